@@ -1,0 +1,6 @@
+# Warning flags shared by every target of ours.
+add_library(muravel_warnings INTERFACE)
+target_compile_options(muravel_warnings INTERFACE -Wall -Wextra -Wshadow=local -Woverloaded-virtual)
+if(MURAVEL_WERROR)
+  target_compile_options(muravel_warnings INTERFACE -Werror)
+endif()

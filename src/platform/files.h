@@ -1,0 +1,42 @@
+// Files, directories and temporary names.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace platform {
+
+// The separator between directory and name in the platform's paths.
+inline constexpr char kPathSeparator = '/';
+
+bool IsDirectory(const std::filesystem::path& path);
+bool IsRegularFile(const std::filesystem::path& path);  // exists and is not a directory
+std::optional<std::uint64_t> FileSize(const std::filesystem::path& path);
+
+// Each returns true on success; on failure `error` (when given) says why.
+bool DeleteFile(const std::filesystem::path& path, std::error_code* error = nullptr);
+// Moves, replacing an existing target; across file systems it copies, then deletes.
+bool MoveFile(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::error_code* error = nullptr);
+bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::error_code* error = nullptr);
+// Creates the directory and any missing parents; true when it exists afterwards.
+bool CreateDirectories(const std::filesystem::path& path, std::error_code* error = nullptr);
+
+// The user's temporary directory ($TMPDIR, else /tmp).
+std::filesystem::path TempDirectory();
+
+// Creates a new, empty file with a unique name in `directory`: `prefix` (up to three
+// characters are used), a unique part, ".tmp". Returns its path, or nullopt when no file could
+// be created.
+std::optional<std::filesystem::path> CreateUniqueTempFile(const std::filesystem::path& directory,
+                                                          std::string_view prefix);
+
+// Joins a directory and a name with exactly one separator between them: separators at the end
+// of the directory and at the start of the name are dropped. An empty directory yields the name.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+}  // namespace platform
