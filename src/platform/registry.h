@@ -78,7 +78,8 @@ public:
 
     const std::filesystem::path& File() const { return m_file; }
 
-    // A missing file reads as an empty registry.
+    // A missing file reads as an empty registry. ReadString gives NotFound for a missing key or
+    // value and InvalidArgument when the value is a 32-bit number.
     RegistryStatus ReadString(RegistryRoot root, std::wstring_view keyPath,
                               std::wstring_view valueName, std::wstring& value) const;
     RegistryStatus Read(RegistryTree& tree) const;

@@ -1,0 +1,7 @@
+// The whole Muravel contract for a host: enumerations, records, identifiers and interfaces.
+#pragma once
+
+#include "muravel/enums.h"
+#include "muravel/guids.h"
+#include "muravel/interfaces.h"
+#include "muravel/records.h"

@@ -1,0 +1,117 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Report(const std::error_code& code, std::error_code* error) {
+    if (error) *error = code;
+    return !code;
+}
+
+std::error_code LastErrno() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+bool IsDirectory(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+bool IsRegularFile(const fs::path& path) {
+    std::error_code ignored;
+    const fs::file_status status = fs::status(path, ignored);
+    return fs::exists(status) && !fs::is_directory(status);
+}
+
+std::optional<std::uint64_t> FileSize(const fs::path& path) {
+    std::error_code code;
+    const std::uintmax_t size = fs::file_size(path, code);
+    if (code) return std::nullopt;
+    return size;
+}
+
+bool DeleteFile(const fs::path& path, std::error_code* error) {
+    // fs::remove would also take an empty directory and report success for a missing file.
+    if (::unlink(path.c_str()) != 0) return Report(LastErrno(), error);
+    return Report({}, error);
+}
+
+bool MoveFile(const fs::path& from, const fs::path& to, std::error_code* error) {
+    std::error_code code;
+    fs::rename(from, to, code);
+    if (code != std::errc::cross_device_link) return Report(code, error);
+    // Only files are carried across file systems.
+    if (fs::is_directory(from, code)) {
+        return Report(std::make_error_code(std::errc::cross_device_link), error);
+    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+    if (code) return Report(code, error);
+    if (!fs::remove(from, code) && !code) {
+        code = std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    return Report(code, error);
+}
+
+bool CopyFile(const fs::path& from, const fs::path& to, std::error_code* error) {
+    std::error_code code;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+    return Report(code, error);
+}
+
+bool CreateDirectories(const fs::path& path, std::error_code* error) {
+    std::error_code code;
+    fs::create_directories(path, code);
+    if (!code && !fs::is_directory(path, code) && !code) {
+        code = std::make_error_code(std::errc::not_a_directory);
+    }
+    return Report(code, error);
+}
+
+fs::path TempDirectory() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? fs::path(dir) : fs::path("/tmp");
+}
+
+std::optional<fs::path> CreateUniqueTempFile(const fs::path& directory, std::string_view prefix) {
+    // Names take the familiar form PPPXXXX.tmp: four hex digits, starting at a random point and
+    // counting up on collision until every name has been tried.
+    constexpr unsigned kNames = 0x10000;
+    static std::atomic<unsigned> next{std::random_device{}()};
+    const std::string head(prefix.substr(0, 3));
+    for (unsigned attempt = 0; attempt < kNames; ++attempt) {
+        char unique[8];
+        std::snprintf(unique, sizeof unique, "%04X", next.fetch_add(1) % kNames);
+        fs::path candidate = directory / (head + unique + ".tmp");
+        // Ordinary permissions: callers move these files into place as their outputs.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+    if (directory.empty()) return std::string(name);
+    while (!directory.empty() && directory.back() == kPathSeparator) directory.remove_suffix(1);
+    while (!name.empty() && name.front() == kPathSeparator) name.remove_prefix(1);
+    std::string joined(directory);
+    joined += kPathSeparator;
+    joined += name;
+    return joined;
+}
+
+}  // namespace platform

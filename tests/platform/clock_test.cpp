@@ -1,0 +1,19 @@
+#include "platform/clock.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(ClockTest, CounterIsMonotonicInNanoseconds) {
+    EXPECT_EQ(PerformanceFrequency(), 1'000'000'000);
+    const std::int64_t first = PerformanceCounter();
+    const std::int64_t second = PerformanceCounter();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, second);
+}
+
+TEST(ClockTest, AtLeastOneProcessor) { EXPECT_GE(ProcessorCount(), 1u); }
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,118 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Well-formed text in all three forms.
+struct Valid {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+    std::wstring wide;
+};
+
+const std::vector<Valid> kValid = {
+    {"empty", "", u"", L""},
+    {"ascii", "abc/0", u"abc/0", L"abc/0"},
+    {"embedded nul", std::string("a\0b", 3), std::u16string(u"a\0b", 3), std::wstring(L"a\0b", 3)},
+    {"two-byte", "\xC3\xA9", u"\u00E9", L"\u00E9"},
+    {"three-byte", "\xE2\x82\xAC", u"\u20AC", L"\u20AC"},
+    {"last BMP", "\xEF\xBF\xBF", u"\uFFFF", L"\uFFFF"},
+    {"astral", "\xF0\x9F\x98\x80", u"\U0001F600", L"\U0001F600"},
+    {"highest", "\xF4\x8F\xBF\xBF", u"\U0010FFFF", L"\U0010FFFF"},
+    {"mixed", "x\xD0\x96\xF0\x9D\x84\x9E!", u"x\u0416\U0001D11E!", L"x\u0416\U0001D11E!"},
+};
+
+TEST(TextTest, WellFormedTextConvertsEveryWay) {
+    for (const Valid& c : kValid) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.utf16);
+        EXPECT_EQ(Utf8ToWide(c.utf8), c.wide);
+        EXPECT_EQ(Utf16ToUtf8(c.utf16), c.utf8);
+        EXPECT_EQ(Utf16ToWide(c.utf16), c.wide);
+        EXPECT_EQ(WideToUtf8(c.wide), c.utf8);
+        EXPECT_EQ(WideToUtf16(c.wide), c.utf16);
+        EXPECT_EQ(AnsiToWide(c.utf8), c.wide);
+        EXPECT_EQ(Utf16ToWideLossy(c.utf16), c.wide);
+        EXPECT_EQ(WideToUtf16Lossy(c.wide), c.utf16);
+        EXPECT_EQ(WideToUtf8Lossy(c.wide), c.utf8);
+    }
+}
+
+// Ill-formed UTF-8 and what the lenient decoding makes of it: one U+FFFD per maximal ill-formed
+// subsequence, the rest kept.
+struct BadUtf8 {
+    const char* name;
+    std::string utf8;
+    std::wstring lossy;
+};
+
+const std::vector<BadUtf8> kBadUtf8 = {
+    {"lone continuation", "a\x80z", L"a\uFFFDz"},
+    {"truncated two-byte", "a\xC3", L"a\uFFFD"},
+    {"truncated three-byte", "\xE2\x82z", L"\uFFFDz"},
+    {"truncated four-byte", "\xF0\x9F\x98", L"\uFFFD"},
+    {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
+    {"overlong three-byte", "\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
+    {"overlong four-byte", "\xF0\x80\x80\xAF", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"encoded high surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+    {"encoded low surrogate", "\xED\xBF\xBF", L"\uFFFD\uFFFD\uFFFD"},
+    {"beyond U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"F5 lead", "\xF5\x80", L"\uFFFD\uFFFD"},
+    {"FF byte", "\xFF", L"\uFFFD"},
+    {"lead then ascii", "\xE2(z", L"\uFFFD(z"},
+};
+
+TEST(TextTest, IllFormedUtf8IsRejectedOrReplaced) {
+    for (const BadUtf8& c : kBadUtf8) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), std::nullopt);
+        EXPECT_EQ(Utf8ToWide(c.utf8), std::nullopt);
+        EXPECT_EQ(AnsiToWide(c.utf8), c.lossy);
+    }
+}
+
+TEST(TextTest, UnpairedUtf16SurrogatesAreRejectedOrReplaced) {
+    struct Case {
+        const char* name;
+        std::u16string utf16;
+        std::wstring lossy;
+    };
+    const std::vector<Case> cases = {
+        {"lone high", {u'a', 0xD800, u'b'}, L"a\uFFFDb"},
+        {"high at end", {u'a', 0xD83D}, L"a\uFFFD"},
+        {"lone low", {0xDC00}, L"\uFFFD"},
+        {"reversed pair", {0xDE00, 0xD83D}, L"\uFFFD\uFFFD"},
+        {"two highs then low", {0xD83D, 0xD83D, 0xDE00}, L"\uFFFD\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf16ToUtf8(c.utf16), std::nullopt);
+        EXPECT_EQ(Utf16ToWide(c.utf16), std::nullopt);
+        EXPECT_EQ(Utf16ToWideLossy(c.utf16), c.lossy);
+    }
+}
+
+TEST(TextTest, WideCharactersOutsideUnicodeAreRejectedOrReplaced) {
+    for (const wchar_t bad : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000), wchar_t(-1)}) {
+        SCOPED_TRACE(static_cast<long>(bad));
+        const std::wstring wide{L'x', bad, L'y'};
+        EXPECT_EQ(WideToUtf8(wide), std::nullopt);
+        EXPECT_EQ(WideToUtf16(wide), std::nullopt);
+        EXPECT_EQ(WideToUtf8Lossy(wide), "x\xEF\xBF\xBDy");
+        EXPECT_EQ(WideToUtf16Lossy(wide), u"x\uFFFDy");
+    }
+}
+
+TEST(TextTest, AnsiIsUtf8SoMultiByteCharactersSurvive) {
+    EXPECT_EQ(AnsiToWide("Gr\xC3\xBC\xC3\x9F"
+                         "e \xE2\x82\xAC \xE6\x97\xA5"),
+              L"Grüße € 日");
+}
+
+}  // namespace
+}  // namespace platform
