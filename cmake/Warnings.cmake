@@ -4,3 +4,8 @@ target_compile_options(muravel_warnings INTERFACE -Wall -Wextra -Wshadow=local -
 if(MURAVEL_WERROR)
   target_compile_options(muravel_warnings INTERFACE -Werror)
 endif()
+if(MURAVEL_SANITIZE)
+  # GCC's flow analysis misreads sanitizer-instrumented code (in libstdc++'s own headers, too);
+  # the plain build keeps this warning.
+  target_compile_options(muravel_warnings INTERFACE -Wno-maybe-uninitialized)
+endif()

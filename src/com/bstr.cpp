@@ -104,8 +104,8 @@ CBstr CBstr::Attach(BSTR bstr) {
 
 BSTR CBstr::Copy() const {
     if (!m_bstr) return nullptr;
-    BSTR copy = SysAllocStringByteLen(reinterpret_cast<const char*>(m_bstr),
-                                      SysStringByteLen(m_bstr));
+    BSTR copy =
+        SysAllocStringByteLen(reinterpret_cast<const char*>(m_bstr), SysStringByteLen(m_bstr));
     if (!copy) throw std::bad_alloc();
     return copy;
 }

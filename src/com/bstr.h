@@ -27,7 +27,7 @@ inline std::u16string_view BstrView(BSTR bstr) { return {bstr ? bstr : u"", SysS
 
 // Owns one BSTR.
 class CBstr {
-public:
+  public:
     CBstr() = default;
     explicit CBstr(std::u16string_view text);  // throws std::bad_alloc when memory runs out
     ~CBstr() { SysFreeString(m_bstr); }
@@ -50,7 +50,7 @@ public:
     UINT Length() const { return SysStringLen(m_bstr); }
     std::u16string_view View() const { return BstrView(m_bstr); }
 
-private:
+  private:
     BSTR m_bstr = nullptr;
 };
 

@@ -23,10 +23,26 @@ HRESULT VariantClear(VARIANT* pvarg) {
             case VT_RECORD:
                 // Records arrive with the record-info support of the dispatch layer.
                 return DISP_E_BADVARTYPE;
-            case VT_EMPTY: case VT_NULL: case VT_I1: case VT_I2: case VT_I4: case VT_I8:
-            case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8: case VT_INT: case VT_UINT:
-            case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL: case VT_ERROR:
-            case VT_DECIMAL: case VT_HRESULT:
+            case VT_EMPTY:
+            case VT_NULL:
+            case VT_I1:
+            case VT_I2:
+            case VT_I4:
+            case VT_I8:
+            case VT_UI1:
+            case VT_UI2:
+            case VT_UI4:
+            case VT_UI8:
+            case VT_INT:
+            case VT_UINT:
+            case VT_R4:
+            case VT_R8:
+            case VT_CY:
+            case VT_DATE:
+            case VT_BOOL:
+            case VT_ERROR:
+            case VT_DECIMAL:
+            case VT_HRESULT:
                 break;
             default:
                 return DISP_E_BADVARTYPE;

@@ -8,7 +8,7 @@
 namespace platform {
 
 class DynamicLibrary {
-public:
+  public:
     // Loads the library at `path`. A bare file name (no directory part) is looked for in the
     // library search directory first (see SetLibrarySearchDirectory), then along the system's
     // usual search path. Returns null on failure and, when `error` is given, the loader's reason.
@@ -30,7 +30,7 @@ public:
     // Full file name of the loaded image.
     const std::filesystem::path& FilePath() const { return m_filePath; }
 
-private:
+  private:
     DynamicLibrary(void* handle, std::filesystem::path filePath);
     void* m_handle;
     std::filesystem::path m_filePath;

@@ -26,12 +26,12 @@ enum class RegistryRoot { ClassesRoot, CurrentUser, LocalMachine, Users, Current
 
 // The Windows error codes the callers know these outcomes by.
 enum class RegistryStatus : std::uint32_t {
-    Ok = 0,               // ERROR_SUCCESS
-    NotFound = 2,         // ERROR_FILE_NOT_FOUND: no such key or value
-    AccessDenied = 5,     // ERROR_ACCESS_DENIED: the file cannot be written
-    Malformed = 13,       // ERROR_INVALID_DATA: the file is not a registry we can read
-    InvalidArgument = 87, // ERROR_INVALID_PARAMETER
-    IoError = 1117,       // ERROR_IO_DEVICE
+    Ok = 0,                // ERROR_SUCCESS
+    NotFound = 2,          // ERROR_FILE_NOT_FOUND: no such key or value
+    AccessDenied = 5,      // ERROR_ACCESS_DENIED: the file cannot be written
+    Malformed = 13,        // ERROR_INVALID_DATA: the file is not a registry we can read
+    InvalidArgument = 87,  // ERROR_INVALID_PARAMETER
+    IoError = 1117,        // ERROR_IO_DEVICE
 };
 
 using RegistryValue = std::variant<std::wstring, std::uint32_t>;
@@ -39,7 +39,7 @@ using RegistryValue = std::variant<std::wstring, std::uint32_t>;
 // The in-memory tree a transaction works on. Paths use backslashes between key names
 // ("SOFTWARE\\Tarnwick"); leading and trailing backslashes are ignored.
 class RegistryTree {
-public:
+  public:
     bool KeyExists(RegistryRoot root, std::wstring_view keyPath) const;
     void CreateKey(RegistryRoot root, std::wstring_view keyPath);  // with missing parents
     // Removes the key with all its subkeys and values; false when it did not exist.
@@ -66,12 +66,12 @@ public:
     RegistryTree(RegistryTree&&) noexcept;
     RegistryTree& operator=(RegistryTree&&) noexcept;
 
-private:
+  private:
     std::map<RegistryRoot, std::unique_ptr<Key>> m_roots;
 };
 
 class Registry {
-public:
+  public:
     explicit Registry(std::filesystem::path file);
     // The registry at $MURAVEL_REGISTRY or the default path.
     static Registry Default();
@@ -95,7 +95,7 @@ public:
     // Reason for the last Malformed or I/O status on this object, for messages.
     const std::string& LastErrorText() const { return m_lastErrorText; }
 
-private:
+  private:
     std::filesystem::path m_file;
     mutable std::string m_lastErrorText;
 };

@@ -1,0 +1,61 @@
+#include "converter/options.h"
+
+#include <locale>
+
+namespace {
+
+wchar_t UpperCase(wchar_t c) {
+    // The default (global) locale, as the host process has set it.
+    static thread_local const std::locale locale;
+    return std::use_facet<std::ctype<wchar_t>>(locale).toupper(c);
+}
+
+int CompareNames(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const wchar_t ua = UpperCase(a[i]);
+        const wchar_t ub = UpperCase(b[i]);
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsTrimmed(wchar_t c) { return (c >= 7 && c <= 13) || c == 32; }
+
+}  // namespace
+
+bool COptionsKeyCmp::operator()(const std::wstring& a, const std::wstring& b) const {
+    return CompareNames(a, b) < 0;
+}
+
+bool COptionsKeyCmp::Equivalent(std::wstring_view a, std::wstring_view b) {
+    return CompareNames(a, b) == 0;
+}
+
+bool IsOptionTrue(std::wstring_view value) {
+    if (value.empty()) return false;
+    for (const wchar_t* yes : {L"true", L"ok", L"yes"})
+        if (COptionsKeyCmp::Equivalent(value, yes)) return true;
+    return false;
+}
+
+std::wstring TrimOptionName(std::wstring_view name) {
+    std::size_t begin = 0;
+    std::size_t end = name.size();
+    while (begin < end && IsTrimmed(name[begin])) ++begin;
+    while (end > begin && IsTrimmed(name[end - 1])) --end;
+    return std::wstring(name.substr(begin, end - begin));
+}
+
+std::wstring ReadOption(const COptionsHolder& options, const std::wstring& name) {
+    return options.With([&](const TOptionsMap& map) {
+        const auto found = map.find(name);
+        return found == map.end() ? std::wstring() : found->second;
+    });
+}
+
+void ClearOptionValues(COptionsHolder& options) {
+    options.With([](TOptionsMap& map) {
+        for (auto& [name, value] : map) value.clear();
+    });
+}

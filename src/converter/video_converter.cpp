@@ -1,0 +1,460 @@
+#include "converter/video_converter.h"
+
+#include <atomic>
+#include <exception>
+
+#include "converter/com_guard.h"
+#include "gpu/cuda_library.h"
+#include "logging/log_record.h"
+#include "logging/logger_impl.h"
+#include "media/av_libs.h"
+#include "muravel/guids.h"
+#include "platform/dynamic_library.h"
+#include "platform/module_path.h"
+#include "platform/text.h"
+
+namespace {
+
+std::atomic<long> g_liveObjects{0};
+
+constexpr const wchar_t* kTag = L"CVT";
+
+// A copy of `source` for an out-parameter; a null out-pointer receives nothing.
+HRESULT CopyBstrOut(const com::CBstr& source, BSTR* pVal) {
+    if (pVal) *pVal = source.Copy();
+    return S_OK;
+}
+
+template <typename T>
+HRESULT ValueOut(T value, T* pVal) {
+    if (!pVal) return E_POINTER;
+    *pVal = value;
+    return S_OK;
+}
+
+}  // namespace
+
+// ---- lifetime ----
+
+CVideoConverter::CVideoConverter() : m_pLogger(std::make_unique<logger::CLoggerImpl>()) {
+    ++g_liveObjects;
+    if (LogEnabled(6)) Log(6) << L"Enter CVideoConverter::CVideoConverter";
+    m_videoOptions.With([](TOptionsMap& map) {
+        map.emplace(kSameVideoQualityOption, std::wstring());
+        map.emplace(kAdditionalCmdLineOption, std::wstring());
+    });
+}
+
+CVideoConverter::~CVideoConverter() {
+    if (LogEnabled(6)) Log(6) << L"~CVideoConverter";
+    m_pLogger.reset();
+    --g_liveObjects;
+}
+
+long CVideoConverter::LiveObjectCount() { return g_liveObjects.load(); }
+
+void CVideoConverter::FinalConstruct() {
+    // The media libraries are looked for next to the component first.
+    platform::SetLibrarySearchDirectory(platform::ModuleDirectory());
+
+    try {
+        media::GetAvFormatLib();
+    } catch (const media::AVException& error) {
+        if (LogEnabled(2))
+            Log(2) << L"Error while registering FFMpeg Libs: "
+                   << std::wstring_view(error.Message());
+        throw;
+    }
+
+    m_pGpuTranscoder = nullptr;
+    m_bGpuAllowed = false;
+
+    // First use of the libavcodec table; the supported formats are read from it.
+    media::GetAvCodecLib();
+
+    SetDefaultOutputSettings();
+    m_dStartOffset = 0.0;
+    m_dIntervalDuration = -1.0;
+    m_nStage = 0;
+    m_hConversionMutex = std::make_unique<std::timed_mutex>();
+
+    ResetInputInfo();
+    m_conversionState.Set(0);
+}
+
+void CVideoConverter::FinalRelease() {
+    Close();
+    m_hConversionMutex.reset();
+    gpu::FreeCUDATranscoder(m_pGpuTranscoder);
+    m_pGpuTranscoder = nullptr;
+}
+
+HRESULT CVideoConverter::CreateInstance(REFIID iid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    CVideoConverter* object = nullptr;
+    try {
+        object = new CVideoConverter();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+    // Held while FinalConstruct runs, so that nothing it does can end the object early.
+    object->AddRef();
+    HRESULT hr = S_OK;
+    try {
+        object->FinalConstruct();
+    } catch (const std::bad_alloc&) {
+        hr = E_OUTOFMEMORY;
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr)) {
+        // Not handed out: destroyed without FinalRelease, as a failed construction.
+        delete object;
+        return hr;
+    }
+    hr = object->QueryInterface(iid, ppv);
+    object->Release();
+    return hr;
+}
+
+CVideoConverter* CVideoConverter::FromUnknown(IUnknown* unknown) {
+    void* face = nullptr;
+    if (!unknown || FAILED(unknown->QueryInterface(IID_IVideoConverter, &face))) return nullptr;
+    auto* object = static_cast<CVideoConverter*>(static_cast<IVideoConverter*>(face));
+    object->Release();
+    return object;
+}
+
+// ---- IUnknown ----
+
+HRESULT CVideoConverter::QueryInterface(REFIID iid, void** ppv) {
+    if (!ppv) return E_POINTER;
+    void* face = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IVideoConverter)
+        face = static_cast<IVideoConverter*>(this);
+    else if (iid == IID_IVideoConverter2)
+        face = static_cast<IVideoConverter2*>(this);
+    else if (iid == IID_IVideoConverter3)
+        face = static_cast<IVideoConverter3*>(static_cast<IVideoConverter4*>(this));
+    else if (iid == IID_IVideoConverter4)
+        face = static_cast<IVideoConverter4*>(this);
+    else if (iid == IID_IVideoConverter5)
+        face = static_cast<IVideoConverter5*>(this);
+    else if (iid == IID_IVideoConverter6)
+        face = static_cast<IVideoConverter6*>(this);
+    else if (iid == IID_IAudioTrackExtractor)
+        face = static_cast<IAudioTrackExtractor*>(this);
+    else if (iid == IID_IAVInformationExtractor)
+        face = static_cast<IAVInformationExtractor*>(this);
+    else if (iid == IID_IAVInformationExtractor2)
+        face = static_cast<IAVInformationExtractor2*>(this);
+    else if (iid == IID_IOrvIntegrator)
+        face = static_cast<IOrvIntegrator*>(this);
+    else if (iid == IID_IProvideClassInfo)
+        face = static_cast<IProvideClassInfo*>(this);
+    *ppv = face;
+    if (!face) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG CVideoConverter::AddRef() { return ++m_dwRef; }
+
+ULONG CVideoConverter::Release() {
+    const ULONG count = --m_dwRef;
+    if (count == 0) {
+        m_dwRef = 1;  // guards against re-entry while the object shuts down
+        try {
+            FinalRelease();
+        } catch (...) {
+        }
+        delete this;
+    }
+    return count;
+}
+
+// ---- IDispatch and IProvideClassInfo: served with the type information ----
+
+HRESULT CVideoConverter::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
+HRESULT CVideoConverter::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
+HRESULT CVideoConverter::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+HRESULT CVideoConverter::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                UINT*) {
+    return E_NOTIMPL;
+}
+HRESULT CVideoConverter::GetClassInfo(ITypeInfo**) { return E_NOTIMPL; }
+
+// ---- logging ----
+
+bool CVideoConverter::LogEnabled(int level) const {
+    return m_pLogger && m_pLogger->GetLevel() >= level;
+}
+
+logs::CLogRecord CVideoConverter::Log(int level) const {
+    return m_pLogger->CreateRecord(level, kTag);
+}
+
+// ---- settings ----
+
+void CVideoConverter::SetDefaultOutputSettings() {
+    m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
+    m_nOutputVideoWidth = kDefaultVideoWidth;
+    m_nOutputVideoHeight = kDefaultVideoHeight;
+    m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
+    m_nOutputVideoBitrate = kDefaultVideoBitrate;
+    m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
+    m_nOutputAudioBitrate = 0;
+    m_nOutputAudioSampleRate = 0;
+    m_nOutputAudioChannels = 0;
+}
+
+HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Height,
+                                              double FrameRate, LONG Bitrate) {
+    m_nOutputVideoFormat = static_cast<TORVVideoFormatType>(Format);
+    m_nOutputVideoWidth = Width;
+    m_nOutputVideoHeight = Height;
+    m_dOutputVideoFrameRate = FrameRate;
+    m_nOutputVideoBitrate = Bitrate;
+    // Raw output keeps the input's stream, which only works for MPEG-2 video.
+    constexpr std::int32_t kMpeg2VideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
+    return Format == ORV_VIDEO_FORMAT_RAW && m_nOriginalVideoCodecId != kMpeg2VideoCodecId ? S_FALSE
+                                                                                           : S_OK;
+}
+
+HRESULT CVideoConverter::SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG SampleRate,
+                                              LONG Channels) {
+    m_nOutputAudioFormat = static_cast<TORVAudioFormatType>(Format);
+    m_nOutputAudioBitrate = Bitrate;
+    m_nOutputAudioSampleRate = SampleRate;
+    m_nOutputAudioChannels = Channels;
+    return S_OK;
+}
+
+HRESULT CVideoConverter::SetTimeInterval(double StartOffset, double Duration) {
+    m_dStartOffset = StartOffset;
+    m_dIntervalDuration = Duration;
+    return S_OK;
+}
+
+// ---- tags ----
+
+HRESULT CVideoConverter::get_Title(BSTR* pVal) {
+    return ComGuard([&] { return CopyBstrOut(m_bstrTitle, pVal); });
+}
+HRESULT CVideoConverter::get_Artist(BSTR* pVal) {
+    return ComGuard([&] { return CopyBstrOut(m_bstrArtist, pVal); });
+}
+HRESULT CVideoConverter::get_Album(BSTR* pVal) {
+    return ComGuard([&] { return CopyBstrOut(m_bstrAlbum, pVal); });
+}
+HRESULT CVideoConverter::get_Comment(BSTR* pVal) {
+    return ComGuard([&] { return CopyBstrOut(m_bstrComment, pVal); });
+}
+
+namespace {
+HRESULT StoreBstr(com::CBstr& member, BSTR newVal) {
+    member = newVal ? com::CBstr(com::BstrView(newVal)) : com::CBstr();
+    return S_OK;
+}
+}  // namespace
+
+HRESULT CVideoConverter::put_Title(BSTR newVal) {
+    return ComGuard([&] { return StoreBstr(m_bstrTitle, newVal); });
+}
+HRESULT CVideoConverter::put_Artist(BSTR newVal) {
+    return ComGuard([&] { return StoreBstr(m_bstrArtist, newVal); });
+}
+HRESULT CVideoConverter::put_Album(BSTR newVal) {
+    return ComGuard([&] { return StoreBstr(m_bstrAlbum, newVal); });
+}
+HRESULT CVideoConverter::put_Comment(BSTR newVal) {
+    return ComGuard([&] { return StoreBstr(m_bstrComment, newVal); });
+}
+
+HRESULT CVideoConverter::get_Year(LONG* pVal) { return ValueOut<LONG>(m_nYear, pVal); }
+HRESULT CVideoConverter::put_Year(LONG newVal) {
+    m_nYear = newVal;
+    return S_OK;
+}
+HRESULT CVideoConverter::get_Track(LONG* pVal) { return ValueOut<LONG>(m_nTrack, pVal); }
+HRESULT CVideoConverter::put_Track(LONG newVal) {
+    m_nTrack = newVal;
+    return S_OK;
+}
+
+// ---- output stream lists ----
+
+HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
+                                              TORVVideoStreamOptions streamOptions) {
+    return ComGuard([&]() -> HRESULT {
+        if (LogEnabled(4)) Log(4) << L"Set output video format";
+        if (LogEnabled(4))
+            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+                   << L" index: " << streamOptions.nIndex << L" format type:"
+                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
+                   << streamOptions.nWidth << L"x" << streamOptions.nHeight << L" "
+                   << streamOptions.nBitRate / 1000 << L" Kb/s " << streamOptions.nBitRate << L" "
+                   << streamOptions.dFrameRate << L" fps, pixel format: "
+                   << streamOptions.nPixelFormat << L" native format type: "
+                   << streamOptions.nNativeFormatType;
+        if (nInputStreamId < 0) return E_INVALIDARG;
+        if (m_outputStreams.video.size() >= kMaxOutputVideoStreams) return E_OUTOFMEMORY;
+        if (streamOptions.nFormatType == ORV_VIDEO_FORMAT_UNKNOWN) return S_OK;
+        streamOptions.nIndex = nInputStreamId;
+        m_outputStreams.video.push_back({streamOptions, std::string()});
+        return S_OK;
+    });
+}
+
+HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
+                                              TORVAudioStreamOptions streamOptions) {
+    return ComGuard([&]() -> HRESULT {
+        if (LogEnabled(4)) Log(4) << L"Set output audio format";
+        if (LogEnabled(4))
+            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+                   << L" index: " << streamOptions.nIndex << L"format type: "
+                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
+                   << streamOptions.nBitRate / 1000 << L" Kbt/s "
+                   << streamOptions.nSampleRate / 1000 << L" Khz " << streamOptions.nChannels
+                   << L" ch " << L" sample format: " << streamOptions.nSampleFormat
+                   << L" native format type: " << streamOptions.nNativeFormatType;
+        if (nInputStreamId < 0) return E_INVALIDARG;
+        if (m_outputStreams.audio.size() >= kMaxOutputAudioStreams) return E_OUTOFMEMORY;
+        if (streamOptions.nFormatType == ORV_AUDIO_FORMAT_UNKNOWN) return S_OK;
+        streamOptions.nIndex = nInputStreamId;
+        m_outputStreams.audio.push_back({streamOptions, std::string()});
+        return S_OK;
+    });
+}
+
+HRESULT CVideoConverter::ClearOutputVideoFormats() {
+    return ComGuard([&] {
+        if (LogEnabled(4)) Log(4) << L"Clear output video formats";
+        m_outputStreams.video.clear();
+        m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+        m_nInputVideoStreamIndex = -1;
+        m_nOutputVideoWidth = kDefaultVideoWidth;
+        m_nOutputVideoHeight = kDefaultVideoHeight;
+        m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
+        m_nOutputVideoBitrate = kDefaultVideoBitrate;
+        ClearOptionValues(m_videoOptions);
+        return S_OK;
+    });
+}
+
+HRESULT CVideoConverter::ClearOutputAudioFormats() {
+    return ComGuard([&] {
+        if (LogEnabled(4)) Log(4) << L"Clear output audio formats";
+        m_outputStreams.audio.clear();
+        m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+        m_nOutputAudioBitrate = 0;
+        m_nOutputAudioSampleRate = 0;
+        m_nOutputAudioChannels = 0;
+        m_nInputAudioStreamIndex = -1;
+        ClearOptionValues(m_audioOptions);
+        return S_OK;
+    });
+}
+
+// ---- extended options ----
+
+HRESULT CVideoConverter::SetOptionByName(COptionsHolder& options, BSTR bstrName, BSTR bstrValue,
+                                         TORVConverterErrorCode unsupportedCode,
+                                         TORVConverterErrorCode* pnInternalErrorCode) {
+    if (!bstrName || !bstrValue) return E_INVALIDARG;
+    return ComGuard([&] {
+        const std::wstring name =
+            TrimOptionName(platform::Utf16ToWideLossy(com::BstrView(bstrName)));
+        std::wstring value = platform::Utf16ToWideLossy(com::BstrView(bstrValue));
+        const bool found = options.With([&](TOptionsMap& map) {
+            const auto entry = map.find(name);
+            if (entry == map.end()) return false;
+            entry->second = std::move(value);
+            return true;
+        });
+        if (!found && pnInternalErrorCode) *pnInternalErrorCode = unsupportedCode;
+        return S_OK;
+    });
+}
+
+HRESULT CVideoConverter::SetOptionByType(COptionsHolder& options, EExtendedType aType,
+                                         BSTR bstrValue, TORVConverterErrorCode unsupportedCode,
+                                         TORVConverterErrorCode* pnInternalErrorCode) {
+    if (!bstrValue) return E_INVALIDARG;
+    const std::u16string_view name = aType == CMD_SAME_QUALITY
+                                         ? std::u16string_view(u"SAME_VIDEO_QUALITY")
+                                         : std::u16string_view(u"FFMPEG_ADDITIONAL_CMD_LINE");
+    com::CBstr bstrName;
+    try {
+        bstrName = com::CBstr(name);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return SetOptionByName(options, bstrName.Get(), bstrValue, unsupportedCode,
+                           pnInternalErrorCode);
+}
+
+HRESULT CVideoConverter::SetExtendedVideoOptions(BSTR bstrName, BSTR bstrValue,
+                                                 TORVConverterErrorCode* pnInternalErrorCode) {
+    return SetOptionByName(m_videoOptions, bstrName, bstrValue,
+                           ORV_CONVERTER_ERROR_UNSUPPORTED_EXT_VIDEO_OPTIONS, pnInternalErrorCode);
+}
+
+HRESULT CVideoConverter::SetExtendedAudioOptions(BSTR bstrName, BSTR bstrValue,
+                                                 TORVConverterErrorCode* pnInternalErrorCode) {
+    return SetOptionByName(m_audioOptions, bstrName, bstrValue,
+                           ORV_CONVERTER_ERROR_UNSUPPORTED_EXT_AUDIO_OPTIONS, pnInternalErrorCode);
+}
+
+HRESULT CVideoConverter::SetExVideoOptions(EExtendedType aType, BSTR bstrValue,
+                                           TORVConverterErrorCode* pnInternalErrorCode) {
+    return SetOptionByType(m_videoOptions, aType, bstrValue,
+                           ORV_CONVERTER_ERROR_UNSUPPORTED_EXT_VIDEO_OPTIONS, pnInternalErrorCode);
+}
+
+HRESULT CVideoConverter::SetExAudioOptions(EExtendedType aType, BSTR bstrValue,
+                                           TORVConverterErrorCode* pnInternalErrorCode) {
+    return SetOptionByType(m_audioOptions, aType, bstrValue,
+                           ORV_CONVERTER_ERROR_UNSUPPORTED_EXT_AUDIO_OPTIONS, pnInternalErrorCode);
+}
+
+HRESULT CVideoConverter::GetConverterLastError(TORVConverterErrorCode* pnInternalErrorCode) {
+    if (!pnInternalErrorCode) return E_POINTER;
+    *pnInternalErrorCode = m_lastError.Get();
+    return S_OK;
+}
+
+// ---- input state ----
+
+void CVideoConverter::ResetInputInfo() {
+    m_dDuration = 0.0;
+    m_dTimeProcessed = 0.0;
+    m_dProgressBase = 0.0;
+    m_dOriginalVideoFrameRate = 0.0;
+    m_bstrOriginalFileFormat = com::CBstr();
+    m_bstrOriginalVideoCodec = com::CBstr();
+    m_bstrOriginalAudioCodec = com::CBstr();
+    m_nInputAudioStreamIndex = -1;
+    m_nInputVideoStreamIndex = -1;
+    m_nOriginalVideoBitrate = 0;
+    m_nOriginalVideoWidth = 0;
+    m_nOriginalVideoHeight = 0;
+    m_nOriginalVideoDARx = 0;
+    m_nOriginalVideoDARy = 0;
+    m_nSampleAspectNum = 0;
+    m_nSampleAspectDen = 0;
+    m_nOriginalAudioBitrate = 0;
+    m_nOriginalAudioSampleRate = 0;
+    m_nOriginalAudioChannels = 0;
+    m_nOriginalAudioCodecId = 0;
+    m_inputStreams.Clear();
+    m_outputStreams.Clear();
+    m_nDecodeErrorCount = 0;
+    m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
+    ClearOptionValues(m_videoOptions);
+    ClearOptionValues(m_audioOptions);
+    m_strTempFileName.clear();
+}

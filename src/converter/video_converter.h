@@ -1,0 +1,270 @@
+// CVideoConverter: the component's one object. Every interface of the contract is a face of it;
+// this file holds its state, its lifetime and the methods that store settings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "com/bstr.h"
+#include "com/interfaces.h"
+#include "converter/options.h"
+#include "converter/safe_value.h"
+#include "converter/stream_lists.h"
+#include "gpu/cuda_transcoder.h"
+#include "muravel/interfaces.h"
+
+namespace logger {
+class CLoggerImpl;
+}
+namespace logs {
+class CLogRecord;
+}
+struct IMediaTranscoderCallback;
+
+class CVideoConverter : public IVideoConverter,
+                        public IVideoConverter2,
+                        public IVideoConverter4,
+                        public IVideoConverter5,
+                        public IVideoConverter6,
+                        public IAudioTrackExtractor,
+                        public IAVInformationExtractor2,
+                        public IOrvIntegrator,
+                        public IProvideClassInfo {
+  public:
+    // Creates an object, runs FinalConstruct and hands out the interface `iid`. On failure the
+    // object is destroyed and nothing is handed out.
+    static HRESULT CreateInstance(REFIID iid, void** ppv);
+    // Objects alive in this process (the module may unload when there are none).
+    static long LiveObjectCount();
+
+    CVideoConverter();
+    virtual ~CVideoConverter();
+    CVideoConverter(const CVideoConverter&) = delete;
+    CVideoConverter& operator=(const CVideoConverter&) = delete;
+
+    // Lifetime hooks: FinalConstruct throws AVException when the media libraries cannot be bound.
+    void FinalConstruct();
+    void FinalRelease();
+
+    // The object behind any interface pointer it handed out.
+    static CVideoConverter* FromUnknown(IUnknown* unknown);
+
+    // ---- IUnknown ----
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    // ---- IDispatch (automation comes with the type information) ----
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                            LCID lcid, DISPID* rgDispId) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                     DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                     EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+
+    // ---- IProvideClassInfo ----
+    HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** ppTI) override;
+
+    // ---- conversion (group A) ----
+    HRESULT STDMETHODCALLTYPE Save(BSTR outFileName) override;
+    HRESULT STDMETHODCALLTYPE Open(BSTR inFileName) override;
+    HRESULT STDMETHODCALLTYPE GetTimeProcessed(double* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_Duration(double* pVal) override;
+    HRESULT STDMETHODCALLTYPE Close() override;
+    HRESULT STDMETHODCALLTYPE SetOutputVideoFormat(LONG Format, LONG Width, LONG Height,
+                                                   double FrameRate, LONG Bitrate) override;
+    HRESULT STDMETHODCALLTYPE SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG SampleRate,
+                                                   LONG Channels) override;
+    HRESULT STDMETHODCALLTYPE SetTimeInterval(double StartOffset, double Duration) override;
+
+    // ---- input properties (groups B and C) ----
+    HRESULT STDMETHODCALLTYPE get_OriginalFileFormat(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoCodec(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoWidth(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoHeight(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoFrameRate(double* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoBitrate(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalAudioCodec(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalAudioSampleRate(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalAudioChannels(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalAudioBitrate(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoDARx(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE get_OriginalVideoDARy(LONG* pVal) override;
+
+    // ---- tags (group D) ----
+    HRESULT STDMETHODCALLTYPE get_Title(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Title(BSTR newVal) override;
+    HRESULT STDMETHODCALLTYPE get_Artist(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Artist(BSTR newVal) override;
+    HRESULT STDMETHODCALLTYPE get_Album(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Album(BSTR newVal) override;
+    HRESULT STDMETHODCALLTYPE get_Year(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Year(LONG newVal) override;
+    HRESULT STDMETHODCALLTYPE get_Comment(BSTR* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Comment(BSTR newVal) override;
+    HRESULT STDMETHODCALLTYPE get_Track(LONG* pVal) override;
+    HRESULT STDMETHODCALLTYPE put_Track(LONG newVal) override;
+
+    // ---- frame capture (group E) ----
+    HRESULT STDMETHODCALLTYPE SaveFrame(BSTR FileName, double Time) override;
+
+    // ---- IVideoConverter4 ----
+    HRESULT STDMETHODCALLTYPE AddOutputVideoFormat(LONG nInputStreamId,
+                                                   TORVVideoStreamOptions streamOptions) override;
+    HRESULT STDMETHODCALLTYPE AddOutputAudioFormat(LONG nInputStreamId,
+                                                   TORVAudioStreamOptions streamOptions) override;
+    HRESULT STDMETHODCALLTYPE ClearOutputVideoFormats() override;
+    HRESULT STDMETHODCALLTYPE ClearOutputAudioFormats() override;
+
+    // ---- IVideoConverter5 ----
+    HRESULT STDMETHODCALLTYPE GetTimeProcessedEx(
+        double* pdTimeProcessed, TORVConverterErrorCode* pnInternalErrorCode) override;
+    HRESULT STDMETHODCALLTYPE
+    GetConverterLastError(TORVConverterErrorCode* pnInternalErrorCode) override;
+
+    // ---- IVideoConverter6 ----
+    HRESULT STDMETHODCALLTYPE SetExtendedVideoOptions(
+        BSTR bstrName, BSTR bstrValue, TORVConverterErrorCode* pnInternalErrorCode) override;
+    HRESULT STDMETHODCALLTYPE SetExtendedAudioOptions(
+        BSTR bstrName, BSTR bstrValue, TORVConverterErrorCode* pnInternalErrorCode) override;
+    HRESULT STDMETHODCALLTYPE SetExAudioOptions(
+        EExtendedType aType, BSTR bstrValue, TORVConverterErrorCode* pnInternalErrorCode) override;
+    HRESULT STDMETHODCALLTYPE SetExVideoOptions(
+        EExtendedType aType, BSTR bstrValue, TORVConverterErrorCode* pnInternalErrorCode) override;
+
+    // ---- IAVInformationExtractor / IAVInformationExtractor2 ----
+    HRESULT STDMETHODCALLTYPE GetInputAudioStreamCount(ULONG* pnVal) override;
+    HRESULT STDMETHODCALLTYPE GetInputVideoStreamCount(ULONG* pnVal) override;
+    HRESULT STDMETHODCALLTYPE GetInputAudioStream(ULONG nIndex,
+                                                  TORVAudioStreamOptions* pStreamOptions) override;
+    HRESULT STDMETHODCALLTYPE GetInputVideoStream(ULONG nIndex,
+                                                  TORVVideoStreamOptions* pStreamOptions) override;
+    HRESULT STDMETHODCALLTYPE GetAudioFormatName(TORVAudioFormatType nFormatType,
+                                                 BSTR* pName) override;
+    HRESULT STDMETHODCALLTYPE GetVideoFormatName(TORVVideoFormatType nFormatType,
+                                                 BSTR* pName) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfSupportedVideoFormats(ULONG* pnVal) override;
+    HRESULT STDMETHODCALLTYPE
+    GetSupportedVideoFormatByIndex(ULONG nIndex, TORVVideoFormatType* pnFormatType) override;
+    HRESULT STDMETHODCALLTYPE GetNumberOfSupportedAudioFormats(ULONG* pnVal) override;
+    HRESULT STDMETHODCALLTYPE
+    GetSupportedAudioFormatByIndex(ULONG nIndex, TORVAudioFormatType* pnFormatType) override;
+    HRESULT STDMETHODCALLTYPE ExposeVideoFormat(TORVVideoFormatType nVideoFormatType,
+                                                TORVMediaContainerType* pnContainerType,
+                                                TORVMediaCodecType* pnVideoCodecType) override;
+    HRESULT STDMETHODCALLTYPE GetCodecByFormat(TORVVideoFormatType nFormatType,
+                                               BSTR* pName) override;
+    HRESULT STDMETHODCALLTYPE GetCodecName(TORVMediaCodecType nCodecId, BSTR* pName) override;
+
+    // ---- IOrvIntegrator ----
+    HRESULT STDMETHODCALLTYPE Initialize(BSTR strRequest, BSTR* pstrResponce) override;
+    HRESULT STDMETHODCALLTYPE SetProperty(INT param, INT value) override;
+
+    // ---- internal operations shared with the other parts of the converter ----
+
+    // Returns the input state to "nothing opened"; output settings, interval and tags stay.
+    void ResetInputInfo();
+
+    // The settings as the object holds them, for diagnostics and tests.
+    TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
+    TORVAudioFormatType OutputAudioFormat() const { return m_nOutputAudioFormat; }
+
+  protected:
+    bool LogEnabled(int level) const;
+    logs::CLogRecord Log(int level) const;
+
+  public:
+    // ---- state ----
+    // Members are public to the converter's own parts (opening, the roads, the tests), the way
+    // the roads of the conversion share them; hosts only ever see the interfaces.
+    std::unique_ptr<logger::CLoggerImpl> m_pLogger;
+    std::uint32_t m_dwStartTime = 0;
+    bool m_bGpuAllowed = false;
+    bool m_bGpuUsable = false;
+    bool m_bGpuRoad = false;
+    IVideoTranscoder* m_pGpuTranscoder = nullptr;
+    std::wstring m_szMuxArguments;  // the GPU road's muxing arguments, at most 4096 characters
+    com::CBstr m_bstrInputFileName;
+    double m_dDuration = 0.0;
+    std::int32_t MonkeyProgress1 = 0;
+    std::int32_t MonkeyProgress2 = 0;
+    com::CBstr m_bstrWavFileName;
+    com::CBstr m_bstrOutputFileName;
+    std::unique_ptr<std::timed_mutex> m_hConversionMutex;
+    std::int32_t m_nStage = 0;
+    com::CBstr m_bstrOriginalFileFormat;
+    std::int32_t m_nOriginalVideoCodecId = 0;
+    std::int32_t m_nOriginalVideoBitrate = 0;
+    std::int32_t m_nOriginalVideoWidth = 0;
+    std::int32_t m_nOriginalVideoHeight = 0;
+    double m_dOriginalVideoFrameRate = 0.0;
+    com::CBstr m_bstrOriginalVideoCodec;
+    std::int32_t m_nOriginalVideoDARx = 0;
+    std::int32_t m_nOriginalVideoDARy = 0;
+    std::int32_t m_nSampleAspectNum = 0;
+    std::int32_t m_nSampleAspectDen = 0;
+    std::int32_t m_nOriginalAudioBitrate = 0;
+    std::int32_t m_nOriginalAudioSampleRate = 0;
+    std::int32_t m_nOriginalAudioChannels = 0;
+    com::CBstr m_bstrOriginalAudioCodec;
+    double m_dTimeProcessed = 0.0;
+    double m_dProgressBase = 0.0;
+    std::int32_t m_nInputVideoStreamIndex = -1;
+    std::int32_t m_nInputAudioStreamIndex = -1;
+    std::int32_t m_nOriginalAudioCodecId = 0;
+    std::wstring m_strAudioWavFile;
+    TORVVideoFormatType m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
+    std::int32_t m_nOutputVideoWidth = kDefaultVideoWidth;
+    std::int32_t m_nOutputVideoHeight = kDefaultVideoHeight;
+    double m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
+    std::int32_t m_nOutputVideoBitrate = kDefaultVideoBitrate;
+    TORVAudioFormatType m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
+    std::int32_t m_nOutputAudioBitrate = 0;
+    std::int32_t m_nOutputAudioSampleRate = 0;
+    std::int32_t m_nOutputAudioChannels = 0;
+    double m_dStartOffset = 0.0;
+    double m_dIntervalDuration = -1.0;
+    com::CBstr m_bstrTitle;
+    com::CBstr m_bstrArtist;
+    com::CBstr m_bstrAlbum;
+    com::CBstr m_bstrComment;
+    std::int32_t m_nYear = 0;
+    std::int32_t m_nTrack = 0;
+    std::wstring m_strTempFileName;
+    // Progress state of the plain factory entry.
+    IMediaTranscoderCallback* m_pTranscoderListener = nullptr;
+    CSafeValue<bool> m_bTranscoderStop{false};
+    CSafeValue<double> m_dTranscoderProgress{0.0};
+    CSafeValue<TORVConverterErrorCode> m_lastError{ORV_CONVERTER_ERROR_SUCCESS};
+    TStreamLists m_inputStreams;
+    TStreamLists m_outputStreams;
+    std::vector<TORVVideoFormatType> m_supportedVideoFormats;
+    std::vector<TORVAudioFormatType> m_supportedAudioFormats;
+    std::int32_t m_nDecodeErrorCount = 0;
+    COptionsHolder m_videoOptions;
+    COptionsHolder m_audioOptions;
+    CSafeValue<std::int32_t> m_conversionState{0};
+
+    static constexpr std::int32_t kDefaultVideoWidth = 352;
+    static constexpr std::int32_t kDefaultVideoHeight = 240;
+    static constexpr double kDefaultVideoFrameRate = 29.970029970029973;
+    static constexpr std::int32_t kDefaultVideoBitrate = 1500000;
+    static constexpr std::size_t kMaxOutputVideoStreams = 1;
+    static constexpr std::size_t kMaxOutputAudioStreams = 128;
+
+  private:
+    HRESULT SetOptionByName(COptionsHolder& options, BSTR bstrName, BSTR bstrValue,
+                            TORVConverterErrorCode unsupportedCode,
+                            TORVConverterErrorCode* pnInternalErrorCode);
+    HRESULT SetOptionByType(COptionsHolder& options, EExtendedType aType, BSTR bstrValue,
+                            TORVConverterErrorCode unsupportedCode,
+                            TORVConverterErrorCode* pnInternalErrorCode);
+    void SetDefaultOutputSettings();
+
+    ULONG m_dwRef = 0;  // apartment-threaded object: a plain counter
+};

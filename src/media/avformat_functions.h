@@ -1,0 +1,41 @@
+// The libavformat functions the component binds, in binding order.
+#pragma once
+
+#include <string>
+
+#include "media/av_library.h"
+#include "media/ffmpeg.h"
+
+namespace media {
+
+// "libavformat.so.<major>", the major version of the headers the component is built with.
+inline std::string AVFormatFileName() {
+    return "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+}
+
+struct CAVFormatFunctions {
+    CAVLibrary m_library{AVFormatFileName(), "avformat_version", LIBAVFORMAT_VERSION_MAJOR};
+    MURAVEL_AV_FUNCTION(avformat_version);
+    MURAVEL_AV_FUNCTION(avformat_open_input);
+    MURAVEL_AV_FUNCTION(avformat_alloc_context);
+    MURAVEL_AV_FUNCTION(av_guess_format);
+    MURAVEL_AV_FUNCTION(avformat_new_stream);
+    MURAVEL_AV_FUNCTION(avformat_write_header);
+    MURAVEL_AV_FUNCTION(av_interleaved_write_frame);
+    MURAVEL_AV_FUNCTION(av_write_trailer);
+    MURAVEL_AV_FUNCTION(avformat_close_input);
+    MURAVEL_AV_FUNCTION(av_read_frame);
+    MURAVEL_AV_FUNCTION(av_seek_frame);
+    MURAVEL_AV_FUNCTION(avformat_find_stream_info);
+    MURAVEL_AV_FUNCTION(avio_open);
+    MURAVEL_AV_FUNCTION(avio_close);
+    MURAVEL_AV_FUNCTION(avio_size);
+    MURAVEL_AV_FUNCTION(av_dump_format);
+    MURAVEL_AV_FUNCTION(avformat_alloc_output_context2);
+    MURAVEL_AV_FUNCTION(av_codec_get_tag);
+    MURAVEL_AV_FUNCTION(avformat_free_context);
+    MURAVEL_AV_FUNCTION(av_write_frame);
+    MURAVEL_AV_FUNCTION(av_find_best_stream);
+};
+
+}  // namespace media

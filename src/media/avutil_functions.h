@@ -1,0 +1,31 @@
+// The libavutil functions the component binds, in binding order.
+#pragma once
+
+#include <string>
+
+#include "media/av_library.h"
+#include "media/ffmpeg.h"
+
+namespace media {
+
+// "libavutil.so.<major>", the major version of the headers the component is built with.
+inline std::string AVUtilFileName() {
+    return "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
+}
+
+struct CAVUtilFunctions {
+    CAVLibrary m_library{AVUtilFileName(), "avutil_version", LIBAVUTIL_VERSION_MAJOR};
+    MURAVEL_AV_FUNCTION(avutil_version);
+    MURAVEL_AV_FUNCTION(av_rescale_q);
+    MURAVEL_AV_FUNCTION(av_rescale);
+    MURAVEL_AV_FUNCTION(av_free);
+    MURAVEL_AV_FUNCTION(av_log_set_level);
+    MURAVEL_AV_FUNCTION(av_log_get_level);
+    MURAVEL_AV_FUNCTION(av_log_set_callback);
+    MURAVEL_AV_FUNCTION(av_log_set_flags);
+    MURAVEL_AV_FUNCTION(av_malloc);
+    MURAVEL_AV_FUNCTION(av_dict_get);
+    MURAVEL_AV_FUNCTION(av_strerror);
+};
+
+}  // namespace media
