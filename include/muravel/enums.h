@@ -110,9 +110,9 @@ enum TORVMediaContainerType : std::int32_t {
 
 // Codec of a stream or an output format (ExposeVideoFormat, GetCodecName). Up to and including
 // DVB_TELETEXT each name and value is the libavcodec 53 codec identifier of the same suffix
-// (CODEC_ID_...), so the media library's codec_id converts by a plain cast; libavcodec's
-// CODEC_ID_NONE is ORV_MEDIA_CODEC_ID_UNKNOWN here. Each block starts at its first value and
-// counts up by one.
+// (CODEC_ID_...). Later libavcodec versions number their identifiers differently: the component
+// translates them by name, and reports an identifier without a member here as
+// ORV_MEDIA_CODEC_ID_UNKNOWN. Each block starts at its first value and counts up by one.
 enum TORVMediaCodecType : std::int32_t {
     // No codec, and the video codecs.
     ORV_MEDIA_CODEC_ID_UNKNOWN = 0,

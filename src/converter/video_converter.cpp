@@ -69,8 +69,8 @@ void CVideoConverter::FinalConstruct() {
     m_pGpuTranscoder = nullptr;
     m_bGpuAllowed = false;
 
-    // First use of the libavcodec table; the supported formats are read from it.
-    media::GetAvCodecLib();
+    // First use of the libavcodec table: the supported formats come from its encoders.
+    FillSupportedFormats();
 
     SetDefaultOutputSettings();
     m_dStartOffset = 0.0;

@@ -169,6 +169,8 @@ class CVideoConverter : public IVideoConverter,
 
     // Returns the input state to "nothing opened"; output settings, interval and tags stay.
     void ResetInputInfo();
+    // Fills the supported format lists from the encoders of the loaded libavcodec.
+    void FillSupportedFormats();
 
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
@@ -258,6 +260,8 @@ class CVideoConverter : public IVideoConverter,
     static constexpr std::size_t kMaxOutputAudioStreams = 128;
 
   private:
+    // Open without its exception guard: AVException passes.
+    HRESULT OpenInput(BSTR inFileName);
     HRESULT SetOptionByName(COptionsHolder& options, BSTR bstrName, BSTR bstrValue,
                             TORVConverterErrorCode unsupportedCode,
                             TORVConverterErrorCode* pnInternalErrorCode);

@@ -1,0 +1,136 @@
+#include "converter/codec_properties.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// channels x sampleRate x bitsPerSample, held within 32 bits. The product of the first two fits
+// in 64 bits; the last factor is checked before it is applied.
+std::int32_t PcmBitRate(int channels, int sampleRate, int bitsPerSample) {
+    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t perSample = std::int64_t{channels} * sampleRate;
+    if (perSample > kMax / bitsPerSample) return static_cast<std::int32_t>(kMax);
+    if (perSample < kMin / bitsPerSample) return static_cast<std::int32_t>(kMin);
+    return static_cast<std::int32_t>(perSample * bitsPerSample);
+}
+
+// Only ASCII letters can form the markers: no other character lower-cases to one of the letters
+// in "drm" or "wvp2", so folding ASCII alone decides as folding the whole text would.
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool ContainsFolded(std::u16string_view text, std::u16string_view marker) {
+    auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
+                          [](char16_t a, char16_t b) { return AsciiLower(a) == b; });
+    return it != text.end();
+}
+
+// isprint of the "C" locale, independent of the process locale.
+bool IsPrintable(std::uint32_t byte) { return byte >= 0x20 && byte <= 0x7e; }
+
+}  // namespace
+
+std::int32_t AudioBitRate(TORVMediaCodecType codecId, int channels, int sampleRate,
+                          std::int64_t bitRate) {
+    switch (codecId) {
+        case ORV_MEDIA_CODEC_ID_PCM_S16LE:
+        case ORV_MEDIA_CODEC_ID_PCM_S16BE:
+        case ORV_MEDIA_CODEC_ID_PCM_U16LE:
+        case ORV_MEDIA_CODEC_ID_PCM_U16BE:
+            return PcmBitRate(channels, sampleRate, 16);
+        case ORV_MEDIA_CODEC_ID_PCM_S8:
+        case ORV_MEDIA_CODEC_ID_PCM_U8:
+        case ORV_MEDIA_CODEC_ID_PCM_MULAW:
+        case ORV_MEDIA_CODEC_ID_PCM_ALAW:
+            return PcmBitRate(channels, sampleRate, 8);
+        case ORV_MEDIA_CODEC_ID_PCM_S32LE:
+        case ORV_MEDIA_CODEC_ID_PCM_S32BE:
+        case ORV_MEDIA_CODEC_ID_PCM_U32LE:
+        case ORV_MEDIA_CODEC_ID_PCM_U32BE:
+            return PcmBitRate(channels, sampleRate, 32);
+        case ORV_MEDIA_CODEC_ID_PCM_S24LE:
+        case ORV_MEDIA_CODEC_ID_PCM_S24BE:
+        case ORV_MEDIA_CODEC_ID_PCM_U24LE:
+        case ORV_MEDIA_CODEC_ID_PCM_U24BE:
+        case ORV_MEDIA_CODEC_ID_PCM_S24DAUD:
+            return PcmBitRate(channels, sampleRate, 24);
+        default:
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(bitRate, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max()));
+    }
+}
+
+TORVVideoFormatType VideoFormatOfCodec(TORVMediaCodecType codecId) {
+    switch (codecId) {
+        case ORV_MEDIA_CODEC_ID_MPEG2VIDEO:
+            return ORV_VIDEO_FORMAT_MPEG2VIDEO;
+        case ORV_MEDIA_CODEC_ID_H263:
+            return ORV_VIDEO_FORMAT_H263;
+        case ORV_MEDIA_CODEC_ID_MJPEG:
+            return ORV_VIDEO_FORMAT_MJPEG;
+        case ORV_MEDIA_CODEC_ID_MPEG4:
+            return ORV_VIDEO_FORMAT_MPEG4;
+        case ORV_MEDIA_CODEC_ID_MSMPEG4V2:
+            return ORV_VIDEO_FORMAT_MSMPEG4V2;
+        case ORV_MEDIA_CODEC_ID_H264:
+            return ORV_VIDEO_FORMAT_H264_MAIN;
+        default:
+            return ORV_VIDEO_FORMAT_UNKNOWN;
+    }
+}
+
+TORVAudioFormatType AudioFormatOfCodec(TORVMediaCodecType codecId) {
+    switch (codecId) {
+        case ORV_MEDIA_CODEC_ID_PCM_S16LE:
+            return ORV_AUDIO_FORMAT_PCM_S16LE;
+        case ORV_MEDIA_CODEC_ID_PCM_U8:
+            return ORV_AUDIO_FORMAT_PCM_U8;
+        case ORV_MEDIA_CODEC_ID_PCM_S32LE:
+            return ORV_AUDIO_FORMAT_PCM_S32LE;
+        case ORV_MEDIA_CODEC_ID_ADPCM_IMA_WAV:
+            return ORV_AUDIO_FORMAT_WAV;
+        case ORV_MEDIA_CODEC_ID_AMR_NB:
+            return ORV_AUDIO_FORMAT_AMR_NB;
+        case ORV_MEDIA_CODEC_ID_MP2:
+            return ORV_AUDIO_FORMAT_MP2;
+        case ORV_MEDIA_CODEC_ID_MP3:
+            return ORV_AUDIO_FORMAT_MP3;
+        case ORV_MEDIA_CODEC_ID_AAC:
+            return ORV_AUDIO_FORMAT_AAC;
+        case ORV_MEDIA_CODEC_ID_AC3:
+            return ORV_AUDIO_FORMAT_AC3;
+        case ORV_MEDIA_CODEC_ID_WMAV2:
+            return ORV_AUDIO_FORMAT_WMAV2;
+        case ORV_MEDIA_CODEC_ID_FLAC:
+            return ORV_AUDIO_FORMAT_FLAC;
+        case ORV_MEDIA_CODEC_ID_APE:
+            return ORV_AUDIO_FORMAT_APE;
+        default:
+            return ORV_AUDIO_FORMAT_UNKNOWN;
+    }
+}
+
+bool IsUnsupportedCodec(std::u16string_view text, bool isNull) {
+    if (isNull) return false;
+    text = text.substr(0, text.find(u'\0'));
+    return ContainsFolded(text, u"drm") || ContainsFolded(text, u"wvp2");
+}
+
+std::string CodecTagText(std::uint32_t codecTag) {
+    char buffer[32] = {};
+    const std::uint32_t b0 = codecTag & 0xff, b1 = (codecTag >> 8) & 0xff,
+                        b2 = (codecTag >> 16) & 0xff, b3 = codecTag >> 24;
+    if (IsPrintable(b0) && IsPrintable(b1) && IsPrintable(b2) && IsPrintable(b3)) {
+        std::snprintf(buffer, sizeof buffer, "%c%c%c%c / 0x%04X", static_cast<int>(b0),
+                      static_cast<int>(b1), static_cast<int>(b2), static_cast<int>(b3),
+                      static_cast<unsigned>(codecTag));
+    } else if (codecTag != 0) {
+        std::snprintf(buffer, sizeof buffer, "0x%04x", static_cast<unsigned>(codecTag));
+    }
+    return buffer;
+}

@@ -1,0 +1,169 @@
+#include "converter/media_input_file.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "converter/codec_ids.h"
+#include "media/av_libs.h"
+#include "muravel/enums.h"
+#include "platform/text.h"
+
+namespace {
+
+// ASF object GUIDs in their on-disk byte order (the first three fields little-endian).
+using GuidBytes = std::array<std::uint8_t, 16>;
+constexpr GuidBytes kContentEncryption = {0xFB, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
+                                          0xB4, 0xB7, 0x00, 0xA0, 0xC9, 0x55, 0xFC, 0x6E};
+constexpr GuidBytes kExtendedContentEncryption = {0x14, 0xE6, 0x8A, 0x29, 0x22, 0x26, 0x17, 0x4C,
+                                                  0xB9, 0x35, 0xDA, 0xE0, 0x7E, 0xE9, 0x28, 0x9C};
+constexpr GuidBytes kDigitalSignature = {0xFC, 0xB3, 0x11, 0x22, 0x23, 0xBD, 0xD2, 0x11,
+                                         0xB4, 0xB7, 0x00, 0xA0, 0xC9, 0x55, 0xFC, 0x6E};
+
+bool IsWindowsMediaAudio(TORVMediaCodecType codec) {
+    switch (codec) {
+        case ORV_MEDIA_CODEC_ID_WMAV1:
+        case ORV_MEDIA_CODEC_ID_WMAV2:
+        case ORV_MEDIA_CODEC_ID_WMAVOICE:
+        case ORV_MEDIA_CODEC_ID_WMAPRO:
+        case ORV_MEDIA_CODEC_ID_WMALOSSLESS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+TORVMediaCodecType StreamCodec(const AVStream* stream) {
+    return OrvCodecIdFromAVCodecId(stream->codecpar->codec_id);
+}
+
+// A stream whose length the container does not know.
+bool HasNoDuration(std::int64_t duration) { return duration == 0 || duration == AV_NOPTS_VALUE; }
+
+}  // namespace
+
+bool ContainsProtectionObject(const std::uint8_t* data, std::size_t size) {
+    if (!data) return false;
+    for (const GuidBytes& guid :
+         {kContentEncryption, kExtendedContentEncryption, kDigitalSignature})
+        if (std::search(data, data + size, guid.begin(), guid.end()) != data + size) return true;
+    return false;
+}
+
+HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
+    if (!name) return E_INVALIDARG;
+    constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
+    constexpr std::uint32_t kErrorInsufficientBuffer = 122;
+    std::optional<std::string> utf8 = platform::Utf16ToUtf8(name);
+    if (!utf8) return HRESULT_FROM_WIN32(kErrorNoUnicodeTranslation);
+    if (utf8->size() + 1 > kNameBufferBytes) return HRESULT_FROM_WIN32(kErrorInsufficientBuffer);
+    m_utf8Name = std::move(*utf8);
+
+    const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
+    if (avformat.avformat_open_input(&m_pContext, m_utf8Name.c_str(), nullptr, nullptr) < 0) {
+        m_pContext = nullptr;
+        return kOpenFailed;
+    }
+    if (IsProtected()) return kProtectedOrUnreadable;
+
+    // VP6 with alpha keeps no durations in its containers: read them from the packets.
+    for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
+        if (StreamCodec(m_pContext->streams[i]) == ORV_MEDIA_CODEC_ID_VP6A) {
+            if (!ScanDurations()) return kOpenFailed;
+            break;
+        }
+    }
+
+    if (avformat.avformat_find_stream_info(m_pContext, nullptr) < 0) return kOpenFailed;
+
+    unsigned streamsWithoutDuration = 0;
+    for (unsigned i = 0; i < m_pContext->nb_streams; ++i)
+        if (HasNoDuration(m_pContext->streams[i]->duration)) ++streamsWithoutDuration;
+    if (m_pContext->pb) m_pContext->pb->eof_reached = 0;
+    if (streamsWithoutDuration == m_pContext->nb_streams && HasNoDuration(m_pContext->duration)) {
+        if (!ScanDurations()) return kOpenFailed;
+    }
+    return m_pContext->iformat ? S_OK : kOpenFailed;
+}
+
+void CMediaInputFile::CloseFile() {
+    if (m_pContext) media::GetAvFormatLib().avformat_close_input(&m_pContext);
+    m_pContext = nullptr;
+    m_utf8Name.clear();
+}
+
+bool CMediaInputFile::IsProtected() const {
+    for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
+        if (!IsWindowsMediaAudio(StreamCodec(m_pContext->streams[i]))) continue;
+        const AVIOContext* io = m_pContext->pb;
+        if (io && io->buffer && io->buffer_size > 0 &&
+            ContainsProtectionObject(io->buffer, static_cast<std::size_t>(io->buffer_size)))
+            return true;
+        const std::u8string utf8Name(m_utf8Name.begin(), m_utf8Name.end());
+        std::ifstream file(std::filesystem::path(utf8Name), std::ios::binary);
+        if (!file) return true;  // unreadable counts as a failed test
+        std::vector<std::uint8_t> head(kProtectedContentScanBytes);
+        file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        if (ContainsProtectionObject(head.data(), static_cast<std::size_t>(file.gcount())))
+            return true;
+    }
+    return false;
+}
+
+bool CMediaInputFile::ScanDurations() {
+    const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
+    const media::CAVCodecFunctions& avcodec = media::GetAvCodecLib();
+    const media::CAVUtilFunctions& avutil = media::GetAvUtilLib();
+    const unsigned streamCount = m_pContext->nb_streams;
+    if (streamCount == 0) return false;
+
+    std::vector<std::int64_t> lastTimestamps(streamCount, 0);
+    // Raw elementary streams deliver packets without time stamps: those count from the previous
+    // packet by its duration, or by one frame of the stream's base rate.
+    std::vector<std::int64_t> nextTimestamps(streamCount, 0);
+    std::vector<std::int64_t> frameDurations(streamCount, 0);
+    for (unsigned i = 0; i < streamCount; ++i) {
+        const AVStream* stream = m_pContext->streams[i];
+        const AVRational rate = stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0 && stream->time_base.num > 0)
+            frameDurations[i] =
+                avutil.av_rescale_q(1, AVRational{rate.den, rate.num}, stream->time_base);
+    }
+    AVPacket* packet = avcodec.av_packet_alloc();
+    if (!packet) return false;
+    bool ok = true;
+    while (avformat.av_read_frame(m_pContext, packet) >= 0) {
+        const int index = packet->stream_index;
+        if (index < 0 || static_cast<unsigned>(index) >= streamCount) {
+            ok = false;
+            avcodec.av_packet_unref(packet);
+            break;
+        }
+        const std::int64_t timestamp = packet->pts != AV_NOPTS_VALUE   ? packet->pts
+                                       : packet->dts != AV_NOPTS_VALUE ? packet->dts
+                                                                       : nextTimestamps[index];
+        lastTimestamps[index] = timestamp;
+        nextTimestamps[index] =
+            timestamp + (packet->duration > 0 ? packet->duration : frameDurations[index]);
+        avcodec.av_packet_unref(packet);
+    }
+    avcodec.av_packet_free(&packet);
+    if (!ok) return false;
+
+    unsigned chosen = 0;
+    for (unsigned i = 0; i < streamCount; ++i) {
+        m_pContext->streams[i]->duration = lastTimestamps[i];
+        if (m_pContext->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) chosen = i;
+    }
+    const AVStream* stream = m_pContext->streams[chosen];
+    std::int64_t micros =
+        avutil.av_rescale_q(lastTimestamps[chosen], stream->time_base, AVRational{1, 1000000});
+    if (m_pContext->start_time != AV_NOPTS_VALUE) micros -= m_pContext->start_time;
+    const double seconds = static_cast<double>(micros) / 1000000.0;
+    m_pContext->duration = static_cast<std::int64_t>(seconds) * 1000000;
+    avformat.av_seek_frame(m_pContext, 0, 0, 0);
+    return true;
+}

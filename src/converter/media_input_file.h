@@ -1,0 +1,44 @@
+// One input file opened with libavformat for the duration of an Open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "com/types.h"
+#include "media/ffmpeg.h"
+
+class CMediaInputFile {
+  public:
+    // Results of OpenFile besides S_OK and the name errors.
+    static constexpr HRESULT kOpenFailed = MakeHresult(0x80000001u);
+    static constexpr HRESULT kProtectedOrUnreadable = MakeHresult(0x80000002u);
+    // The longest UTF-8 name, terminator included, that the media library is handed.
+    static constexpr std::size_t kNameBufferBytes = 1040;
+
+    CMediaInputFile() = default;
+    ~CMediaInputFile() { CloseFile(); }
+    CMediaInputFile(const CMediaInputFile&) = delete;
+    CMediaInputFile& operator=(const CMediaInputFile&) = delete;
+
+    // Opens and probes the file: S_OK, E_INVALIDARG for a null name, a Win32 HRESULT when the
+    // name cannot be converted, kOpenFailed or kProtectedOrUnreadable. Throws AVException when a
+    // media library cannot be bound.
+    HRESULT OpenFile(const char16_t* name);
+    void CloseFile();
+
+    AVFormatContext* Context() const { return m_pContext; }
+
+  private:
+    bool IsProtected() const;
+    bool ScanDurations();
+
+    AVFormatContext* m_pContext = nullptr;
+    std::string m_utf8Name;
+};
+
+// The first bytes of a file that the protected-content test reads.
+inline constexpr std::size_t kProtectedContentScanBytes = 32768;
+
+// True when `data` holds one of the ASF objects that mark protected content (content encryption,
+// extended content encryption, digital signature).
+bool ContainsProtectionObject(const std::uint8_t* data, std::size_t size);
