@@ -1,0 +1,369 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace platform {
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+constexpr int kExecFailedStatus = 127;
+
+// A descriptor owned by one scope of the start-up, closed exactly once.
+class Fd {
+  public:
+    Fd() = default;
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int Get() const { return m_fd; }
+    void Reset(int fd = -1) noexcept {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = fd;
+    }
+    int Release() noexcept {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd = -1;
+};
+
+std::error_code ErrnoCode(int code) { return {code, std::generic_category()}; }
+
+// Both ends close-on-exec, so that no other child started meanwhile keeps a copy.
+bool MakePipe(Fd& readEnd, Fd& writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    readEnd.Reset(fds[0]);
+    writeEnd.Reset(fds[1]);
+    return true;
+}
+
+std::size_t SystemPipeMaxSize() {
+    std::ifstream file("/proc/sys/fs/pipe-max-size");
+    std::size_t size = 0;
+    return file >> size ? size : 0;
+}
+
+// Asks for `wanted` bytes; a refusal (an unprivileged user above the system's limit) falls back
+// to that limit, and when that fails too the pipe keeps its default.
+std::size_t SetPipeCapacity(int fd, std::size_t wanted) {
+    const int asked = static_cast<int>(std::min<std::size_t>(wanted, INT_MAX));
+    if (asked > 0 && ::fcntl(fd, F_SETPIPE_SZ, asked) < 0) {
+        const std::size_t limit = SystemPipeMaxSize();
+        if (limit > 0 && limit < wanted) ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(limit));
+    }
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    return size > 0 ? static_cast<std::size_t>(size) : 0;
+}
+
+// ---- In the child, between fork and exec: async-signal-safe calls only. ----
+
+[[noreturn]] void ReportAndExit(int reportFd) {
+    const int code = errno;
+    ssize_t written;
+    do {
+        written = ::write(reportFd, &code, sizeof code);
+    } while (written < 0 && errno == EINTR);
+    ::_exit(kExecFailedStatus);
+}
+
+// A copy above the standard descriptors, so that setting up 0, 1 and 2 cannot overwrite it.
+int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
+// dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
+[[noreturn]] void RunChild(const char* program, char* const* argv, const char* workingDirectory,
+                           int input, int output, int reportFd, pid_t parent) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have died before the death signal was armed.
+    if (::getppid() != parent) ::_exit(kExecFailedStatus);
+
+    reportFd = AboveStandard(reportFd);
+    if (reportFd < 0) ::_exit(kExecFailedStatus);
+    input = AboveStandard(input);
+    output = AboveStandard(output);
+    if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        ::dup2(output, 2) < 0)
+        ReportAndExit(reportFd);
+
+    // The host's handlers and ignored signals are not the tool's business.
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+    if (workingDirectory && ::chdir(workingDirectory) != 0) ReportAndExit(reportFd);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(program, argv);
+    ReportAndExit(reportFd);
+}
+
+// ---- Back in the parent. ----
+
+void ReapBlocking(pid_t pid) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+int OpenProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    // A pidfd is close-on-exec from the start.
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
+                                                  const std::vector<std::string>& arguments,
+                                                  const ChildProcessOptions& options,
+                                                  std::error_code* error) {
+    auto fail = [error](int code) -> std::unique_ptr<ChildProcess> {
+        if (error) *error = ErrnoCode(code);
+        return nullptr;
+    };
+    auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (program.empty() || holdsNul(program.native()) ||
+        std::any_of(arguments.begin(), arguments.end(), holdsNul))
+        return fail(EINVAL);
+
+    // Everything the child uses is prepared here: after fork it must not allocate.
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const char* workingDirectory =
+        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+
+    Fd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
+    std::size_t capacity = 0;
+    if (options.redirectOutput) {
+        if (!MakePipe(childInput, parentInput) || !MakePipe(parentOutput, childOutput))
+            return fail(errno);
+        capacity = SetPipeCapacity(parentOutput.Get(), options.outputPipeCapacity);
+        // The child's end stays blocking; only the parent's reads must never wait.
+        const int flags = ::fcntl(parentOutput.Get(), F_GETFL);
+        if (flags < 0 || ::fcntl(parentOutput.Get(), F_SETFL, flags | O_NONBLOCK) < 0)
+            return fail(errno);
+    } else {
+        childInput.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+        if (childInput.Get() < 0) return fail(errno);
+    }
+    const int childOutputFd = options.redirectOutput ? childOutput.Get() : childInput.Get();
+    // Closed on a successful exec: reading end-of-file from it means the program runs.
+    if (!MakePipe(reportRead, reportWrite)) return fail(errno);
+
+    // Signals stay blocked across fork so that no handler of the host runs in the child before
+    // the child has reset them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RunChild(program.c_str(), argv.data(), workingDirectory, childInput.Get(), childOutputFd,
+                 reportWrite.Get(), parent);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) return fail(forkError);
+
+    // Without the parent's copies of the child's ends the output pipe reports its end once the
+    // child and everything it started are gone.
+    childInput.Reset();
+    childOutput.Reset();
+    reportWrite.Reset();
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(reportRead.Get(), &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    if (got != 0) {
+        if (got != static_cast<ssize_t>(sizeof childError)) {
+            childError = got < 0 ? errno : EIO;
+            ::kill(pid, SIGKILL);
+        }
+        ReapBlocking(pid);
+        return fail(childError);
+    }
+    return std::unique_ptr<ChildProcess>(new ChildProcess(
+        pid, OpenProcessFd(pid), parentOutput.Release(), parentInput.Release(), capacity));
+}
+
+ChildProcess::ChildProcess(int pid, int processFd, int outputRead, int inputWrite,
+                           std::size_t capacity)
+    : m_pid(pid),
+      m_processFd(processFd),
+      m_outputRead(outputRead),
+      m_inputWrite(inputWrite),
+      m_outputCapacity(capacity) {}
+
+ChildProcess::~ChildProcess() {
+    if (!ExitCode() && Kill()) Wait();
+    // A child that has ended but was never waited for is reaped here, too.
+    WaitStatus ignored;
+    TryReap(ignored);
+    CloseStreams();
+    if (m_processFd >= 0) ::close(m_processFd);
+}
+
+OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
+    OutputChunk chunk;
+    if (m_outputRead < 0) {
+        chunk.ended = true;
+        return chunk;
+    }
+    const std::size_t waiting = OutputAvailable();
+    if (waiting == 0) {
+        // Nothing to read: the pipe has ended when no writer is left.
+        pollfd query{m_outputRead, POLLIN, 0};
+        chunk.ended =
+            ::poll(&query, 1, 0) == 1 && (query.revents & POLLHUP) && !(query.revents & POLLIN);
+        return chunk;
+    }
+    if (!buffer || size == 0) return chunk;
+    ssize_t got;
+    do {
+        got = ::read(m_outputRead, buffer, std::min(size, waiting));
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) chunk.bytes = static_cast<std::size_t>(got);
+    return chunk;
+}
+
+std::size_t ChildProcess::OutputAvailable() const {
+    int waiting = 0;
+    if (m_outputRead < 0 || ::ioctl(m_outputRead, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    return static_cast<std::size_t>(waiting);
+}
+
+void ChildProcess::CloseStreams() noexcept {
+    for (int* fd : {&m_outputRead, &m_inputWrite}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool ChildProcess::TryReap(WaitStatus& status) {
+    std::lock_guard lock(m_lock);
+    if (!m_bReaped) {
+        int raw = 0;
+        pid_t reaped;
+        do {
+            reaped = ::waitpid(m_pid, &raw, WNOHANG);
+        } while (reaped < 0 && errno == EINTR);
+        if (reaped == 0) return false;
+        m_bReaped = true;
+        if (reaped < 0) {
+            m_bLost = true;  // someone else in the host reaped it
+        } else if (WIFEXITED(raw)) {
+            m_exitCode = static_cast<std::uint32_t>(WEXITSTATUS(raw));
+        } else if (WIFSIGNALED(raw)) {
+            m_exitCode = 128u + static_cast<std::uint32_t>(WTERMSIG(raw));
+        }
+    }
+    status = m_bLost ? WaitStatus::Failed : WaitStatus::Exited;
+    return true;
+}
+
+WaitStatus ChildProcess::Wait(std::optional<milliseconds> timeout) {
+    const steady_clock::time_point deadline =
+        timeout ? steady_clock::now() + *timeout : steady_clock::time_point::max();
+    for (;;) {
+        WaitStatus status;
+        if (TryReap(status)) return status;
+        // Wait for the end without reaping: the id stays this child's until TryReap takes it
+        // under the lock, so Kill never signals a reused id.
+        if (!timeout) {
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOWAIT) != 0 &&
+                errno != EINTR) {
+                // Reaped meanwhile, by another waiter here (TryReap tells) or outside.
+                if (TryReap(status)) return status;
+                return WaitStatus::Failed;
+            }
+            continue;
+        }
+        const steady_clock::duration left = deadline - steady_clock::now();
+        if (left <= steady_clock::duration::zero()) return WaitStatus::TimedOut;
+        const auto slice = ceil<milliseconds>(left);
+        if (m_processFd >= 0) {
+            pollfd query{m_processFd, POLLIN, 0};
+            ::poll(&query, 1,
+                   static_cast<int>(std::min<milliseconds::rep>(slice.count(), INT_MAX)));
+        } else {
+            std::this_thread::sleep_for(std::min<milliseconds>(slice, milliseconds(10)));
+        }
+    }
+}
+
+bool ChildProcess::Kill() {
+    std::lock_guard lock(m_lock);
+    if (m_bReaped) return false;
+    // The child made its group before exec, and Start returns only after exec.
+    return ::kill(-m_pid, SIGKILL) == 0 || ::kill(m_pid, SIGKILL) == 0;
+}
+
+std::optional<std::uint32_t> ChildProcess::ExitCode() const {
+    std::lock_guard lock(m_lock);
+    if (!m_bReaped || m_bLost) return std::nullopt;
+    return m_exitCode;
+}
+
+std::string ExecutableFileName(std::string_view baseName) { return std::string(baseName); }
+
+bool IsExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+fs::path FindOnSearchPath(std::string_view fileName) {
+    if (fileName.empty()) return {};
+    const char* variable = std::getenv("PATH");
+    // The same default the C library's exec*p functions use.
+    const std::string_view directories = variable ? variable : "/bin:/usr/bin";
+    std::size_t start = 0;
+    while (start <= directories.size()) {
+        std::size_t end = directories.find(':', start);
+        if (end == std::string_view::npos) end = directories.size();
+        const std::string_view directory = directories.substr(start, end - start);
+        // An empty entry would mean the working directory: never searched for tools.
+        if (!directory.empty()) {
+            fs::path candidate = fs::path(directory) / fs::path(fileName);
+            if (IsExecutableFile(candidate)) return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+}  // namespace platform

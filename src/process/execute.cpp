@@ -1,0 +1,251 @@
+#include "process/execute.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <optional>
+
+#include "logging/logger_impl.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr wchar_t kTag[] = L"Execute";
+constexpr std::chrono::milliseconds kTerminateWait{2000};
+// How often a synchronous run looks at its pipe, which nobody else reads meanwhile.
+constexpr std::chrono::milliseconds kDrainInterval{50};
+
+bool IsPlain(wchar_t c) {
+    if (c > 0x7F) return true;
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9'))
+        return true;
+    return std::wstring_view(L"_-+=:,./@%").find(c) != std::wstring_view::npos;
+}
+
+void AppendQuoted(std::wstring& text, const std::wstring& argument, bool always) {
+    if (!always && !argument.empty() && std::all_of(argument.begin(), argument.end(), IsPlain)) {
+        text += argument;
+        return;
+    }
+    text += L'"';
+    for (wchar_t c : argument) {
+        if (c == L'"' || c == L'\\' || c == L'$' || c == L'`') text += L'\\';
+        text += c;
+    }
+    text += L'"';
+}
+
+std::optional<std::vector<std::string>> ToUtf8(std::vector<std::wstring>::const_iterator first,
+                                               std::vector<std::wstring>::const_iterator last) {
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(last - first));
+    for (; first != last; ++first) {
+        std::optional<std::string> argument = platform::WideToUtf8(*first);
+        if (!argument) return std::nullopt;
+        arguments.push_back(std::move(*argument));
+    }
+    return arguments;
+}
+
+// Drops the oldest waiting text beyond half the pipe, so that the child never stalls on it.
+void DropOldOutput(platform::ChildProcess& process) {
+    const std::size_t keep = process.OutputPipeCapacity() / 2;
+    std::size_t waiting = process.OutputAvailable();
+    char scratch[16 * 1024];
+    while (waiting > keep) {
+        const platform::OutputChunk chunk =
+            process.ReadOutput(scratch, std::min(sizeof scratch, waiting - keep));
+        if (chunk.bytes == 0) break;
+        waiting -= std::min(waiting, chunk.bytes);
+    }
+}
+
+}  // namespace
+
+CExecute::CExecute(fs::path executablePath, bool redirectOutput, bool waitForExit)
+    : m_pLogger(std::make_unique<logger::CLoggerImpl>()),
+      executablePath(std::move(executablePath)),
+      redirectOutput(redirectOutput),
+      waitForExit(waitForExit) {
+    if (m_pLogger->IsEnabled(logs::kLevelStep))
+        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << L"Created";
+}
+
+CExecute::~CExecute() {
+    Terminate();
+    CloseStreams();
+    // The child is gone or going (killed above), so the waiter ends.
+    if (waiterThread.joinable()) waiterThread.join();
+    if (m_pLogger->IsEnabled(logs::kLevelStep))
+        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << L"[CExecute] ~CExecute";
+}
+
+bool CExecute::Run(const std::vector<std::wstring>& arguments) {
+    std::vector<std::wstring> commandLine;
+    commandLine.reserve(arguments.size() + 1);
+    commandLine.push_back(platform::AnsiToWide(executablePath.native()));
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return Launch(executablePath, arguments, CommandLineText(commandLine));
+}
+
+bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
+    std::optional<std::string> program;
+    if (!commandLine.empty()) program = platform::WideToUtf8(commandLine.front());
+    if (!program || program->empty()) {
+        if (m_pLogger->IsEnabled(logs::kLevelStep))
+            m_pLogger->CreateRecord(logs::kLevelStep, kTag) << CommandLineText(commandLine);
+        LogStartFailure(std::make_error_code(program ? std::errc::invalid_argument
+                                                     : std::errc::illegal_byte_sequence));
+        return false;
+    }
+    return Launch(fs::path(*program), {commandLine.begin() + 1, commandLine.end()},
+                  CommandLineText(commandLine));
+}
+
+bool CExecute::Launch(const fs::path& program, const std::vector<std::wstring>& arguments,
+                      const std::wstring& commandLineText) {
+    if (m_pLogger->IsEnabled(logs::kLevelStep))
+        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << commandLineText;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_bStarted) {
+            LogStartFailure(std::make_error_code(std::errc::operation_in_progress));
+            return false;
+        }
+        m_bStarted = true;
+    }
+    std::optional<std::vector<std::string>> utf8 = ToUtf8(arguments.begin(), arguments.end());
+    if (!utf8) {
+        LogStartFailure(std::make_error_code(std::errc::illegal_byte_sequence));
+        return false;
+    }
+
+    std::error_code error;
+    if (waitForExit) {
+        if (!StartChild(program, *utf8, error)) {
+            LogStartFailure(error);
+            return false;
+        }
+        WaitForExit();
+        return true;
+    }
+
+    // The waiter thread itself starts the child: the child's death signal is armed against the
+    // thread that started it, and this one lives exactly as long as the child.
+    std::promise<std::error_code> started;
+    std::future<std::error_code> startResult = started.get_future();
+    try {
+        waiterThread = std::thread(
+            [this, program, arguments = std::move(*utf8), started = std::move(started)]() mutable {
+                std::error_code startError;
+                const bool running = StartChild(program, arguments, startError);
+                started.set_value(startError);
+                if (running) WaitForExit();
+            });
+    } catch (const std::system_error& failure) {
+        LogStartFailure(failure.code());
+        return false;
+    }
+    error = startResult.get();
+    if (error) {
+        waiterThread.join();
+        LogStartFailure(error);
+        return false;
+    }
+    return true;
+}
+
+bool CExecute::StartChild(const fs::path& program, const std::vector<std::string>& arguments,
+                          std::error_code& error) {
+    platform::ChildProcessOptions options;
+    options.redirectOutput = redirectOutput;
+    std::unique_ptr<platform::ChildProcess> child =
+        platform::ChildProcess::Start(program, arguments, options, &error);
+    if (!child) return false;
+    {
+        std::lock_guard lock(m_lock);
+        processInfo = std::move(child);
+    }
+    exitCode.store(0);
+    runState.exchange(1);
+    return true;
+}
+
+void CExecute::LogStartFailure(const std::error_code& error) {
+    // The line keeps its historical shape: the format text itself, then the numbers.
+    if (m_pLogger->IsEnabled(logs::kLevelStep))
+        m_pLogger->CreateRecord(logs::kLevelStep, kTag)
+            << L"CreateProcess Failed. Res: %i. Error: 0x%x\r\n"
+            << 0 << error.value();
+}
+
+void CExecute::WaitForExit() {
+    platform::ChildProcess* process = Process();
+    if (!process) return;
+    platform::WaitStatus status;
+    if (waitForExit && redirectOutput) {
+        while ((status = process->Wait(kDrainInterval)) == platform::WaitStatus::TimedOut)
+            DropOldOutput(*process);
+    } else {
+        status = process->Wait();
+    }
+    if (status == platform::WaitStatus::Exited) {
+        exitCode.store(process->ExitCode().value_or(0));
+        runState.exchange(0);
+    } else {
+        runState.exchange(-1);
+    }
+    ReportWaiterDone();
+}
+
+void CExecute::ReportWaiterDone() {
+    {
+        std::lock_guard lock(m_lock);
+        m_bWaiterDone = true;
+    }
+    m_waiterEnded.notify_all();
+}
+
+void CExecute::Terminate() {
+    platform::ChildProcess* process = Process();
+    // Kill refuses once the waiter has reaped the child: its id may be another process's now.
+    if (!process || !process->Kill()) return;
+    bool finished;
+    {
+        std::unique_lock lock(m_lock);
+        finished = m_waiterEnded.wait_for(lock, kTerminateWait, [this] { return m_bWaiterDone; });
+    }
+    runState.exchange(finished ? -1 : 0);
+}
+
+std::size_t CExecute::ReadOutput(char* buffer, std::size_t size) {
+    platform::ChildProcess* process = Process();
+    if (!process || !buffer || size == 0) return 0;
+    const platform::OutputChunk chunk = process->ReadOutput(buffer, size);
+    if (chunk.bytes == 0) return 0;
+    // Callers' buffers hold size + 1 bytes, so a full read keeps its last byte.
+    buffer[chunk.bytes] = '\0';
+    return chunk.bytes;
+}
+
+void CExecute::CloseStreams() {
+    if (platform::ChildProcess* process = Process()) process->CloseStreams();
+}
+
+platform::ChildProcess* CExecute::Process() const {
+    std::lock_guard lock(m_lock);
+    return processInfo.get();
+}
+
+std::wstring CExecute::CommandLineText(const std::vector<std::wstring>& commandLine) {
+    std::wstring text;
+    for (std::size_t i = 0; i < commandLine.size(); ++i) {
+        if (i > 0) text += L' ';
+        AppendQuoted(text, commandLine[i], i == 0);
+    }
+    return text;
+}

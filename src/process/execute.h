@@ -1,0 +1,101 @@
+// CExecute: runs one external console program (the converter tool, the MP3 encoder) as a hidden
+// child process and lets its owner pull the program's console text out of a pipe in chunks,
+// without ever blocking. A runner serves exactly one child: create, Run once, poll, destroy.
+//
+//     auto pExecute = std::make_unique<CExecute>(FindTool("ffmpeg"), true, false);
+//     pExecute->Run({L"-i", inputName, ...});
+//     ... on each poll: pExecute->ReadOutput(buffer, 1024), pExecute->runState ...
+//
+// The child's standard input is a pipe that is never written; standard output and error share
+// one pipe. Stopping early is always a kill (Terminate).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace logger {
+class CLoggerImpl;
+}
+namespace platform {
+class ChildProcess;
+}
+
+class CExecute {
+  public:
+    // `executablePath` is the program itself, unquoted (quotes appear only in the log). Without
+    // `redirectOutput` the child's standard handles are the null device; with `waitForExit`
+    // Execute returns only after the child has ended.
+    CExecute(std::filesystem::path executablePath, bool redirectOutput, bool waitForExit);
+    // Terminate, CloseStreams, then the waiter thread is joined.
+    virtual ~CExecute();
+    CExecute(const CExecute&) = delete;
+    CExecute& operator=(const CExecute&) = delete;
+
+    // Starts the executable with `arguments`, each element one argument passed to the program as
+    // it is (never through a shell): the argument vector stands in for an argument string.
+    bool Run(const std::vector<std::wstring>& arguments);
+    // Starts commandLine[0] with the other elements as its arguments: a command line as a vector.
+    // True when the child runs; false when it could not be started (logged) or the runner was
+    // started before.
+    bool Execute(const std::vector<std::wstring>& commandLine);
+    // Blocks until the child ends, then records exitCode and sets runState to 0 (-1 when the
+    // child cannot be waited for). In synchronous mode it runs inline and keeps the output pipe
+    // from filling up, dropping the oldest text, since nobody reads it meanwhile.
+    void WaitForExit();
+    // Kills the child and everything it started, unless it has ended and been reaped already;
+    // then waits up to 2,000 ms for the waiter and sets runState to -1 when it finished in that
+    // time, else to 0.
+    void Terminate();
+    // Reads at most `size` bytes of waiting console text into `buffer` and returns the count,
+    // putting a zero byte at index count; returns 0 at once, leaving the buffer
+    // untouched, when nothing waits. Callers pass a zeroed buffer of size + 1 bytes.
+    std::size_t ReadOutput(char* buffer, std::size_t size);
+    // Closes the runner's ends of the pipes.
+    void CloseStreams();
+
+    // The command line as one text for the log: the program in double quotes, each argument as
+    // it is when it holds only plain characters, else in double quotes with \ before ", \, $ and `.
+    static std::wstring CommandLineText(const std::vector<std::wstring>& commandLine);
+
+    // 1 while the child runs; 0 before the start and after a normal end; -1 when waiting failed
+    // or after Terminate (see there). Written only by atomic exchange.
+    std::atomic<std::int32_t> runState{0};
+    // The child's exit status (128 + the signal number when killed: a kill cannot choose an exit
+    // code here); 0 until the child has ended.
+    std::atomic<std::uint32_t> exitCode{0};
+    // Stored only: the readers of the console text decide by it whether a chunk is logged.
+    bool echoOutput = true;
+
+  private:
+    // Starts the child; the async mode's waiter thread calls it so that the child's death signal
+    // (armed against the thread that started it) fires only when the host really goes away.
+    bool StartChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    std::error_code& error);
+    bool Launch(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
+                const std::wstring& commandLineText);
+    void LogStartFailure(const std::error_code& error);
+    void ReportWaiterDone();
+    platform::ChildProcess* Process() const;
+
+    std::unique_ptr<logger::CLoggerImpl> m_pLogger;
+    const std::filesystem::path executablePath;
+    const bool redirectOutput;
+    const bool waitForExit;
+
+    std::thread waiterThread;   // asynchronous mode only; joined by the destructor
+    mutable std::mutex m_lock;  // guards the fields below
+    std::condition_variable m_waiterEnded;
+    // The child's ids and pipes; set once by the start, kept until destruction.
+    std::unique_ptr<platform::ChildProcess> processInfo;
+    bool m_bStarted = false;
+    bool m_bWaiterDone = false;
+};

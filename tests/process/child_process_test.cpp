@@ -1,0 +1,192 @@
+// The platform's child processes, seen from outside: pipes, start failures, waits and kills.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/process.h"
+#include "platform/scratch.h"
+#include "process/process_probe.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using process_test::Eventually;
+using process_test::HasChildren;
+using process_test::IsReaped;
+using process_test::OpenPipes;
+
+constexpr char kShell[] = "/bin/sh";
+constexpr std::size_t kMiB = 1024 * 1024;
+
+std::unique_ptr<ChildProcess> StartShell(const std::string& script,
+                                         const ChildProcessOptions& options = {}) {
+    std::error_code error;
+    auto child = ChildProcess::Start(kShell, {"-c", script}, options, &error);
+    EXPECT_TRUE(child) << script << ": " << error.message();
+    return child;
+}
+
+// Everything the child and its descendants write, up to the pipe's end.
+std::string ReadToEnd(ChildProcess& child) {
+    std::string text;
+    char buffer[4096];
+    const bool ended = Eventually([&] {
+        const OutputChunk chunk = child.ReadOutput(buffer, sizeof buffer);
+        text.append(buffer, chunk.bytes);
+        return chunk.ended;
+    });
+    EXPECT_TRUE(ended) << "the output pipe never ended";
+    return text;
+}
+
+TEST(ChildProcessTest, StartFailuresCarryTheSystemReasonAndLeaveNoChild) {
+    platform_test::ScratchDir dir;
+    const fs::path plainFile = dir.Path() / "not-executable";
+    platform_test::WriteAll(plainFile, "#!/bin/sh\n");
+    struct Case {
+        fs::path program;
+        std::vector<std::string> arguments;
+        fs::path workingDirectory;
+        std::errc expected;
+    };
+    const Case cases[] = {
+        {dir.Path() / "missing", {}, {}, std::errc::no_such_file_or_directory},
+        {plainFile, {}, {}, std::errc::permission_denied},
+        {dir.Path(), {}, {}, std::errc::permission_denied},
+        {kShell, {"-c", "exit 0"}, dir.Path() / "missing", std::errc::no_such_file_or_directory},
+        {kShell, {std::string("a\0b", 3)}, {}, std::errc::invalid_argument},
+        {"", {}, {}, std::errc::invalid_argument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.string() + " in " + c.workingDirectory.string());
+        ChildProcessOptions options;
+        options.workingDirectory = c.workingDirectory;
+        std::error_code error;
+        EXPECT_FALSE(ChildProcess::Start(c.program, c.arguments, options, &error));
+        EXPECT_EQ(error, std::make_error_code(c.expected)) << error.message();
+        EXPECT_FALSE(HasChildren()) << "a failed start left a child behind";
+    }
+}
+
+TEST(ChildProcessTest, WaitReportsTheEndAndTheExitStatus) {
+    auto child = StartShell("exit 42");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Wait(), WaitStatus::Exited);
+    EXPECT_EQ(child->ExitCode(), 42u);
+    EXPECT_TRUE(IsReaped(child->Id()));
+    EXPECT_EQ(child->Wait(std::chrono::milliseconds(0)), WaitStatus::Exited);
+    EXPECT_FALSE(child->Kill()) << "a reaped child's id may belong to another process";
+}
+
+TEST(ChildProcessTest, TimedWaitOnARunningChildThenKill) {
+    auto child = StartShell("exec sleep 1000");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->Wait(std::chrono::milliseconds(20)), WaitStatus::TimedOut);
+    EXPECT_EQ(child->ExitCode(), std::nullopt);
+    EXPECT_TRUE(child->Kill());
+    EXPECT_EQ(child->Wait(), WaitStatus::Exited);
+    EXPECT_EQ(child->ExitCode(), 128u + SIGKILL);
+}
+
+TEST(ChildProcessTest, DestroyingARunningChildKillsAndReapsIt) {
+    auto child = StartShell("exec sleep 1000");
+    ASSERT_TRUE(child);
+    const int pid = child->Id();
+    child.reset();
+    EXPECT_TRUE(IsReaped(pid));
+    EXPECT_FALSE(HasChildren());
+}
+
+TEST(ChildProcessTest, StandardHandlesArePipesOrTheNullDevice) {
+    // Standard input is a pipe (never the terminal) with redirection, else the null device, as
+    // are both outputs.
+    auto piped = StartShell("test -p /proc/$$/fd/0 && echo piped");
+    ASSERT_TRUE(piped);
+    EXPECT_EQ(ReadToEnd(*piped), "piped\n");
+
+    ChildProcessOptions hidden;
+    hidden.redirectOutput = false;
+    auto quiet = StartShell(
+        "for fd in 0 1 2; do test \"$(readlink /proc/$$/fd/$fd)\" = /dev/null || exit 1; done; "
+        "echo lost",
+        hidden);
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->Wait(), WaitStatus::Exited);
+    EXPECT_EQ(quiet->ExitCode(), 0u);
+    EXPECT_EQ(quiet->OutputPipeCapacity(), 0u);
+    char buffer[16];
+    EXPECT_EQ(quiet->ReadOutput(buffer, sizeof buffer).bytes, 0u);
+}
+
+TEST(ChildProcessTest, OutputPipeGetsTheAskedCapacityOrTheSystemLimit) {
+    std::size_t limit = 0;
+    std::ifstream("/proc/sys/fs/pipe-max-size") >> limit;
+    auto large = StartShell("exit 0");
+    ASSERT_TRUE(large);
+    // A privileged process may exceed the system limit; any other gets the limit itself.
+    if (large->OutputPipeCapacity() != 4 * kMiB) {
+        EXPECT_EQ(large->OutputPipeCapacity(), limit);
+    }
+
+    ChildProcessOptions small;
+    small.outputPipeCapacity = 64 * 1024;
+    auto child = StartShell("exit 0", small);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->OutputPipeCapacity(), 64u * 1024);
+}
+
+TEST(ChildProcessTest, RunsInTheGivenWorkingDirectory) {
+    platform_test::ScratchDir dir;
+    ChildProcessOptions options;
+    options.workingDirectory = dir.Path();
+    auto child = StartShell("pwd -P", options);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(ReadToEnd(*child), fs::canonical(dir.Path()).string() + "\n");
+}
+
+TEST(ChildProcessTest, ReadsNeverWaitAndStopAtWhatIsThere) {
+    auto child = StartShell("printf 0123456789; exec sleep 1000");
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(Eventually([&] { return child->OutputAvailable() == 10; }));
+    char buffer[8];
+    OutputChunk chunk = child->ReadOutput(buffer, 4);
+    EXPECT_EQ(chunk.bytes, 4u);
+    EXPECT_FALSE(chunk.ended);
+    EXPECT_EQ(std::string(buffer, 4), "0123");
+    chunk = child->ReadOutput(buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, chunk.bytes), "456789");
+    // The child sleeps and holds its end: nothing waits, nothing has ended, the call returns.
+    chunk = child->ReadOutput(buffer, sizeof buffer);
+    EXPECT_EQ(chunk.bytes, 0u);
+    EXPECT_FALSE(chunk.ended);
+    child->CloseStreams();
+    EXPECT_TRUE(child->ReadOutput(buffer, sizeof buffer).ended);
+}
+
+TEST(ChildProcessTest, ALaterChildHoldsNoneOfAnEarlierChildsPipes) {
+    const std::set<std::string> before = OpenPipes();
+    auto first = StartShell("echo first; exec sleep 1000");
+    ASSERT_TRUE(first);
+    std::set<std::string> firstPipes;
+    for (const std::string& pipe : OpenPipes())
+        if (!before.count(pipe)) firstPipes.insert(pipe);
+    ASSERT_EQ(firstPipes.size(), 2u) << "the output pipe and the input pipe";
+
+    auto second = StartShell("for f in /proc/$$/fd/*; do readlink \"$f\"; done");
+    ASSERT_TRUE(second);
+    const std::string secondFds = ReadToEnd(*second);
+    for (const std::string& pipe : firstPipes)
+        EXPECT_EQ(secondFds.find(pipe), std::string::npos) << pipe << " leaked into\n" << secondFds;
+
+    // And a child's output ends with the child, while one started after it is still running.
+    auto fourth = StartShell("echo fourth");
+    ASSERT_TRUE(fourth);
+    auto fifth = StartShell("exec sleep 1000");
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(ReadToEnd(*fourth), "fourth\n");
+}
+
+}  // namespace
+}  // namespace platform

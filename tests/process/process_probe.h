@@ -1,0 +1,61 @@
+// Test-only looks at processes and descriptors through the OS, and waiting for a condition
+// without a timed assertion (the limit only keeps a broken build from hanging).
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace process_test {
+
+// No such process at all: ended and reaped.
+inline bool IsReaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Dead: reaped, or a zombie waiting for a parent other than us (its state letter is Z).
+inline bool IsDead(pid_t pid) {
+    if (IsReaped(pid)) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t paren = line.rfind(')');
+    return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+// True while this process has any child, running or not yet reaped.
+inline bool HasChildren() {
+    siginfo_t info{};
+    return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+}
+
+// The pipes this process holds open, as the system names them ("pipe:[1234]").
+inline std::set<std::string> OpenPipes() {
+    std::set<std::string> pipes;
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", code)) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind("pipe:", 0) == 0) pipes.insert(target);
+    }
+    return pipes;
+}
+
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace process_test

@@ -1,0 +1,84 @@
+#include "process/tool_location.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/module_path.h"
+#include "platform/process.h"
+#include "platform/scratch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::ScopedEnv;
+using platform_test::ScratchDir;
+
+fs::path MakeTool(const fs::path& directory, const std::string& name, bool executable = true) {
+    const fs::path path = directory / name;
+    platform_test::WriteAll(path, "#!/bin/sh\nexit 0\n");
+    fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read);
+    return path;
+}
+
+std::string UniqueName() {
+    std::random_device random;
+    return "muravel-tool-" + std::to_string(random()) + std::to_string(random());
+}
+
+TEST(FindToolTest, LooksInTheToolsDirectoryBeforeThePath) {
+    ScratchDir tools;
+    ScratchDir onPath;
+    const std::string name = UniqueName();
+    ScopedEnv path("PATH", onPath.Path().c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    EXPECT_EQ(FindTool(name), fs::path()) << "nowhere yet";
+
+    const fs::path pathTool = MakeTool(onPath.Path(), name);
+    EXPECT_EQ(FindTool(name), pathTool);
+    // Present in the tools directory but not executable: skipped.
+    const fs::path toolsTool = MakeTool(tools.Path(), name, false);
+    EXPECT_EQ(FindTool(name), pathTool);
+    fs::permissions(toolsTool, fs::perms::owner_all);
+    EXPECT_EQ(FindTool(name), toolsTool);
+}
+
+TEST(FindToolTest, TheComponentsOwnDirectoryComesFirst) {
+    ScratchDir tools;
+    const std::string name = UniqueName();
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    MakeTool(tools.Path(), name);
+    const fs::path own = MakeTool(platform::ModuleDirectory(), name);
+    EXPECT_EQ(FindTool(name), own);
+    fs::remove(own);
+}
+
+TEST(FindToolTest, PathEntriesAreSearchedInOrderAndEmptyOnesSkipped) {
+    ScratchDir first;
+    ScratchDir second;
+    ScratchDir current;
+    const std::string name = UniqueName();
+    const std::string path = ":" + first.Path().string() + "::" + second.Path().string() + ":";
+    ScopedEnv pathVariable("PATH", path.c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, nullptr);
+    // An empty entry would be the working directory.
+    const fs::path oldWorkingDirectory = fs::current_path();
+    fs::current_path(current.Path());
+    MakeTool(current.Path(), name);
+    EXPECT_EQ(FindTool(name), fs::path());
+    const fs::path inSecond = MakeTool(second.Path(), name);
+    EXPECT_EQ(FindTool(name), inSecond);
+    const fs::path inFirst = MakeTool(first.Path(), name);
+    EXPECT_EQ(FindTool(name), inFirst);
+    fs::current_path(oldWorkingDirectory);
+    EXPECT_EQ(FindTool(""), fs::path());
+}
+
+TEST(FindToolTest, FindsTheInstalledConverterTool) {
+    const fs::path ffmpeg = FindTool("ffmpeg");
+    if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg on this machine";
+    EXPECT_EQ(ffmpeg.filename(), platform::ExecutableFileName("ffmpeg"));
+    EXPECT_TRUE(platform::IsExecutableFile(ffmpeg));
+}
+
+}  // namespace
