@@ -4,3 +4,10 @@ if(MURAVEL_SANITIZE)
   add_compile_options(${_sanitize_flags})
   add_link_options(${_sanitize_flags})
 endif()
+
+if(MURAVEL_BUILD_FUZZ)
+  # Coverage for libFuzzer in all of our code; the fuzzer's own link adds its driver.
+  set(_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(${_fuzz_flags})
+  add_link_options(-fsanitize=address,undefined)
+endif()
