@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -133,4 +134,20 @@ std::string CodecTagText(std::uint32_t codecTag) {
         std::snprintf(buffer, sizeof buffer, "0x%04x", static_cast<unsigned>(codecTag));
     }
     return buffer;
+}
+
+TDisplayAspect DisplayAspect(int sampleAspectNum, int sampleAspectDen, int width, int height) {
+    std::int64_t x = std::int64_t{sampleAspectNum} * width;
+    std::int64_t y = std::int64_t{sampleAspectDen} * height;
+    if (const std::int64_t divisor = std::gcd(x, y); divisor != 0) {
+        x /= divisor;
+        y /= divisor;
+    }
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    while (x > kLimit || y > kLimit || x < -kLimit || y < -kLimit) {
+        // A term that was there stays there: 0 would read as "no aspect".
+        x = x / 2 != 0 ? x / 2 : x;
+        y = y / 2 != 0 ? y / 2 : y;
+    }
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
 }

@@ -33,3 +33,13 @@ inline bool IsUnsupportedCodec(const com::CBstr& text) {
 // only the hexadecimal tag otherwise, and the empty text for a zero tag. Always ASCII, at most
 // 31 characters.
 std::string CodecTagText(std::uint32_t codecTag);
+
+struct TDisplayAspect {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// The display aspect ratio of a `width` x `height` picture with the given sample aspect,
+// reduced. Computed wide, so that the claims of a damaged file cannot overflow; a ratio still
+// too large for 32 bits keeps its shape roughly.
+TDisplayAspect DisplayAspect(int sampleAspectNum, int sampleAspectDen, int width, int height);

@@ -159,3 +159,25 @@ TEST(CodecTagText, PrintableTagsShowTheirCharactersAndValue) {
 }
 
 }  // namespace
+
+TEST(DisplayAspect, ReducedAndSafeForAnyClaim) {
+    struct Case {
+        int num, den, width, height;
+        std::int32_t x, y;
+    };
+    const Case cases[] = {
+        {1, 1, 1920, 1080, 16, 9},
+        {16, 15, 720, 576, 4, 3},
+        {1, 1, 720, 576, 5, 4},
+        {1, 1, 0, 0, 0, 0},
+        // A damaged file's claims overflow 32 bits; the ratio keeps its rough shape.
+        {2000000000, 1, 64, 48, 2000000000, 1},
+        {178957159, 1, 64, 48, 715828636, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.num) + ":" + std::to_string(c.den));
+        const TDisplayAspect aspect = DisplayAspect(c.num, c.den, c.width, c.height);
+        EXPECT_EQ(aspect.x, c.x);
+        EXPECT_EQ(aspect.y, c.y);
+    }
+}
