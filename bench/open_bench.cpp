@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_media.h"
 #include "com/bstr.h"
 #include "converter/media_input_file.h"
 #include "converter/video_converter.h"
@@ -17,25 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path MakeMedia(const std::string& name, const std::string& arguments) {
-    const fs::path dir = MURAVEL_BENCH_FIXTURE_DIR;
-    fs::create_directories(dir);
-    const fs::path target = dir / name;
-    if (fs::exists(target)) return target;
-    const fs::path partial = dir / ("partial." + name);
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments +
-                                " '" + partial.string() + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("ffmpeg failed: " + command);
-    fs::rename(partial, target);
-    return target;
-}
-
-fs::path LongMp4() {
-    return MakeMedia("h264_aac_720p_60s.mp4",
-                     "-f lavfi -i testsrc=size=1280x720:rate=25:duration=60 "
-                     "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=60 "
-                     "-c:v libx264 -preset ultrafast -c:a aac");
-}
+using bench::LongMp4;
+using bench::MakeMedia;
 
 fs::path RawH264() {
     return MakeMedia("raw_3000_frames.h264",

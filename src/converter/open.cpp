@@ -16,9 +16,6 @@
 
 namespace {
 
-// The file version the component reports in its logs.
-constexpr const wchar_t* kFileVersionText = L"1,7,28,1228";
-
 com::CBstr BstrFromUtf8(std::string_view text) {
     return com::CBstr(platform::WideToUtf16Lossy(platform::AnsiToWide(text)));
 }
@@ -105,7 +102,7 @@ HRESULT CVideoConverter::Open(BSTR inFileName) {
 HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     m_conversionState.Set(0);
     const std::u16string_view name = com::BstrView(inFileName);
-    if (LogEnabled(4)) Log(4) << kFileVersionText << L" In Open " << name;
+    if (LogEnabled(4)) Log(4) << kComponentVersionText << L" In Open " << name;
 
     ResetInputInfo();
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
@@ -171,17 +168,14 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
                 m_bstrOriginalVideoCodec = codecText;
                 AVRational aspect = codec.sample_aspect_ratio;
                 if (aspect.num == 0) aspect = stream->sample_aspect_ratio;
-                if (aspect.num == 0 || aspect.den == 0) aspect = AVRational{1, 1};
+                // A damaged file may claim a negative aspect: it counts as a missing one.
+                if (aspect.num <= 0 || aspect.den <= 0) aspect = AVRational{1, 1};
                 m_nSampleAspectNum = aspect.num;
                 m_nSampleAspectDen = aspect.den;
-                std::int32_t darX = aspect.num * codec.width;
-                std::int32_t darY = aspect.den * codec.height;
-                if (const std::int32_t divisor = std::gcd(darX, darY); divisor != 0) {
-                    darX /= divisor;
-                    darY /= divisor;
-                }
-                m_nOriginalVideoDARx = darX;
-                m_nOriginalVideoDARy = darY;
+                const TDisplayAspect dar =
+                    DisplayAspect(aspect.num, aspect.den, codec.width, codec.height);
+                m_nOriginalVideoDARx = dar.x;
+                m_nOriginalVideoDARy = dar.y;
             }
             TVideoStreamEntry entry{EmptyVideoRecord(), NarrowFromBstr(codecText)};
             entry.options.nId = stream->id;

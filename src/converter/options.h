@@ -53,6 +53,8 @@ using COptionsHolder = coreutil::CSafeDataHolder<TOptionsMap>;
 // The names of the video options the converter knows.
 inline constexpr wchar_t kSameVideoQualityOption[] = L"SAME_VIDEO_QUALITY";
 inline constexpr wchar_t kAdditionalCmdLineOption[] = L"FFMPEG_ADDITIONAL_CMD_LINE";
+// "classic" or "current": the converter tool's dialect of arguments, when its version misleads.
+inline constexpr wchar_t kToolDialectOption[] = L"FFMPEG_DIALECT";
 
 // True for "true", "ok" or "yes" in any case; the value is not trimmed.
 bool IsOptionTrue(std::wstring_view value);

@@ -12,6 +12,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/module_path.h"
 #include "platform/text.h"
+#include "process/execute.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ CVideoConverter::CVideoConverter() : m_pLogger(std::make_unique<logger::CLoggerI
     m_videoOptions.With([](TOptionsMap& map) {
         map.emplace(kSameVideoQualityOption, std::wstring());
         map.emplace(kAdditionalCmdLineOption, std::wstring());
+        map.emplace(kToolDialectOption, std::wstring());
     });
 }
 
@@ -330,16 +332,28 @@ HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
     });
 }
 
+void CVideoConverter::SetNoOutputVideo() {
+    m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+    m_nInputVideoStreamIndex = -1;
+    m_nOutputVideoWidth = kDefaultVideoWidth;
+    m_nOutputVideoHeight = kDefaultVideoHeight;
+    m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
+    m_nOutputVideoBitrate = kDefaultVideoBitrate;
+}
+
+void CVideoConverter::SetNoOutputAudio() {
+    m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+    m_nInputAudioStreamIndex = -1;
+    m_nOutputAudioBitrate = 0;
+    m_nOutputAudioSampleRate = 0;
+    m_nOutputAudioChannels = 0;
+}
+
 HRESULT CVideoConverter::ClearOutputVideoFormats() {
     return ComGuard([&] {
         if (LogEnabled(4)) Log(4) << L"Clear output video formats";
         m_outputStreams.video.clear();
-        m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-        m_nInputVideoStreamIndex = -1;
-        m_nOutputVideoWidth = kDefaultVideoWidth;
-        m_nOutputVideoHeight = kDefaultVideoHeight;
-        m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
-        m_nOutputVideoBitrate = kDefaultVideoBitrate;
+        SetNoOutputVideo();
         ClearOptionValues(m_videoOptions);
         return S_OK;
     });
@@ -349,11 +363,7 @@ HRESULT CVideoConverter::ClearOutputAudioFormats() {
     return ComGuard([&] {
         if (LogEnabled(4)) Log(4) << L"Clear output audio formats";
         m_outputStreams.audio.clear();
-        m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-        m_nOutputAudioBitrate = 0;
-        m_nOutputAudioSampleRate = 0;
-        m_nOutputAudioChannels = 0;
-        m_nInputAudioStreamIndex = -1;
+        SetNoOutputAudio();
         ClearOptionValues(m_audioOptions);
         return S_OK;
     });

@@ -17,6 +17,11 @@
 #include "gpu/cuda_transcoder.h"
 #include "muravel/interfaces.h"
 
+class CExecute;
+namespace conversion {
+struct TGeometry;
+enum class ToolDialect;
+}  // namespace conversion
 namespace logger {
 class CLoggerImpl;
 }
@@ -24,6 +29,9 @@ namespace logs {
 class CLogRecord;
 }
 struct IMediaTranscoderCallback;
+
+// The component's version as its log lines show it.
+inline constexpr wchar_t kComponentVersionText[] = L"1,7,28,1228";
 
 class CVideoConverter : public IVideoConverter,
                         public IVideoConverter2,
@@ -169,8 +177,35 @@ class CVideoConverter : public IVideoConverter,
 
     // Returns the input state to "nothing opened"; output settings, interval and tags stay.
     void ResetInputInfo();
+    // No output video (audio): the format unknown, no input stream, the default settings.
+    void SetNoOutputVideo();
+    void SetNoOutputAudio();
     // Fills the supported format lists from the encoders of the loaded libavcodec.
     void FillSupportedFormats();
+
+    // ---- the conversion road (conversion/) ----
+
+    // The road Save takes for the current output formats.
+    enum class TConversionRoad { Ape, Mp3, Gpu, Process };
+    TConversionRoad ChooseRoad();
+    // Starts the converter tool on the process road; false when nothing could be started.
+    HRESULT SaveWithConverterTool();
+    // Runs the audio pre-pass into a temporary WAV file when the input audio needs one.
+    void RunAudioPrePass();
+    // The progress poll of the process road.
+    HRESULT GetConverterToolProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    void RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    void FinalPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Counts a recognised error text; true when it ends the conversion (reported and stored).
+    bool CountErrorText(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
+    // True when the selected input audio went through the pre-pass and its WAV is still there.
+    bool HasPrePassWav() const;
+    void RemovePrePassWav();
+    // The argument vector of the main conversion in the tool's dialect; writes the video bit
+    // rate back as the command line decides it.
+    std::vector<std::wstring> BuildConverterArguments(conversion::ToolDialect dialect,
+                                                      unsigned threadCount,
+                                                      const conversion::TGeometry& geometry);
 
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
@@ -251,6 +286,12 @@ class CVideoConverter : public IVideoConverter,
     COptionsHolder m_videoOptions;
     COptionsHolder m_audioOptions;
     CSafeValue<std::int32_t> m_conversionState{0};
+    // The runner of the process road; at most one exists.
+    std::unique_ptr<CExecute> m_pExecute;
+    // Save could not start the converter tool; the next poll reports it once.
+    bool m_bToolStartFailed = false;
+    // The final poll has judged the run (exit status, output file) already.
+    bool m_bRunJudged = false;
 
     static constexpr std::int32_t kDefaultVideoWidth = 352;
     static constexpr std::int32_t kDefaultVideoHeight = 240;

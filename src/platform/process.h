@@ -102,6 +102,11 @@ class ChildProcess {
     std::uint32_t m_exitCode = 0;
 };
 
+// True when the system can start `program` with `arguments` in the host's environment: neither
+// one argument nor the whole argument and environment space exceeds the system's limits.
+bool FitsArgumentLimits(const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments);
+
 // The platform's file name of a program: "ffmpeg" here ("ffmpeg.exe" on Windows).
 std::string ExecutableFileName(std::string_view baseName);
 // A regular file that the current user may execute.

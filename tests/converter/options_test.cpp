@@ -40,7 +40,7 @@ TEST_F(ConverterTest, VideoOptionsAreSetOnlyUnderTheirOwnNames) {
         } else {
             EXPECT_EQ(code, ORV_CONVERTER_ERROR_UNSUPPORTED_EXT_VIDEO_OPTIONS);
             EXPECT_EQ(m_object->m_videoOptions.With([](const TOptionsMap& m) { return m.size(); }),
-                      2u);
+                      3u);
         }
         EXPECT_EQ(IsOptionTrue(ReadOption(m_object->m_videoOptions, L"SAME_VIDEO_QUALITY")),
                   c.sameQuality);

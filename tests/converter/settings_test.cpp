@@ -55,7 +55,7 @@ TEST_F(ConverterTest, StartsWithTheDefaultSettings) {
         c.m_videoOptions.With([](const TOptionsMap& m) { return m.size(); });
     const std::size_t audioKeys =
         c.m_audioOptions.With([](const TOptionsMap& m) { return m.size(); });
-    EXPECT_EQ(videoKeys, 2u);
+    EXPECT_EQ(videoKeys, 3u);  // same quality, additional command line, tool dialect
     EXPECT_EQ(audioKeys, 0u);
     TORVConverterErrorCode code = ORV_CONVERTER_ERROR_INTERNAL;
     EXPECT_EQ(m_object->GetConverterLastError(&code), S_OK);
@@ -133,7 +133,7 @@ TEST_F(ConverterTest, ClearingOutputsRestoresDefaultsAndEmptiesOptionValues) {
     EXPECT_EQ(m_object->m_dOutputVideoFrameRate, 29.970029970029973);
     EXPECT_EQ(m_object->m_nOutputVideoBitrate, 1500000);
     EXPECT_EQ(Option(m_object->m_videoOptions, L"SAME_VIDEO_QUALITY"), L"");
-    EXPECT_EQ(m_object->m_videoOptions.With([](const TOptionsMap& m) { return m.size(); }), 2u);
+    EXPECT_EQ(m_object->m_videoOptions.With([](const TOptionsMap& m) { return m.size(); }), 3u);
 
     EXPECT_EQ(m_object->ClearOutputAudioFormats(), S_OK);
     EXPECT_TRUE(m_object->m_outputStreams.audio.empty());

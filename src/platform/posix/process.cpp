@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -336,6 +337,27 @@ std::optional<std::uint32_t> ChildProcess::ExitCode() const {
     std::lock_guard lock(m_lock);
     if (!m_bReaped || m_bLost) return std::nullopt;
     return m_exitCode;
+}
+
+bool FitsArgumentLimits(const fs::path& program, const std::vector<std::string>& arguments) {
+    // Linux refuses any single argument or environment string longer than 32 pages.
+    constexpr std::size_t kMaxOneString = 32 * 4096;
+    long systemLimit = ::sysconf(_SC_ARG_MAX);
+    if (systemLimit <= 0) systemLimit = 128 * 1024;
+    std::size_t total = 0;
+    auto add = [&](std::size_t length) {
+        if (length + 1 > kMaxOneString) return false;
+        total += length + 1 + sizeof(char*);
+        return true;
+    };
+    if (!add(program.native().size())) return false;
+    for (const std::string& argument : arguments)
+        if (!add(argument.size())) return false;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!add(std::strlen(*entry))) return false;
+    // Room for the loader's own entries (auxiliary vector, the program name again).
+    constexpr std::size_t kReserve = 4096;
+    return total + kReserve <= static_cast<std::size_t>(systemLimit);
 }
 
 std::string ExecutableFileName(std::string_view baseName) { return std::string(baseName); }

@@ -1,0 +1,168 @@
+// The converter tool's command line for one conversion. The builder turns the conversion's
+// settings into a structured command (inputs, stream maps, video, audio per stream, container,
+// output); the renderers write it in either tool dialect.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/geometry.h"
+#include "conversion/tool_dialect.h"
+#include "conversion/x264_options.h"
+#include "converter/stream_lists.h"
+#include "muravel/enums.h"
+
+namespace conversion {
+
+// Everything the builder reads, filled by the driver from the converter's members after the
+// road, the thread count and the geometry are settled.
+struct TConversionCommandInput {
+    // Output video. The picture size is the geometry's corrected size (geometry.width/height).
+    TORVVideoFormatType videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+    double videoFrameRate = 0.0;
+    int videoBitrate = 0;  // bits per second; the result's outputVideoBitrate is written back
+    // Output audio.
+    TORVAudioFormatType audioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+    int audioBitrate = 0;
+    int audioSampleRate = 0;
+    int audioChannels = 0;
+    // Time interval in seconds; a duration of 0 or less means to the end.
+    double startOffset = 0.0;
+    double intervalDuration = -1.0;
+    // The input streams mapped to the output, -1 for none.
+    int inputVideoStreamIndex = -1;
+    int inputAudioStreamIndex = -1;
+    // The input as Open recorded it.
+    std::wstring inputFileName;
+    std::wstring inputContainerName;
+    std::wstring inputVideoCodecName;
+    int inputVideoBitrate = 0;
+    TORVMediaCodecType inputVideoCodecId = ORV_MEDIA_CODEC_ID_UNKNOWN;
+    std::wstring inputAudioCodecName;
+    int inputAudioBitrate = 0;
+    TORVMediaCodecType inputAudioCodecId = ORV_MEDIA_CODEC_ID_UNKNOWN;
+    // Extended mode: the stream counts and lists. The audio counts are the lists' sizes.
+    bool extendedMode = false;
+    int inputVideoStreamCount = 0;
+    int outputVideoStreamCount = 0;
+    std::vector<TAudioStreamEntry> inputAudioStreams;
+    std::vector<TAudioStreamEntry> outputAudioStreams;  // nIndex names the input stream
+    // The pre-pass WAV file; empty when no pre-pass ran.
+    std::wstring prePassWavPath;
+    bool sameQuality = false;
+    std::wstring additionalCommandLine;  // the host's text, split by SplitCommandLine
+    int threadCount = 1;
+    TGeometry geometry;
+    std::wstring outputFileName;
+};
+
+struct TStreamMap {
+    int input;
+    int stream;
+};
+
+enum class EVideoAction {
+    kNothing,      // no video option at all (unknown negative formats)
+    kDisable,      // -vn
+    kCopy,         // the input's video unchanged
+    kSameAsInput,  // the input's codec at the input's bit rate
+    kEncode,       // a format of the catalogue
+};
+
+enum class EVideoCodec {
+    kContainerDefault,  // no codec option: the container's default codec
+    kBlank,             // as kContainerDefault; the classic text has a lone space
+    kMpeg4,
+    kMsMpeg4v2,
+    kMpeg2,
+    kH263,
+    kMjpegStill,  // Motion JPEG in full-range YUV at the best quality
+    kMjpeg,
+    kWmv2,
+    kX264,
+};
+
+struct TVideoPart {
+    EVideoAction action = EVideoAction::kNothing;
+    EVideoCodec codec = EVideoCodec::kContainerDefault;
+    EX264Preset x264 = EX264Preset::kLevel30;  // for kX264
+    std::wstring inputCodecName;               // for kSameAsInput
+    int inputBitrate = 0;                      // for kSameAsInput
+    double frameRate = 0.0;                    // 0: the input's
+    std::optional<TPad> pad;
+    int width = 0;  // both 0: the input's size
+    int height = 0;
+    int bitrate = 0;  // 0: none asked for
+    std::optional<TRatio> aspect;
+    int bFrames = 0;
+};
+
+enum class EAudioAction { kNothing, kDisable, kCopy, kSameAsInput, kEncode };
+
+enum class EAudioCodec {
+    kContainerDefault,
+    kLibvoAac,         // the main stream's AAC encoder
+    kAacExperimental,  // the further streams' AAC encoder
+    kMp3Lame,
+    kMp2,
+    kAmrNb,
+    kWmav2,
+    kPcmS16le,
+    kPcmS32le,
+    kPcmU8,
+    kVorbis,
+    kCopy,
+};
+
+struct TAudioPart {
+    EAudioAction action = EAudioAction::kNothing;
+    EAudioCodec codec = EAudioCodec::kContainerDefault;
+    std::wstring inputCodecName;  // for kSameAsInput
+    int bitrate = 0;              // 0: none asked for, unless default128k
+    bool default128k = false;     // "128k" in place of a bit rate
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+struct TContainerPart {
+    std::wstring format;      // the muxer; empty: chosen from the output name's extension
+    int rateLimit = 0;        // non-zero: maximum and minimum rate with a 1835k buffer
+    bool nintendoDs = false;  // key frames every 200 frames, DIVX tag, same quality
+    bool strictExperimental = false;
+    bool vorbisEncoder = false;  // the Vorbis encoder for the audio
+    std::optional<int> threads;
+};
+
+struct TConversionCommand {
+    std::optional<double> duration;
+    std::vector<std::wstring> inputs;
+    std::vector<TStreamMap> maps;
+    double startOffset = 0.0;
+    TVideoPart video;
+    TAudioPart audio;                   // the first (main) audio stream
+    std::vector<TAudioPart> moreAudio;  // extended mode: the further audio streams, in order
+    bool sameQuality = false;
+    TRatio sameQualityAspect{0, 0};  // the picture size after the geometry, not reduced
+    TContainerPart container;
+    std::wstring additionalCommandLine;
+    std::wstring outputFileName;
+    int newAudioCount = 0;  // classic dialect: one "-newaudio" per further audio stream
+    // The output video bit rate as it stands after the build: the driver stores it back.
+    int outputVideoBitrate = 0;
+};
+
+TConversionCommand BuildConversionCommand(const TConversionCommandInput& input);
+
+// The classic dialect: the argument string, and the same as a vector in which each quoted name
+// is one argument (without its quotes) and every other piece splits at spaces; the additional
+// command line splits by SplitCommandLine.
+std::wstring ClassicText(const TConversionCommand& command);
+std::vector<std::wstring> ClassicArguments(const TConversionCommand& command);
+
+// The current dialect (FFmpeg 4 and later); docs/ffmpeg-dialects.md lists each piece's mapping.
+std::vector<std::wstring> CurrentArguments(const TConversionCommand& command);
+
+std::vector<std::wstring> RenderArguments(const TConversionCommand& command, ToolDialect dialect);
+
+}  // namespace conversion

@@ -1,0 +1,204 @@
+// The current dialect: the same command for FFmpeg 4 and later. docs/ffmpeg-dialects.md gives
+// the reason for each difference from the classic pieces.
+#include "conversion/argument_text.h"
+#include "conversion/command_line.h"
+#include "conversion/number_text.h"
+#include "conversion/tool_file_name.h"
+
+namespace conversion {
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+std::wstring Int(int value) { return std::to_wstring(value); }
+
+void Add(Args& args, std::initializer_list<std::wstring> more) { args.insert(args.end(), more); }
+
+const wchar_t* VideoEncoder(EVideoCodec codec) {
+    switch (codec) {
+        case EVideoCodec::kMpeg4:
+            return L"mpeg4";
+        case EVideoCodec::kMsMpeg4v2:
+            return L"msmpeg4v2";
+        case EVideoCodec::kMpeg2:
+            return L"mpeg2video";
+        case EVideoCodec::kH263:
+            return L"h263";
+        case EVideoCodec::kMjpegStill:
+        case EVideoCodec::kMjpeg:
+            return L"mjpeg";
+        case EVideoCodec::kWmv2:
+            return L"wmv2";
+        default:
+            return nullptr;
+    }
+}
+
+const wchar_t* AudioEncoder(EAudioCodec codec) {
+    switch (codec) {
+        case EAudioCodec::kLibvoAac:
+        case EAudioCodec::kAacExperimental:
+            return L"aac";
+        case EAudioCodec::kMp3Lame:
+            return L"libmp3lame";
+        case EAudioCodec::kMp2:
+            return L"mp2";
+        case EAudioCodec::kAmrNb:
+            return L"libopencore_amrnb";
+        case EAudioCodec::kWmav2:
+            return L"wmav2";
+        case EAudioCodec::kPcmS16le:
+            return L"pcm_s16le";
+        case EAudioCodec::kPcmS32le:
+            return L"pcm_s32le";
+        case EAudioCodec::kPcmU8:
+            return L"pcm_u8";
+        case EAudioCodec::kVorbis:
+            return L"libvorbis";
+        case EAudioCodec::kCopy:
+            return L"copy";
+        case EAudioCodec::kContainerDefault:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+// The constant-quality setting that stands for "same quality as the input": a CRF for the
+// encoders that have one (libx264, and libvpx behind WebM's default), the best practical
+// quantiser for the others.
+Args SameQualityArguments(const TVideoPart& v, const TContainerPart& container) {
+    if (v.codec == EVideoCodec::kX264 || container.format == L"webm") return {L"-crf", L"18"};
+    if (v.codec == EVideoCodec::kMjpegStill) return {};  // already at the best quantiser
+    return {L"-q:v", L"2"};
+}
+
+void AddVideo(const TConversionCommand& c, Args& args) {
+    const TVideoPart& v = c.video;
+    switch (v.action) {
+        case EVideoAction::kNothing:
+            return;
+        case EVideoAction::kDisable:
+            args.push_back(L"-vn");
+            return;
+        case EVideoAction::kCopy:
+            Add(args, {L"-c:v", L"copy"});
+            return;
+        case EVideoAction::kSameAsInput:
+            Add(args, {L"-c:v", v.inputCodecName});
+            if (v.inputBitrate > 0) Add(args, {L"-b:v", Int(v.inputBitrate)});
+            return;
+        case EVideoAction::kEncode:
+            break;
+    }
+    if (v.codec == EVideoCodec::kX264) {
+        for (std::wstring& arg : CurrentX264Arguments(v.x264)) args.push_back(std::move(arg));
+    } else if (const wchar_t* encoder = VideoEncoder(v.codec)) {
+        Add(args, {L"-c:v", encoder});
+        if (v.codec == EVideoCodec::kMjpegStill)
+            Add(args, {L"-pix_fmt", L"yuvj420p", L"-q:v", L"1"});
+    }
+    if (v.frameRate != 0.0) Add(args, {L"-r", FixedText(v.frameRate, 6)});
+    // The tool scales after the user's filters; the picture is scaled first, then padded.
+    if (v.pad) {
+        std::wstring filter;
+        if (v.width != 0 && v.height != 0)
+            filter = L"scale=" + Int(v.width) + L":" + Int(v.height) + L",";
+        filter += L"pad=" + Int(v.pad->width) + L":" + Int(v.pad->height) + L":" + Int(v.pad->x) +
+                  L":" + Int(v.pad->y) + L":black";
+        Add(args, {L"-vf", filter});
+    } else if (v.width != 0 && v.height != 0) {
+        Add(args, {L"-s", Int(v.width) + L"x" + Int(v.height)});
+    }
+    if (v.bitrate != 0) Add(args, {L"-b:v", Int(v.bitrate)});
+    if (v.aspect) Add(args, {L"-aspect", Int(v.aspect->x) + L":" + Int(v.aspect->y)});
+    if (v.bFrames != 0) Add(args, {L"-bf", Int(v.bFrames)});
+}
+
+// `specifier` is "" for an output with one audio stream, ":a:N" for the N-th of several.
+void AddAudio(const TAudioPart& a, const std::wstring& specifier, Args& args) {
+    if (a.action == EAudioAction::kNothing) return;
+    if (a.action == EAudioAction::kDisable) {
+        args.push_back(L"-an");
+        return;
+    }
+    const std::wstring stream = specifier.empty() ? std::wstring(L":a") : specifier;
+    if (a.action == EAudioAction::kCopy) {
+        Add(args, {L"-c" + stream, L"copy"});
+        return;
+    }
+    if (a.action == EAudioAction::kSameAsInput) {
+        Add(args, {L"-c" + stream, a.inputCodecName});
+        if (a.bitrate > 0) Add(args, {L"-b" + stream, Int(a.bitrate)});
+        return;
+    }
+    if (const wchar_t* encoder = AudioEncoder(a.codec)) Add(args, {L"-c" + stream, encoder});
+    if (a.bitrate != 0)
+        Add(args, {L"-b" + stream, Int(a.bitrate)});
+    else if (a.default128k)
+        Add(args, {L"-b" + stream, L"128k"});
+    if (a.sampleRate != 0) Add(args, {L"-ar" + specifier, Int(a.sampleRate)});
+    if (a.channels != 0) Add(args, {L"-ac" + specifier, Int(a.channels)});
+}
+
+// A demuxer's name list ("mov,mp4,m4a,3gp,3g2,mj2") names a muxer by its first entry.
+std::wstring MuxerName(const std::wstring& format) { return format.substr(0, format.find(L',')); }
+
+void AddContainer(const TConversionCommand& c, Args& args) {
+    const TContainerPart& container = c.container;
+    if (container.rateLimit != 0)
+        Add(args, {L"-maxrate", Int(container.rateLimit), L"-minrate", Int(container.rateLimit),
+                   L"-bufsize", L"1835k"});
+    if (container.format.empty()) return;
+    Add(args, {L"-f", MuxerName(container.format)});
+    // One picture file, rewritten for every frame: the tool runs through the whole interval
+    // and leaves the last picture, where it would otherwise fail at the second frame.
+    if (container.format == L"image2") Add(args, {L"-update", L"1"});
+    if (container.nintendoDs) {
+        Add(args, {L"-g", L"200", L"-tag:v", L"DIVX"});
+        if (!c.sameQuality)
+            for (std::wstring& arg : SameQualityArguments(c.video, container))
+                args.push_back(std::move(arg));
+    }
+    if (container.vorbisEncoder) Add(args, {L"-c:a", L"libvorbis"});
+    if (container.threads) Add(args, {L"-threads", Int(*container.threads)});
+}
+
+void AddSameQuality(const TConversionCommand& c, Args& args) {
+    const TVideoPart& v = c.video;
+    if (!c.sameQuality || v.action != EVideoAction::kEncode) return;
+    for (std::wstring& arg : SameQualityArguments(v, c.container)) args.push_back(std::move(arg));
+    // The frame's own shape with square pixels, unless a display ratio is announced already.
+    if (v.aspect) return;
+    int width = c.sameQualityAspect.x;
+    int height = c.sameQualityAspect.y;
+    if (v.pad) {
+        width = v.pad->width;
+        height = v.pad->height;
+    }
+    if (width > 0 && height > 0) Add(args, {L"-aspect", Int(width) + L":" + Int(height)});
+}
+
+}  // namespace
+
+std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
+    Args args = {L"-y"};
+    for (const std::wstring& input : c.inputs) Add(args, {L"-i", ToolFileArgument(input)});
+    for (const TStreamMap& map : c.maps)
+        Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});
+    Add(args, {L"-ss", FixedText(c.startOffset, 2)});
+    if (c.duration) Add(args, {L"-t", FixedText(*c.duration, 2)});
+    AddVideo(c, args);
+    const bool several = !c.moreAudio.empty();
+    AddAudio(c.audio, several ? L":a:0" : L"", args);
+    for (std::size_t i = 0; i < c.moreAudio.size(); ++i)
+        AddAudio(c.moreAudio[i], L":a:" + std::to_wstring(i + 1), args);
+    AddSameQuality(c, args);
+    AddContainer(c, args);
+    for (std::wstring& arg : SplitCommandLine(c.additionalCommandLine))
+        args.push_back(std::move(arg));
+    args.push_back(ToolFileArgument(c.outputFileName));
+    return args;
+}
+
+}  // namespace conversion

@@ -1,0 +1,30 @@
+// The converter tool ("ffmpeg"): where it is and which dialect of arguments it speaks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/tool_dialect.h"
+#include "converter/options.h"
+
+// Overrides the dialect the tool's version suggests ("classic" or "current"); the extended video
+// option kToolDialectOption wins over it.
+inline constexpr char kToolDialectVariable[] = "MURAVEL_FFMPEG_DIALECT";
+
+struct TConverterTool {
+    std::filesystem::path path;  // empty when no tool was found
+    conversion::ToolDialect dialect = conversion::ToolDialect::Current;
+};
+
+// Finds the tool (the component's directory, $MURAVEL_TOOLS_DIR, PATH) and decides its dialect:
+// the override when one is set, else the first line of "<tool> -version", asked once per tool
+// path and process.
+TConverterTool FindConverterTool(const COptionsHolder& videoOptions);
+
+// The arguments of a command (classicArgs and currentArgs) in `dialect`.
+template <typename Command>
+const std::vector<std::wstring>& ArgumentsFor(conversion::ToolDialect dialect,
+                                              const Command& command) {
+    return dialect == conversion::ToolDialect::Classic ? command.classicArgs : command.currentArgs;
+}

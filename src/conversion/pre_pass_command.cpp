@@ -1,0 +1,31 @@
+#include "conversion/pre_pass_command.h"
+
+#include "conversion/classic_line.h"
+#include "conversion/tool_file_name.h"
+
+namespace conversion {
+
+bool IsPrePassCodec(TORVMediaCodecType codec) {
+    return (codec >= ORV_MEDIA_CODEC_ID_PCM_S8 && codec <= ORV_MEDIA_CODEC_ID_PCM_ZORK) ||
+           (codec >= ORV_MEDIA_CODEC_ID_PCM_DVD && codec <= ORV_MEDIA_CODEC_ID_PCM_F64LE) ||
+           codec == ORV_MEDIA_CODEC_ID_QCELP;
+}
+
+TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
+                                    std::wstring_view wavPath) {
+    CClassicLine classic;
+    classic.Options(L"-y -i ")
+        .QuotedName(inputName)
+        .Options(L" -vn -ac " + std::to_wstring(channels) + L" -ar " + std::to_wstring(sampleRate) +
+                 L" -f wav ")
+        .BareName(wavPath);
+
+    // An unknown channel count or rate is left to the tool rather than asked for as 0.
+    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-vn"};
+    if (channels > 0) current.insert(current.end(), {L"-ac", std::to_wstring(channels)});
+    if (sampleRate > 0) current.insert(current.end(), {L"-ar", std::to_wstring(sampleRate)});
+    current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(wavPath)});
+    return {classic.Text(), classic.Arguments(), std::move(current)};
+}
+
+}  // namespace conversion

@@ -1,0 +1,27 @@
+// The audio pre-pass: for some input audio codecs the conversion first decodes the input's audio
+// into a temporary WAV file and takes its audio from there.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "muravel/enums.h"
+
+namespace conversion {
+
+// The input audio codecs that go through the pre-pass: the PCM variants from S8 through ZORK and
+// from DVD through F64LE, and QCELP. The 16-bit PCM variants (S16LE, S16BE, U16LE, U16BE,
+// S16LE_PLANAR) do not.
+bool IsPrePassCodec(TORVMediaCodecType codec);
+
+struct TPrePassCommand {
+    std::wstring classicText;  // the classic argument string
+    std::vector<std::wstring> classicArgs;
+    std::vector<std::wstring> currentArgs;
+};
+
+TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
+                                    std::wstring_view wavPath);
+
+}  // namespace conversion
