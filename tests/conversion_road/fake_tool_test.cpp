@@ -1,0 +1,86 @@
+// The tool's dialect as its version line tells and as a host forces it, with a stand-in tool
+// that records the arguments it was given.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "conversion_fixture.h"
+
+namespace conversion_test {
+namespace {
+
+class FakeToolTest : public ConversionTest {
+  protected:
+    // A tool in its own directory that answers -version with `versionLine` and otherwise writes
+    // its arguments, one per line, into args.txt and a small file as its last argument.
+    void InstallTool(const std::string& versionLine) {
+        m_toolDir = m_dir / "tools";
+        fs::create_directories(m_toolDir);
+        const fs::path script = m_toolDir / "ffmpeg";
+        std::ofstream(script) << "#!/bin/sh\n"
+                              << "if [ \"$1\" = -version ]; then echo '" << versionLine
+                              << "'; exit 0; fi\n"
+                              << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << (m_dir / "args.txt").string() << "'\n"
+                              << "for a in \"$@\"; do last=$a; done; echo data > \"$last\"\n";
+        fs::permissions(script, fs::perms::owner_all);
+        m_savedToolsDir = std::getenv("MURAVEL_TOOLS_DIR") ? std::getenv("MURAVEL_TOOLS_DIR") : "";
+        ::setenv("MURAVEL_TOOLS_DIR", m_toolDir.c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_savedToolsDir.empty())
+            ::unsetenv("MURAVEL_TOOLS_DIR");
+        else
+            ::setenv("MURAVEL_TOOLS_DIR", m_savedToolsDir.c_str(), 1);
+        ConversionTest::TearDown();
+    }
+    std::vector<std::string> Arguments() const {
+        std::ifstream file(m_dir / "args.txt");
+        std::vector<std::string> arguments;
+        for (std::string line; std::getline(file, line);) arguments.push_back(line);
+        return arguments;
+    }
+    bool Has(const std::vector<std::string>& arguments, const std::string& argument) const {
+        return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
+    }
+    // Open clears the extended options: `dialect`, when given, is set after it.
+    std::vector<std::string> ConvertWithTool(const char16_t* dialect = nullptr) {
+        EXPECT_EQ(OpenFile(H264Clip()), S_OK);
+        if (dialect) {
+            com::CBstr name(u"FFMPEG_DIALECT"), value(dialect);
+            TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+            EXPECT_EQ(m_object->SetExtendedVideoOptions(name.Get(), value.Get(), &code), S_OK);
+            EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
+        }
+        EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_MPEG4, 320, 240, 25, 400000),
+                  S_OK);
+        EXPECT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+        EXPECT_EQ(Save(Output("out.mp4")), S_OK);
+        const TPollResult result = PollToEnd();
+        EXPECT_TRUE(result.codes.empty());
+        return Arguments();
+    }
+
+    fs::path m_toolDir;
+    std::string m_savedToolsDir;
+};
+
+TEST_F(FakeToolTest, AnOldToolGetsTheClassicDialect) {
+    InstallTool("ffmpeg version 0.8.15 Copyright (c) 2000-2013 the FFmpeg developers");
+    const std::vector<std::string> arguments = ConvertWithTool();
+    EXPECT_TRUE(Has(arguments, "libvo_aacenc"));
+    EXPECT_TRUE(Has(arguments, "-ab"));
+    EXPECT_EQ(arguments.back(), Output("out.mp4").string());
+}
+
+TEST_F(FakeToolTest, ANewToolGetsTheCurrentDialectUnlessTheHostSaysOtherwise) {
+    InstallTool("ffmpeg version 5.1.9-0+deb12u1 Copyright (c) 2000-2026 the FFmpeg developers");
+    std::vector<std::string> arguments = ConvertWithTool();
+    EXPECT_FALSE(Has(arguments, "libvo_aacenc"));
+    EXPECT_TRUE(Has(arguments, "-b:a"));
+    arguments = ConvertWithTool(u"Classic");
+    EXPECT_TRUE(Has(arguments, "libvo_aacenc"));
+}
+
+}  // namespace
+}  // namespace conversion_test

@@ -1,0 +1,102 @@
+// The log of a conversion, through the in-tree bridge.
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge_fixture.h"
+#include "com/bstr.h"
+#include "conversion_fixture.h"
+#include "converter/video_converter.h"
+#include "muravel/guids.h"
+
+namespace conversion_test {
+namespace {
+
+class SaveLogTest : public logging_test::BridgeFixture {
+  protected:
+    CVideoConverter* Create() {
+        logging_test::InstallBridge(m_commonFiles, logging_test::BuiltBridge());
+        SetBridgeLevel(5);
+        void* face = nullptr;
+        EXPECT_EQ(CVideoConverter::CreateInstance(IID_IVideoConverter6, &face), S_OK);
+        m_face = static_cast<IVideoConverter6*>(face);
+        return CVideoConverter::FromUnknown(m_face);
+    }
+    void TearDown() override {
+        if (m_face) m_face->Release();
+        BridgeFixture::TearDown();
+    }
+    // True when the lines holding `parts` appear in this order (each line contains its part).
+    bool InOrder(const std::vector<std::wstring>& parts) const {
+        const std::vector<std::wstring> lines = LogLines();
+        auto line = lines.begin();
+        for (const std::wstring& part : parts) {
+            line = std::find_if(line, lines.end(), [&](const std::wstring& text) {
+                return text.find(part) != std::wstring::npos;
+            });
+            if (line == lines.end()) {
+                ADD_FAILURE() << "missing, or out of order: " << platform::WideToUtf8Lossy(part);
+                return false;
+            }
+            ++line;
+        }
+        return true;
+    }
+
+    IVideoConverter6* m_face = nullptr;
+};
+
+TEST_F(SaveLogTest, AConversionLogsItsSettingsCommandLineAndEnd) {
+    CVideoConverter* converter = Create();
+    ASSERT_EQ(converter->Open(Name(H264Clip()).Get()), S_OK);
+    // 640 with the keep-aspect flag; a 4:3 input into the 16:9 frame of an AVI is corrected.
+    ASSERT_EQ(converter->SetOutputVideoFormat(ORV_VIDEO_FORMAT_MSMPEG4V2, 0x40000000 | 640, 360, 25,
+                                              400000),
+              S_OK);
+    ASSERT_EQ(converter->SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 96000, 44100, 2), S_OK);
+    const fs::path output = m_dir / "logged.avi";
+    ASSERT_EQ(converter->Save(Name(output).Get()), S_OK);
+    double time = 0;
+    TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+    while (converter->GetTimeProcessedEx(&time, &code) == S_OK && time != -1.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(converter->Close(), S_OK);
+
+    EXPECT_TRUE(InOrder({
+        L"4 CVT 1,7,28,1228Save " + output.wstring(),
+        L"4 CVT Input audio and video streams:1 1 Extended output audio and video streams: 0 0",
+        L"4 CVT Extended conversion mode: no",
+        L"4 CVT SameVideoQualityAsSource: 0",
+        L"4 Execute Created",
+        L"4 CVT OutputVideoFormat: Is keep aspecttrue, Format: 1, Width: 640, Height: 360",
+        L"4 CVT OutputAudioFormat: Format: 1, Bitrate: 96000, SampleRate: 44100, Channels: 2",
+        L"4 CVT OutTimeInterval: 0",
+        L"4 CVT Input Display Aspect Ratio: 4:3",
+        L"4 CVT Output Display Aspect Ratio: 640:360",
+        L"4 CVT Corrected videoOutputWidth:480, videoOutputHeight: 360",
+        L"4 Execute ",  // the command line as it runs
+        L"5 CVT ",      // the tool's banner
+        L"4 CVT [+++TET: ",
+        L"4 CVT [GetTimeProcessedEx] Convert Success",
+        L"4 Execute [CExecute] ~CExecute",
+    }));
+}
+
+TEST_F(SaveLogTest, CloseOfARunningConversionLogsCancel) {
+    CVideoConverter* converter = Create();
+    ASSERT_EQ(converter->Open(Name(Clip("road_long.mp4", "-c:v libx264 -preset ultrafast -c:a aac",
+                                        "320x240", 30))
+                                  .Get()),
+              S_OK);
+    ASSERT_EQ(converter->Save(Name(m_dir / "cancelled.mp4").Get()), S_OK);
+    EXPECT_EQ(converter->Close(), S_OK);
+    double time = 0;
+    EXPECT_EQ(converter->GetTimeProcessed(&time), S_OK);
+    EXPECT_EQ(time, -1.0);
+    EXPECT_TRUE(InOrder({L"4 CVT Cancel", L"4 Execute [CExecute] ~CExecute",
+                         L"4 CVT [GetTimeProcessedEx] 'pEXE' is null. Finished?"}));
+}
+
+}  // namespace
+}  // namespace conversion_test
