@@ -1,0 +1,47 @@
+// The sub-commands of the muravel program. Each returns the program's exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "component.h"
+
+namespace muravel_cli {
+
+int Probe(const CComponent& component, const std::string& file, bool json);
+int Formats(const CComponent& component, bool json);
+int Frame(const CComponent& component, const std::string& input, double time,
+          const std::string& output);
+
+struct TConvertOptions {
+    std::string input;
+    std::string output;
+    std::string video;  // a format code or name; empty: from the output's extension
+    std::string audio;
+    std::string size;  // "WxH"
+    bool keepAspect = false;
+    double fps = 0;
+    int videoBitrate = 0;
+    int audioBitrate = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    double start = 0;
+    double duration = -1;
+    std::optional<std::string> title, artist, album, comment;
+    std::optional<int> year, track;
+    bool sameQuality = false;
+    std::string extra;
+    std::vector<int> videoStreams;
+    std::vector<int> audioStreams;
+    bool gpu = false;
+    bool direct = false;
+};
+int Convert(const CComponent& component, const TConvertOptions& options);
+// The same conversion through the module's direct transcoder entry.
+int ConvertDirect(const CComponent& component, const TConvertOptions& options);
+
+// The exit status and message of a failed conversion or probe.
+int ReportFailure(const std::string& what, TORVConverterErrorCode code);
+
+}  // namespace muravel_cli

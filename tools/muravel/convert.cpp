@@ -1,0 +1,165 @@
+// muravel convert IN OUT [options], and muravel frame IN TIME OUT.jpg.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "commands.h"
+#include "names.h"
+#include "progress_view.h"
+#include "text.h"
+
+namespace muravel_cli {
+
+namespace {
+
+constexpr LONG kKeepAspectFlag = 0x40000000;
+constexpr auto kPollInterval = std::chrono::milliseconds(100);
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+bool ParseSize(const std::string& text, LONG& width, LONG& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    try {
+        std::size_t used = 0;
+        width = std::stol(text.substr(0, x), &used);
+        if (used != x) return false;
+        height = std::stol(text.substr(x + 1), &used);
+        return used == text.size() - x - 1 && width >= 0 && height >= 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int Usage(const std::string& message) {
+    std::cerr << "muravel: " << message << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int Convert(const CComponent& component, const TConvertOptions& o) {
+    CComponent::TConverter c = component.CreateConverter();
+    IVideoConverter4& v = *c.streams.Get();
+    TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+    if (FAILED(v.Open(ToBstr(o.input).Get()))) {
+        c.progress->GetConverterLastError(&code);
+        return ReportFailure("cannot open " + o.input, code);
+    }
+
+    std::optional<TFormatsForName> formats = FormatsForFileName(o.output);
+    if (!o.video.empty()) {
+        const auto video = VideoFormatFromText(o.video);
+        if (!video) return Usage("unknown video format '" + o.video + "' (see muravel formats)");
+        formats = TFormatsForName{*video, formats ? formats->audio : ORV_AUDIO_FORMAT_AAC};
+    }
+    if (!o.audio.empty()) {
+        const auto audio = AudioFormatFromText(o.audio);
+        if (!audio) return Usage("unknown audio format '" + o.audio + "' (see muravel formats)");
+        formats = TFormatsForName{formats ? formats->video : ORV_VIDEO_FORMAT_MPEG4, *audio};
+    }
+    if (!formats) return Usage("name the formats with --video and --audio for " + o.output);
+    LONG width = 0, height = 0;
+    if (!o.size.empty() && !ParseSize(o.size, width, height))
+        return Usage("--size wants WIDTHxHEIGHT, not '" + o.size + "'");
+    const LONG flaggedWidth = o.keepAspect ? (width | kKeepAspectFlag) : width;
+
+    v.SetOutputVideoFormat(formats->video, flaggedWidth, height, o.fps, o.videoBitrate);
+    v.SetOutputAudioFormat(formats->audio, o.audioBitrate, o.sampleRate, o.channels);
+    v.SetTimeInterval(o.start, o.duration);
+    if (o.title) v.put_Title(ToBstr(*o.title).Get());
+    if (o.artist) v.put_Artist(ToBstr(*o.artist).Get());
+    if (o.album) v.put_Album(ToBstr(*o.album).Get());
+    if (o.comment) v.put_Comment(ToBstr(*o.comment).Get());
+    if (o.year) v.put_Year(*o.year);
+    if (o.track) v.put_Track(*o.track);
+    if (o.sameQuality) c.options->SetExVideoOptions(CMD_SAME_QUALITY, ToBstr("true").Get(), &code);
+    if (!o.extra.empty())
+        c.options->SetExVideoOptions(CMD_FFMEPG_ADDITIONAL, ToBstr(o.extra).Get(), &code);
+    for (int index : o.videoStreams) {
+        TORVVideoStreamOptions stream{};
+        if (FAILED(c.info->GetInputVideoStream(static_cast<ULONG>(index), &stream)))
+            return Usage("the input has no video stream " + std::to_string(index));
+        stream.nFormatType = formats->video;
+        if (width) stream.nWidth = width;
+        if (height) stream.nHeight = height;
+        if (o.fps) stream.dFrameRate = o.fps;
+        if (o.videoBitrate) stream.nBitRate = o.videoBitrate;
+        v.AddOutputVideoFormat(stream.nIndex, stream);
+    }
+    for (int index : o.audioStreams) {
+        TORVAudioStreamOptions stream{};
+        if (FAILED(c.info->GetInputAudioStream(static_cast<ULONG>(index), &stream)))
+            return Usage("the input has no audio stream " + std::to_string(index));
+        stream.nFormatType = formats->audio;
+        if (o.audioBitrate) stream.nBitRate = o.audioBitrate;
+        if (o.sampleRate) stream.nSampleRate = o.sampleRate;
+        if (o.channels) stream.nChannels = o.channels;
+        v.AddOutputAudioFormat(stream.nIndex, stream);
+    }
+    if (o.gpu && FAILED(c.integrator->SetProperty(1, 1)))
+        std::cerr << "muravel: the GPU road is not available; converting without it\n";
+
+    double duration = 0;
+    v.get_Duration(&duration);
+    if (o.duration > 0) duration = std::min(duration, o.duration);
+    g_interrupted = false;
+    auto previous = std::signal(SIGINT, OnInterrupt);
+    const auto start = std::chrono::steady_clock::now();
+    if (FAILED(v.Save(ToBstr(o.output).Get()))) {
+        std::signal(SIGINT, previous);
+        c.progress->GetConverterLastError(&code);
+        return ReportFailure("cannot convert to " + o.output, code);
+    }
+    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
+    for (;;) {
+        double time = 0;
+        c.progress->GetTimeProcessedEx(&time, &code);
+        if (code != ORV_CONVERTER_ERROR_SUCCESS && failure == ORV_CONVERTER_ERROR_SUCCESS)
+            failure = code;
+        if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS || g_interrupted) break;
+        view.Show(time);
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    // Close ends a tool still running and removes the temporary files.
+    v.Close();
+    std::signal(SIGINT, previous);
+    view.Finish();
+    if (g_interrupted) {
+        std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
+        return 130;
+    }
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS)
+        return ReportFailure("converting " + o.input + " failed", failure);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::error_code ignored;
+    std::cout << "converted " << o.input << " -> " << o.output << " ("
+              << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
+              << ClockText(duration) << " of media in " << seconds << " s)\n";
+    return 0;
+}
+
+int Frame(const CComponent& component, const std::string& input, double time,
+          const std::string& output) {
+    CComponent::TConverter c = component.CreateConverter();
+    TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+    if (FAILED(c.streams->Open(ToBstr(input).Get()))) {
+        c.progress->GetConverterLastError(&code);
+        return ReportFailure("cannot open " + input, code);
+    }
+    if (FAILED(c.streams->SaveFrame(ToBstr(output).Get(), time))) {
+        std::cerr << "muravel: no picture could be taken at " << time << " s of " << input << "\n";
+        return 1;
+    }
+    std::cout << "frame at " << time << " s of " << input << " -> " << output << "\n";
+    return 0;
+}
+
+}  // namespace muravel_cli
