@@ -4,4 +4,5 @@
 #include "muravel/enums.h"
 #include "muravel/guids.h"
 #include "muravel/interfaces.h"
+#include "muravel/media_transcoder.h"
 #include "muravel/records.h"

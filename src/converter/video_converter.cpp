@@ -91,36 +91,7 @@ void CVideoConverter::FinalRelease() {
     m_pGpuTranscoder = nullptr;
 }
 
-HRESULT CVideoConverter::CreateInstance(REFIID iid, void** ppv) {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    CVideoConverter* object = nullptr;
-    try {
-        object = new CVideoConverter();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
-    // Held while FinalConstruct runs, so that nothing it does can end the object early.
-    object->AddRef();
-    HRESULT hr = S_OK;
-    try {
-        object->FinalConstruct();
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    } catch (...) {
-        hr = E_FAIL;
-    }
-    if (FAILED(hr)) {
-        // Not handed out: destroyed without FinalRelease, as a failed construction.
-        delete object;
-        return hr;
-    }
-    hr = object->QueryInterface(iid, ppv);
-    object->Release();
-    return hr;
-}
+// CreateInstance and the delegating IUnknown are in aggregation.cpp.
 
 CVideoConverter* CVideoConverter::FromUnknown(IUnknown* unknown) {
     void* face = nullptr;
@@ -130,9 +101,9 @@ CVideoConverter* CVideoConverter::FromUnknown(IUnknown* unknown) {
     return object;
 }
 
-// ---- IUnknown ----
+// ---- the object's own IUnknown ----
 
-HRESULT CVideoConverter::QueryInterface(REFIID iid, void** ppv) {
+HRESULT CVideoConverter::InternalQueryInterface(REFIID iid, void** ppv) {
     if (!ppv) return E_POINTER;
     void* face = nullptr;
     if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IVideoConverter)
@@ -159,13 +130,14 @@ HRESULT CVideoConverter::QueryInterface(REFIID iid, void** ppv) {
         face = static_cast<IProvideClassInfo*>(this);
     *ppv = face;
     if (!face) return E_NOINTERFACE;
+    // Through the face: an aggregated object's faces count on the outer object.
     AddRef();
     return S_OK;
 }
 
-ULONG CVideoConverter::AddRef() { return ++m_dwRef; }
+ULONG CVideoConverter::InternalAddRef() { return ++m_dwRef; }
 
-ULONG CVideoConverter::Release() {
+ULONG CVideoConverter::InternalRelease() {
     const ULONG count = --m_dwRef;
     if (count == 0) {
         m_dwRef = 1;  // guards against re-entry while the object shuts down

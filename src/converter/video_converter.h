@@ -11,6 +11,7 @@
 
 #include "com/bstr.h"
 #include "com/interfaces.h"
+#include "converter/aggregation.h"
 #include "converter/options.h"
 #include "converter/safe_value.h"
 #include "converter/stream_lists.h"
@@ -46,6 +47,11 @@ class CVideoConverter : public IVideoConverter,
     // Creates an object, runs FinalConstruct and hands out the interface `iid`. On failure the
     // object is destroyed and nothing is handed out.
     static HRESULT CreateInstance(REFIID iid, void** ppv);
+    // The same inside an outer object when `outer` is given: `iid` must then be IID_IUnknown and
+    // *ppv receives the object's own (non-delegating) IUnknown. `lifetimeToken` is held for the
+    // object's life and dropped when it is destroyed (or when creation fails).
+    static HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** ppv,
+                                  std::shared_ptr<void> lifetimeToken);
     // Objects alive in this process (the module may unload when there are none).
     static long LiveObjectCount();
 
@@ -61,10 +67,14 @@ class CVideoConverter : public IVideoConverter,
     // The object behind any interface pointer it handed out.
     static CVideoConverter* FromUnknown(IUnknown* unknown);
 
-    // ---- IUnknown ----
+    // ---- IUnknown: the outer unknown's when the object is aggregated, else its own ----
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** ppv) override;
     ULONG STDMETHODCALLTYPE AddRef() override;
     ULONG STDMETHODCALLTYPE Release() override;
+    // The object's own interfaces and reference count (its non-delegating unknown).
+    HRESULT InternalQueryInterface(REFIID iid, void** ppv);
+    ULONG InternalAddRef();
+    ULONG InternalRelease();
 
     // ---- IDispatch (automation comes with the type information) ----
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
@@ -312,4 +322,10 @@ class CVideoConverter : public IVideoConverter,
     void SetDefaultOutputSettings();
 
     ULONG m_dwRef = 0;  // apartment-threaded object: a plain counter
+
+    // Aggregation: the controlling unknown (not counted) and the object's own IUnknown.
+    IUnknown* m_pOuterUnknown = nullptr;
+    CInnerUnknown m_innerUnknown{*this};
+    // Held for whoever created the object, until it is destroyed.
+    std::shared_ptr<void> m_lifetimeToken;
 };

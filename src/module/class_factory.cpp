@@ -1,19 +1,16 @@
 #include "module/class_factory.h"
 
-#include <atomic>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "converter/video_converter.h"
-
-namespace {
-std::atomic<long> g_serverLocks{0};
-}
+#include "module/module_lock.h"
 
 CVideoConverterFactory& CVideoConverterFactory::Instance() {
     static CVideoConverterFactory factory;
     return factory;
 }
-
-long CVideoConverterFactory::LockCount() { return g_serverLocks.load(); }
 
 HRESULT CVideoConverterFactory::QueryInterface(REFIID iid, void** ppv) {
     if (!ppv) return E_POINTER;
@@ -26,20 +23,35 @@ HRESULT CVideoConverterFactory::QueryInterface(REFIID iid, void** ppv) {
     return E_NOINTERFACE;
 }
 
-ULONG CVideoConverterFactory::AddRef() { return 2; }
-ULONG CVideoConverterFactory::Release() { return 1; }
+ULONG CVideoConverterFactory::AddRef() {
+    const ULONG count = ++m_references;
+    if (count == 1) module::LockModule();
+    return count;
+}
+
+ULONG CVideoConverterFactory::Release() {
+    const ULONG count = --m_references;
+    if (count == 0) module::UnlockModule();
+    return count;
+}
 
 HRESULT CVideoConverterFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) {
     if (!ppvObject) return E_POINTER;
     *ppvObject = nullptr;
-    if (pUnkOuter) return CLASS_E_NOAGGREGATION;
-    return CVideoConverter::CreateInstance(riid, ppvObject);
+    if (pUnkOuter && !(riid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
+    std::shared_ptr<module::CModuleLock> lock;
+    try {
+        lock = std::make_shared<module::CModuleLock>();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return CVideoConverter::CreateInstance(pUnkOuter, riid, ppvObject, std::move(lock));
 }
 
 HRESULT CVideoConverterFactory::LockServer(BOOL fLock) {
     if (fLock)
-        ++g_serverLocks;
+        module::LockModule();
     else
-        --g_serverLocks;
+        module::UnlockModule();
     return S_OK;
 }

@@ -1,9 +1,14 @@
-// The module's exported entry points.
+// The module's exported COM server entry points.
 #include "module/exports.h"
 
-#include "converter/video_converter.h"
+#include <new>
+
 #include "module/class_factory.h"
+#include "module/module_lock.h"
+#include "module/registration.h"
 #include "muravel/guids.h"
+#include "platform/module_path.h"
+#include "platform/registry.h"
 
 extern "C" {
 
@@ -16,9 +21,29 @@ MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFI
 }
 
 MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
-    return CVideoConverter::LiveObjectCount() == 0 && CVideoConverterFactory::LockCount() == 0
-               ? S_OK
-               : S_FALSE;
+    return module::ModuleLockCount() == 0 ? S_OK : S_FALSE;
+}
+
+MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllRegisterServer() {
+    try {
+        platform::Registry registry = platform::Registry::Default();
+        return module::RegisterServer(registry, platform::ModuleFilePath());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
+    try {
+        platform::Registry registry = platform::Registry::Default();
+        return module::UnregisterServer(registry, platform::ModuleFilePath());
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 }  // extern "C"

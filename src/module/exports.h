@@ -12,8 +12,12 @@
 extern "C" {
 HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
 HRESULT STDMETHODCALLTYPE DllCanUnloadNow();
+HRESULT STDMETHODCALLTYPE DllRegisterServer();
+HRESULT STDMETHODCALLTYPE DllUnregisterServer();
 }
 
 // Signatures for hosts that bind the entry points at run time.
 using DllGetClassObjectFunction = HRESULT STDMETHODCALLTYPE(REFCLSID, REFIID, void**);
 using DllCanUnloadNowFunction = HRESULT STDMETHODCALLTYPE();
+using DllRegisterServerFunction = HRESULT STDMETHODCALLTYPE();
+using DllUnregisterServerFunction = HRESULT STDMETHODCALLTYPE();

@@ -1,0 +1,18 @@
+// Registering the module as the in-process server of CVideoConverter, and removing it again.
+#pragma once
+
+#include <filesystem>
+
+#include "com/types.h"
+#include "platform/registry.h"
+
+namespace module {
+
+// The AppID, then the class, then the type library with its interfaces; each step is its own
+// registry transaction and the first that fails ends the registration with its HRESULT. The
+// calling thread runs with the system's default locale meanwhile and gets its own back.
+HRESULT RegisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
+// The class and the type library, then (when that worked) the AppID.
+HRESULT UnregisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
+
+}  // namespace module

@@ -1,0 +1,187 @@
+// The progress monitor on real conversions: what the host's callback hears, in which order, and
+// what GetProgress and GetLastErrorCode tell meanwhile and afterwards.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "direct_fixture.h"
+
+namespace direct_test {
+namespace {
+
+using Events = std::vector<TEvent>;
+
+// ffprobe's duration of a file in seconds, -1 when it cannot tell.
+double ProbedDuration(const fs::path& file) {
+    int status = 0;
+    const std::string text = fixtures::Run(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + fixtures::Quoted(file),
+        &status);
+    return status == 0 && !text.empty() ? std::stod(text) : -1;
+}
+
+// A copy of `clean` with a stretch of 64 bytes in every 300 after the first 4000 overwritten.
+fs::path Damaged(const fs::path& clean, const fs::path& copy) {
+    std::ifstream in(clean, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::mt19937 random(7);
+    for (std::size_t at = 4000; at + 2000 < bytes.size(); at += 300)
+        for (std::size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(random());
+    std::ofstream(copy, std::ios::binary) << bytes;
+    return copy;
+}
+
+TEST_F(DirectEntryTest, AFinishedConversionIsStartedThenFinishedWithProgressRisingToTheEnd) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    double duration = 0;
+    EXPECT_EQ(T().GetDuration(&duration), 0);
+    EXPECT_NEAR(duration, 2.0, 0.1);
+    AskForMpeg4();
+    CRecordingCallback callback;
+    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+
+    // The host reads the progress while the monitor runs: fractions of the input, never
+    // falling, until the end turns it into -1.
+    std::vector<double> seen;
+    while (callback.Events().empty() || callback.Events().back() != kFinished) {
+        double fraction = 0;
+        EXPECT_EQ(T().GetProgress(&fraction), 0);
+        if (seen.empty() || seen.back() != fraction) seen.push_back(fraction);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (seen.size() > 10000) break;
+    }
+    ASSERT_TRUE(callback.WaitForFinished());
+    EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));
+    double fraction = 0;
+    EXPECT_EQ(T().GetProgress(&fraction), 0);
+    EXPECT_EQ(fraction, -1.0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), -1.0);
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+        EXPECT_GE(seen[i], 0.0);
+        EXPECT_LE(seen[i], 1.05);
+        if (seen[i + 1] != -1.0) {
+            EXPECT_LE(seen[i], seen[i + 1]);
+        }
+    }
+    EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_SUCCESS);
+    EXPECT_NEAR(ProbedDuration(Output("out.mp4")), 2.0, 0.2);
+    EXPECT_EQ(T().Close(), S_OK);
+    EXPECT_EQ(Free(), 0u);
+}
+
+TEST_F(DirectEntryTest, ADecodeFailureIsReportedBeforeTheMonitorFinishes) {
+    const fs::path clean =
+        fixtures::Media("direct_to_damage.mp3", "-f lavfi -i sine=sample_rate=44100:duration=20");
+    ASSERT_EQ(T().Open(Damaged(clean, Output("damaged.mp3")).c_str()), 0);
+    EXPECT_EQ(T().SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), 0);
+    EXPECT_EQ(T().SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 64000, 44100, 1), 0);
+    CRecordingCallback callback;
+    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_TRUE(callback.WaitForFinished());
+    EXPECT_EQ(callback.Events(),
+              (Events{kStarted, Error(ORV_CONVERTER_ERROR_DECODE_FAILED), kFinished}));
+    EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_DECODE_FAILED);
+
+    // The next Open clears the code.
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_SUCCESS);
+}
+
+TEST_F(DirectEntryTest, StopMonitorBeforeTheFirstCycleFinishesWithoutAnyProgressQuery) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    AskForMpeg4();
+    CRecordingCallback callback;
+    callback.HoldStart();
+    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_TRUE(callback.WaitForEvents(1));  // the monitor waits inside OnStarted
+    EXPECT_EQ(T().StopMonitor(), 0);
+    callback.ReleaseStart();
+    ASSERT_TRUE(callback.WaitForFinished());
+    EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));
+    double fraction = -5;
+    EXPECT_EQ(T().GetProgress(&fraction), 0);
+    EXPECT_EQ(fraction, 0.0);
+    // The conversion itself was not stopped: Close ends it.
+    EXPECT_EQ(T().Close(), S_OK);
+}
+
+TEST_F(DirectEntryTest, FreeingDuringAConversionEndsTheMonitorBeforeItReturns) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    AskForMpeg4();
+    auto callback = std::make_unique<CRecordingCallback>();
+    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), callback.get()), 0);
+    EXPECT_EQ(Free(), 0u);
+    // Nothing may call the callback any more: it goes now.
+    const Events events = callback->Events();
+    callback.reset();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), kStarted);
+    EXPECT_EQ(events.back(), kFinished);
+    EXPECT_EQ(std::count(events.begin(), events.end(), kFinished), 1);
+}
+
+// Frees the transcoder from inside OnStarted, which must be refused.
+class CFreeingCallback final : public IMediaTranscoderCallback {
+  public:
+    CFreeingCallback(FreeMediaTranscoderFunction* free, IMediaTranscoder* transcoder)
+        : m_free(free), m_transcoder(transcoder) {}
+    void OnError(int errorCode) override { recorder.OnError(errorCode); }
+    void OnReserved() override {}
+    void OnStarted() override {
+        freeResult = m_free(m_transcoder);
+        recorder.OnStarted();
+    }
+    void OnFinished() override { recorder.OnFinished(); }
+
+    CRecordingCallback recorder;
+    unsigned long freeResult = 99;
+
+  private:
+    FreeMediaTranscoderFunction* m_free;
+    IMediaTranscoder* m_transcoder;
+};
+
+TEST_F(DirectEntryTest, FreeingFromInsideACallbackIsRefusedAndTheMonitorGoesOn) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    AskForMpeg4();
+    CFreeingCallback callback(m_module->free, &T());
+    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_TRUE(callback.recorder.WaitForFinished());
+    EXPECT_EQ(callback.freeResult, 1u);
+    EXPECT_EQ(callback.recorder.Events(), (Events{kStarted, kFinished}));
+    EXPECT_NEAR(ProbedDuration(Output("out.mp4")), 2.0, 0.2);
+    EXPECT_EQ(Free(), 0u);
+}
+
+TEST_F(DirectEntryTest, EachSaveStartsItsOwnMonitorAndANullCallbackIsAllowed) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    AskForMpeg4();
+    ASSERT_EQ(T().Save(Output("silent.mp4").c_str(), nullptr), 0);
+    double fraction = 0;
+    // Without a callback the host watches the progress alone.
+    while (T().GetProgress(&fraction) == 0 && fraction != -1.0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(fraction, -1.0);
+    EXPECT_NEAR(ProbedDuration(Output("silent.mp4")), 2.0, 0.2);
+
+    CRecordingCallback callback;
+    ASSERT_EQ(T().Save(Output("second.mp4").c_str(), &callback), 0);
+    ASSERT_TRUE(callback.WaitForFinished());
+    EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));
+    EXPECT_NEAR(ProbedDuration(Output("second.mp4")), 2.0, 0.2);
+}
+
+TEST_F(DirectEntryTest, ASaveThatCannotStartGivesMinusOneAndStartsNoMonitor) {
+    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    EXPECT_EQ(T().SetOutputVideoFormat(99, 320, 240, 25, 400000), 0);
+    CRecordingCallback callback;
+    EXPECT_EQ(T().Save(Output("a.mp4").c_str(), &callback), -1);
+    EXPECT_EQ(Free(), 0u);  // would wait for a monitor, had one been started
+    EXPECT_TRUE(callback.Events().empty());
+    EXPECT_FALSE(fs::exists(Output("a.mp4")));
+}
+
+}  // namespace
+}  // namespace direct_test
