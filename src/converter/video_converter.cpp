@@ -111,7 +111,7 @@ HRESULT CVideoConverter::InternalQueryInterface(REFIID iid, void** ppv) {
     else if (iid == IID_IVideoConverter2)
         face = static_cast<IVideoConverter2*>(this);
     else if (iid == IID_IVideoConverter3)
-        face = static_cast<IVideoConverter3*>(static_cast<IVideoConverter4*>(this));
+        face = static_cast<IVideoConverter3*>(static_cast<CVideoConverter3Face*>(this));
     else if (iid == IID_IVideoConverter4)
         face = static_cast<IVideoConverter4*>(this);
     else if (iid == IID_IVideoConverter5)
@@ -121,7 +121,8 @@ HRESULT CVideoConverter::InternalQueryInterface(REFIID iid, void** ppv) {
     else if (iid == IID_IAudioTrackExtractor)
         face = static_cast<IAudioTrackExtractor*>(this);
     else if (iid == IID_IAVInformationExtractor)
-        face = static_cast<IAVInformationExtractor*>(this);
+        face =
+            static_cast<IAVInformationExtractor*>(static_cast<CAVInformationExtractorFace*>(this));
     else if (iid == IID_IAVInformationExtractor2)
         face = static_cast<IAVInformationExtractor2*>(this);
     else if (iid == IID_IOrvIntegrator)
@@ -150,16 +151,13 @@ ULONG CVideoConverter::InternalRelease() {
     return count;
 }
 
-// ---- IDispatch and IProvideClassInfo: served with the type information ----
+// ---- IProvideClassInfo (each face serves its own IDispatch, see dispatch_face.h) ----
 
-HRESULT CVideoConverter::GetTypeInfoCount(UINT*) { return E_NOTIMPL; }
-HRESULT CVideoConverter::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
-HRESULT CVideoConverter::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
-HRESULT CVideoConverter::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                UINT*) {
-    return E_NOTIMPL;
+HRESULT CVideoConverter::GetClassInfo(ITypeInfo** ppTI) {
+    if (!ppTI) return E_POINTER;
+    *ppTI = contract::GetCoclassTypeInfo();
+    return *ppTI ? S_OK : E_FAIL;
 }
-HRESULT CVideoConverter::GetClassInfo(ITypeInfo**) { return E_NOTIMPL; }
 
 // ---- logging ----
 

@@ -12,6 +12,7 @@
 #include "com/bstr.h"
 #include "com/interfaces.h"
 #include "converter/aggregation.h"
+#include "converter/dispatch_face.h"
 #include "converter/options.h"
 #include "converter/safe_value.h"
 #include "converter/stream_lists.h"
@@ -34,14 +35,45 @@ struct IMediaTranscoderCallback;
 // The component's version as its log lines show it.
 inline constexpr wchar_t kComponentVersionText[] = L"1,7,28,1228";
 
-class CVideoConverter : public IVideoConverter,
-                        public IVideoConverter2,
-                        public IVideoConverter4,
-                        public IVideoConverter5,
-                        public IVideoConverter6,
-                        public IAudioTrackExtractor,
-                        public IAVInformationExtractor2,
-                        public IOrvIntegrator,
+// Each interface is a base of its own with its own IDispatch: the seven older interfaces answer
+// from fixed tables of their own members, IVideoConverter4 and the two extractors from the type
+// information. IVideoConverter3 and IAVInformationExtractor are bases in their own right (not
+// only the first part of the interfaces that extend them), so that their dispatch shows their
+// members alone.
+using CVideoConverterFace =
+    CDispatchFace<IVideoConverter, contract::kIVideoConverter, EDispatchStyle::kFixedTable>;
+using CVideoConverter2Face =
+    CDispatchFace<IVideoConverter2, contract::kIVideoConverter2, EDispatchStyle::kFixedTable>;
+using CVideoConverter3Face =
+    CDispatchFace<IVideoConverter3, contract::kIVideoConverter3, EDispatchStyle::kFixedTable>;
+using CVideoConverter4Face =
+    CDispatchFace<IVideoConverter4, contract::kIVideoConverter4, EDispatchStyle::kTypeInformation>;
+using CVideoConverter5Face =
+    CDispatchFace<IVideoConverter5, contract::kIVideoConverter5, EDispatchStyle::kFixedTable>;
+using CVideoConverter6Face = CDispatchFace<IVideoConverter6, contract::kIVideoConverter6,
+                                           EDispatchStyle::kFixedTableWithParameters>;
+using CAudioTrackExtractorFace =
+    CDispatchFace<IAudioTrackExtractor, contract::kIAudioTrackExtractor,
+                  EDispatchStyle::kFixedTable>;
+using CAVInformationExtractorFace =
+    CDispatchFace<IAVInformationExtractor, contract::kIAVInformationExtractor,
+                  EDispatchStyle::kTypeInformation>;
+using CAVInformationExtractor2Face =
+    CDispatchFace<IAVInformationExtractor2, contract::kIAVInformationExtractor2,
+                  EDispatchStyle::kTypeInformation>;
+using COrvIntegratorFace = CDispatchFace<IOrvIntegrator, contract::kIOrvIntegrator,
+                                         EDispatchStyle::kFixedTableWithParameters>;
+
+class CVideoConverter : public CVideoConverterFace,
+                        public CVideoConverter2Face,
+                        public CVideoConverter3Face,
+                        public CVideoConverter4Face,
+                        public CVideoConverter5Face,
+                        public CVideoConverter6Face,
+                        public CAudioTrackExtractorFace,
+                        public CAVInformationExtractorFace,
+                        public CAVInformationExtractor2Face,
+                        public COrvIntegratorFace,
                         public IProvideClassInfo {
   public:
     // Creates an object, runs FinalConstruct and hands out the interface `iid`. On failure the
@@ -75,15 +107,6 @@ class CVideoConverter : public IVideoConverter,
     HRESULT InternalQueryInterface(REFIID iid, void** ppv);
     ULONG InternalAddRef();
     ULONG InternalRelease();
-
-    // ---- IDispatch (automation comes with the type information) ----
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                                            LCID lcid, DISPID* rgDispId) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                     DISPPARAMS* pDispParams, VARIANT* pVarResult,
-                                     EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
 
     // ---- IProvideClassInfo ----
     HRESULT STDMETHODCALLTYPE GetClassInfo(ITypeInfo** ppTI) override;

@@ -212,14 +212,16 @@ void CExecute::ReportWaiterDone() {
 
 void CExecute::Terminate() {
     platform::ChildProcess* process = Process();
+    if (!process) return;
     // Kill refuses once the waiter has reaped the child: its id may be another process's now.
-    if (!process || !process->Kill()) return;
+    // The waiter is then about to record the end; waiting for it keeps runState settled.
+    const bool killed = process->Kill();
     bool finished;
     {
         std::unique_lock lock(m_lock);
         finished = m_waiterEnded.wait_for(lock, kTerminateWait, [this] { return m_bWaiterDone; });
     }
-    runState.exchange(finished ? -1 : 0);
+    if (killed) runState.exchange(finished ? -1 : 0);
 }
 
 std::size_t CExecute::ReadOutput(char* buffer, std::size_t size) {
