@@ -81,6 +81,33 @@ TEST_F(CliTest, ConvertWritesTheOutputAndSaysSo) {
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(probe["streams"][0]["width"], 160);
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
+
+    // The same through the direct entry.
+    const fs::path direct = m_dir / "direct.mkv";
+    const std::string directText = Muravel(
+        "convert " + Quoted(Clip()) + " " + Quoted(direct) + " --size 160x120 --direct", &status);
+    ASSERT_EQ(status, 0) << directText;
+    const nlohmann::json directProbe = nlohmann::json::parse(
+        fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(direct)));
+    EXPECT_EQ(directProbe["streams"].size(), 2u);
+}
+
+TEST_F(CliTest, TheExampleHostCreatesTheRegisteredConverterByProgId) {
+    const std::string registry = "MURAVEL_REGISTRY=" + Quoted(m_dir / "registry") + " ";
+    int status = -1;
+    std::string text = fixtures::Run(registry + Quoted(Program()) + " register 2>&1", &status);
+    ASSERT_EQ(status, 0) << text;
+    const fs::path example = Program().parent_path() / "muravel-host-example";
+    text = fixtures::Run(registry + Quoted(example) + " " + Quoted(Clip()) + " " +
+                             Quoted(m_dir / "hosted.mp4") + " 2>&1",
+                         &status);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_TRUE(fs::exists(m_dir / "hosted.mp4"));
+    text = fixtures::Run(registry + Quoted(Program()) + " unregister 2>&1", &status);
+    EXPECT_EQ(status, 0) << text;
+    text = fixtures::Run(registry + Quoted(example) + " a b 2>&1", &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(text.find("not registered"), std::string::npos) << text;
 }
 
 TEST_F(CliTest, FailuresNameTheErrorCode) {

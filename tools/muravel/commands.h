@@ -41,6 +41,9 @@ int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.
 int ConvertDirect(const CComponent& component, const TConvertOptions& options);
 
+// DllRegisterServer (or DllUnregisterServer) of the module, into $MURAVEL_REGISTRY.
+int Register(const CComponent& component, bool add);
+
 // The exit status and message of a failed conversion or probe.
 int ReportFailure(const std::string& what, TORVConverterErrorCode code);
 

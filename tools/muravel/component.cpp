@@ -23,8 +23,15 @@ CFacePtr<Face> Query(IUnknown* object, REFIID iid) {
 }  // namespace
 
 CComponent::CComponent() {
-    const std::filesystem::path path =
-        platform::ModuleDirectory() / platform::SharedLibraryFileName("Muravel");
+    // Next to this program in the build tree; in lib/muravel/ beside bin/ when installed.
+    const std::string file = platform::SharedLibraryFileName("Muravel");
+    const std::filesystem::path here = platform::ModuleDirectory();
+    std::filesystem::path path = here / file;
+    std::error_code ignored;
+    if (!std::filesystem::exists(path, ignored)) {
+        const std::filesystem::path installed = here.parent_path() / "lib" / "muravel" / file;
+        if (std::filesystem::exists(installed, ignored)) path = installed;
+    }
     std::string error;
     m_module = platform::DynamicLibrary::Load(path, &error);
     if (!m_module) throw std::runtime_error("cannot load " + path.string() + ": " + error);

@@ -1,17 +1,119 @@
-// muravel convert --direct: the conversion through the direct transcoder entry.
+// muravel convert --direct: the same conversion through the module's direct transcoder entry and
+// its progress callback, for hosts that do not use COM.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "commands.h"
+#include "muravel/media_transcoder.h"
+#include "names.h"
+#include "progress_view.h"
 
 namespace muravel_cli {
 
-int ConvertDirect(const CComponent& component, const TConvertOptions&) {
-    if (!component.Function("CreateMediaTranscoder")) {
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+extern "C" void OnDirectInterrupt(int) { g_interrupted = true; }
+
+// Collects what the monitor thread reports.
+class CCallback final : public IMediaTranscoderCallback {
+  public:
+    void OnError(int errorCode) override {
+        int none = 0;
+        m_error.compare_exchange_strong(none, errorCode);
+    }
+    void OnReserved() override {}
+    void OnStarted() override {}
+    void OnFinished() override { m_finished = true; }
+
+    int Error() const { return m_error; }
+    bool Finished() const { return m_finished; }
+
+  private:
+    std::atomic<int> m_error{0};
+    std::atomic<bool> m_finished{false};
+};
+
+}  // namespace
+
+int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
+    auto* create = reinterpret_cast<CreateMediaTranscoderFunction*>(
+        component.Function("CreateMediaTranscoder"));
+    auto* release =
+        reinterpret_cast<FreeMediaTranscoderFunction*>(component.Function("FreeMediaTranscoder"));
+    if (!create || !release) {
         std::cerr << "muravel: this module has no direct transcoder entry\n";
         return 1;
     }
-    std::cerr << "muravel: the direct entry is not wired into this program yet\n";
-    return 1;
+    IMediaTranscoder* transcoder = nullptr;
+    if (!create(&transcoder) || !transcoder) {
+        std::cerr << "muravel: the converter could not be created (are the FFmpeg libraries "
+                     "installed?)\n";
+        return 1;
+    }
+    struct TRelease {
+        FreeMediaTranscoderFunction* release;
+        IMediaTranscoder* transcoder;
+        ~TRelease() { release(transcoder); }
+    } releaseAtEnd{release, transcoder};
+
+    if (transcoder->Open(o.input.c_str()) != 0)
+        return ReportFailure("cannot open " + o.input,
+                             static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
+    std::optional<TFormatsForName> formats = FormatsForFileName(o.output);
+    if (!o.video.empty()) {
+        const auto video = VideoFormatFromText(o.video);
+        if (!video) return (std::cerr << "muravel: unknown video format\n", 2);
+        formats = TFormatsForName{*video, formats ? formats->audio : ORV_AUDIO_FORMAT_AAC};
+    }
+    if (!o.audio.empty()) {
+        const auto audio = AudioFormatFromText(o.audio);
+        if (!audio) return (std::cerr << "muravel: unknown audio format\n", 2);
+        formats = TFormatsForName{formats ? formats->video : ORV_VIDEO_FORMAT_MPEG4, *audio};
+    }
+    if (!formats) return (std::cerr << "muravel: name the formats with --video and --audio\n", 2);
+    int width = 0, height = 0;
+    if (!o.size.empty() && std::sscanf(o.size.c_str(), "%dx%d", &width, &height) != 2)
+        return (std::cerr << "muravel: --size wants WIDTHxHEIGHT\n", 2);
+    transcoder->SetOutputVideoFormat(formats->video, o.keepAspect ? (width | 0x40000000) : width,
+                                     height, o.fps, o.videoBitrate);
+    transcoder->SetOutputAudioFormat(formats->audio, o.audioBitrate, o.sampleRate, o.channels);
+
+    double duration = 0;
+    transcoder->GetDuration(&duration);
+    CCallback callback;
+    g_interrupted = false;
+    auto previous = std::signal(SIGINT, OnDirectInterrupt);
+    if (transcoder->Save(o.output.c_str(), &callback) != 0) {
+        std::signal(SIGINT, previous);
+        return ReportFailure("cannot convert to " + o.output,
+                             static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
+    }
+    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    while (!callback.Finished() && !g_interrupted && callback.Error() == 0) {
+        double fraction = 0;
+        transcoder->GetProgress(&fraction);
+        if (fraction >= 0) view.Show(std::floor(fraction * duration));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    transcoder->Close();
+    std::signal(SIGINT, previous);
+    view.Finish();
+    if (g_interrupted) {
+        std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
+        return 130;
+    }
+    if (callback.Error() != 0)
+        return ReportFailure("converting " + o.input + " failed",
+                             static_cast<TORVConverterErrorCode>(callback.Error()));
+    std::cout << "converted " << o.input << " -> " << o.output << " through the direct entry\n";
+    return 0;
 }
 
 }  // namespace muravel_cli

@@ -4,6 +4,7 @@
 //     muravel formats [--json]
 //     muravel convert IN OUT [--video F] [--audio F] [--size WxH] ... [--direct]
 //     muravel frame IN TIME OUT.jpg
+//     muravel register | unregister
 //     --log LEVEL[:FILE]  the component's diagnostic lines (5 shows the tool's output)
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
     frame->add_option("time", frameTime, "Position in seconds")->required();
     frame->add_option("output", frameOutput, "JPEG file")->required();
 
+    CLI::App* registerCommand =
+        app.add_subcommand("register", "Register the module for hosts that create it by ProgID");
+    CLI::App* unregisterCommand = app.add_subcommand("unregister", "Remove the registration");
+
     CLI11_PARSE(app, argc, argv);
     if (!log.empty()) SwitchLoggingOn(log);
     try {
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
         if (*formats) return Formats(component, json);
         if (*convert) return o.direct ? ConvertDirect(component, o) : Convert(component, o);
         if (*frame) return Frame(component, frameInput, frameTime, frameOutput);
+        if (*registerCommand) return Register(component, true);
+        if (*unregisterCommand) return Register(component, false);
     } catch (const std::exception& error) {
         std::cerr << "muravel: " << error.what() << "\n";
         return 1;
