@@ -35,7 +35,12 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
     if (!pdTimeProcessed || !pnInternalErrorCode) return E_INVALIDARG;
     *pdTimeProcessed = -1.0;
     *pnInternalErrorCode = ORV_CONVERTER_ERROR_SUCCESS;
-    return ComGuard([&] { return GetConverterToolProgress(pdTimeProcessed, pnInternalErrorCode); });
+    return ComGuard([&] {
+        if (m_nOutputVideoFormat == ORV_VIDEO_FORMAT_UNKNOWN &&
+            m_nOutputAudioFormat == ORV_AUDIO_FORMAT_MP3)
+            return GetMp3Progress(pdTimeProcessed, pnInternalErrorCode);
+        return GetConverterToolProgress(pdTimeProcessed, pnInternalErrorCode);
+    });
 }
 
 HRESULT CVideoConverter::GetConverterToolProgress(double* pdTimeProcessed,
@@ -167,6 +172,11 @@ HRESULT CVideoConverter::Close() {
         if (!m_bstrWavFileName.View().empty())
             platform::DeleteFile(
                 platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(m_bstrWavFileName.View())));
+        // An encoder's temporary result that was never put in place goes, too.
+        if (!m_strTempFileName.empty()) {
+            platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+            m_strTempFileName.clear();
+        }
         lock.unlock();
         m_conversionState.Set(0);
         return S_OK;

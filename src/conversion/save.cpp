@@ -105,10 +105,13 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         if (LogEnabled(4)) Log(4) << L"SameVideoQualityAsSource: " << (sameQuality ? 1 : 0);
 
         switch (ChooseRoad()) {
-            // The MP3, APE and GPU roads plug in here; until they exist the converter tool
-            // serves these outputs, too.
-            case TConversionRoad::Ape:
             case TConversionRoad::Mp3:
+                if (LogEnabled(4)) Log(4) << L"Try to SaveToMp3()";
+                SaveToMp3();
+                return S_OK;
+            // The APE and GPU roads plug in here; until they exist the converter tool serves
+            // these outputs, too.
+            case TConversionRoad::Ape:
             case TConversionRoad::Gpu:
             case TConversionRoad::Process:
                 break;

@@ -240,6 +240,28 @@ class CVideoConverter : public CVideoConverterFace,
                                                       unsigned threadCount,
                                                       const conversion::TGeometry& geometry);
 
+    // ---- the MP3 road (audio/mp3/) ----
+
+    // Starts the road: the encoder on the input itself when it is a PCM WAV file, else the WAV
+    // stage first.
+    void SaveToMp3();
+    // Starts the converter tool decoding the input's audio into a new temporary WAV file, whose
+    // path goes to `wavFileName`; true when the tool was started.
+    bool SaveToWav(com::CBstr& wavFileName);
+    // Starts the encoder on `input`, writing `output` (through a temporary file when the output
+    // path is not plain ASCII); true when it was started.
+    bool LaunchLame(com::CBstr input, com::CBstr output);
+    // The progress poll of the road: S_OK, or E_FAIL when the encoder stage could not follow the
+    // WAV stage.
+    HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // The poll of the WAV stage: 0 (no run, or the run failed), 1 (running) or 100 (finished).
+    int GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Places the encoder's temporary result at the output path; false when it could be neither
+    // moved nor copied there (the temporary file is then kept).
+    bool MoveTempFileToOutput();
+    // Fills m_strTempFileName with a new temporary file, or leaves it empty.
+    void MakeTempFileName();
+
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
     TORVAudioFormatType OutputAudioFormat() const { return m_nOutputAudioFormat; }

@@ -1,0 +1,64 @@
+#include "audio/mp3/lame_command.h"
+
+#include "conversion/classic_line.h"
+
+namespace audio {
+
+namespace {
+
+constexpr int kFirstPcmCodec = 0x10000;
+constexpr int kLastPcmCodec = 0x10017;
+
+// The encoder reads an argument that begins with '-' as an option; a relative name keeps its
+// meaning with "./" in front.
+std::wstring LameFileArgument(std::wstring_view name) {
+    if (!name.empty() && name.front() == L'-') return L"./" + std::wstring(name);
+    return std::wstring(name);
+}
+
+}  // namespace
+
+bool IsPcmCodec(int codecId) { return codecId >= kFirstPcmCodec && codecId <= kLastPcmCodec; }
+
+bool IsDirectEncoderInput(int codecId, std::string_view formatName) {
+    return IsPcmCodec(codecId) && formatName == "wav";
+}
+
+std::wstring_view GetLamePresetArg(int bitrate) {
+    switch (bitrate) {
+        case -1:
+            return L"--preset standard";
+        case -2:
+            return L"--preset extreme";
+        case -3:
+            return L"--preset insane";
+        case -4:
+            return L"--r3mix";
+        default:
+            return {};
+    }
+}
+
+TLameCommand BuildLameCommand(const TLameSettings& settings) {
+    conversion::CClassicLine line;
+    line.Options(L"--nohist");
+    if (settings.bitrate >= 0) {
+        line.Options(L" -b " + std::to_wstring(settings.bitrate / 1000) + L" --resample " +
+                     std::to_wstring(settings.sampleRate / 1000));
+        if (settings.channels == 1) line.Options(L" -a");
+        if (settings.channels == 2) line.Options(L" -m s");
+    } else {
+        line.Options(L" " + std::wstring(GetLamePresetArg(settings.bitrate)));
+    }
+    line.Options(L" ").QuotedName(settings.inputPath).Options(L" ").QuotedName(settings.outputPath);
+    line.Options(L" --add-id3v2 ");
+
+    std::vector<std::wstring> args = line.Arguments();
+    // The two names are the last but one and last but two arguments.
+    const std::size_t names = args.size() - 3;
+    args[names] = LameFileArgument(args[names]);
+    args[names + 1] = LameFileArgument(args[names + 1]);
+    return {line.Text(), std::move(args)};
+}
+
+}  // namespace audio

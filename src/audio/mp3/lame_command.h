@@ -1,0 +1,40 @@
+// The MP3 encoder's ("lame") command line, and which inputs it takes as they are.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace audio {
+
+// The FFmpeg codec identifiers from signed 16-bit little-endian PCM (0x10000) to 64-bit
+// little-endian float PCM (0x10017).
+bool IsPcmCodec(int codecId);
+
+// A WAV file with PCM audio goes to the encoder without the WAV stage; `formatName` is the
+// container's short name as the media libraries give it.
+bool IsDirectEncoderInput(int codecId, std::string_view formatName);
+
+// The encoder's preset for a negative bit rate: -1 "--preset standard", -2 "--preset extreme",
+// -3 "--preset insane", -4 "--r3mix"; empty for any other value.
+std::wstring_view GetLamePresetArg(int bitrate);
+
+struct TLameSettings {
+    int bitrate = 0;     // bits per second; negative: a preset code
+    int sampleRate = 0;  // Hz
+    int channels =
+        0;  // 1: down-mixed to mono ("-a"), 2: stereo ("-m s"), else the encoder's choice
+    std::wstring inputPath;
+    std::wstring outputPath;
+};
+
+struct TLameCommand {
+    std::wstring text;               // the argument string
+    std::vector<std::wstring> args;  // the same as an argument vector
+};
+
+// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down) and the
+// channel mode, or the preset for a negative bit rate; the input, the output, "--add-id3v2".
+TLameCommand BuildLameCommand(const TLameSettings& settings);
+
+}  // namespace audio

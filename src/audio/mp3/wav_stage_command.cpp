@@ -1,0 +1,49 @@
+#include "audio/mp3/wav_stage_command.h"
+
+#include <algorithm>
+
+#include "conversion/classic_line.h"
+#include "conversion/number_text.h"
+#include "conversion/tool_file_name.h"
+
+namespace audio {
+
+namespace {
+
+constexpr int kWavSampleRate = 44100;
+constexpr int kMostChannels = 2;
+
+}  // namespace
+
+TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
+    using conversion::FixedText;
+    using conversion::ToolFileArgument;
+    const std::wstring start = FixedText(settings.startOffset, 2);
+    const std::wstring duration = FixedText(settings.intervalDuration, 2);
+    const std::wstring map = L"0:" + std::to_wstring(settings.mapStreamIndex);
+    const std::wstring rate = std::to_wstring(kWavSampleRate);
+    const bool limited = settings.intervalDuration > 0.0;
+    const bool mapped = settings.mapStreamIndex != -1;
+
+    conversion::CClassicLine classic;
+    classic.Options(L"-y -i ").QuotedName(settings.inputName).Options(L" -ss " + start);
+    if (limited) classic.Options(L" -t " + duration);
+    classic.Options(L" -vn");
+    if (mapped) classic.Options(L" -map " + map);
+    classic.Options(L" -ar " + rate + L" -ac " + std::to_wstring(settings.channels) + L" -f wav ")
+        .QuotedName(settings.wavPath);
+
+    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(settings.inputName), L"-ss",
+                                         start};
+    if (limited) current.insert(current.end(), {L"-t", duration});
+    current.push_back(L"-vn");
+    if (mapped) current.insert(current.end(), {L"-map", map});
+    current.insert(current.end(), {L"-ar", rate});
+    if (settings.channels > 0)
+        current.insert(current.end(),
+                       {L"-ac", std::to_wstring(std::min(settings.channels, kMostChannels))});
+    current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(settings.wavPath)});
+    return {classic.Text(), classic.Arguments(), std::move(current)};
+}
+
+}  // namespace audio

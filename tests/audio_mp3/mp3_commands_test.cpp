@@ -1,0 +1,144 @@
+// The MP3 road's two command lines and its choice of road, as plain values.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/mp3/lame_command.h"
+#include "audio/mp3/wav_stage_command.h"
+
+namespace {
+
+using Args = std::vector<std::wstring>;
+
+TEST(LamePresetTest, NegativeBitRatesNameThePresets) {
+    const struct {
+        int bitrate;
+        const wchar_t* preset;
+    } cases[] = {{-1, L"--preset standard"},
+                 {-2, L"--preset extreme"},
+                 {-3, L"--preset insane"},
+                 {-4, L"--r3mix"},
+                 {-5, L""},
+                 {-1000, L""},
+                 {0, L""},
+                 {128000, L""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(audio::GetLamePresetArg(c.bitrate), c.preset) << c.bitrate;
+}
+
+struct TLameCase {
+    const char* name;
+    audio::TLameSettings settings;
+    const wchar_t* text;
+    Args args;
+};
+
+void PrintTo(const TLameCase& c, std::ostream* out) { *out << c.name; }
+
+class LameCommandTest : public ::testing::TestWithParam<TLameCase> {};
+
+TEST_P(LameCommandTest, TextAndArgumentsSayTheSame) {
+    const TLameCase& c = GetParam();
+    const audio::TLameCommand command = audio::BuildLameCommand(c.settings);
+    EXPECT_EQ(command.text, c.text);
+    EXPECT_EQ(command.args, c.args);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LameCommandTest,
+    ::testing::Values(
+        TLameCase{"Stereo",
+                  {128000, 44100, 2, L"/tmp/in.wav", L"/out/a b.mp3"},
+                  L"--nohist -b 128 --resample 44 -m s \"/tmp/in.wav\" \"/out/a b.mp3\" "
+                  L"--add-id3v2 ",
+                  {L"--nohist", L"-b", L"128", L"--resample", L"44", L"-m", L"s", L"/tmp/in.wav",
+                   L"/out/a b.mp3", L"--add-id3v2"}},
+        TLameCase{"MonoRoundsDown",
+                  {64999, 22050, 1, L"in.wav", L"out.mp3"},
+                  L"--nohist -b 64 --resample 22 -a \"in.wav\" \"out.mp3\" --add-id3v2 ",
+                  {L"--nohist", L"-b", L"64", L"--resample", L"22", L"-a", L"in.wav", L"out.mp3",
+                   L"--add-id3v2"}},
+        TLameCase{
+            "ZeroAndManyChannelsLeaveTheMode",
+            {0, 0, 4, L"in.wav", L"out.mp3"},
+            L"--nohist -b 0 --resample 0 \"in.wav\" \"out.mp3\" --add-id3v2 ",
+            {L"--nohist", L"-b", L"0", L"--resample", L"0", L"in.wav", L"out.mp3", L"--add-id3v2"}},
+        TLameCase{"PresetTakesNoRateOrMode",
+                  {-3, 44100, 2, L"in.wav", L"out.mp3"},
+                  L"--nohist --preset insane \"in.wav\" \"out.mp3\" --add-id3v2 ",
+                  {L"--nohist", L"--preset", L"insane", L"in.wav", L"out.mp3", L"--add-id3v2"}},
+        TLameCase{"UnknownPresetIsALoneSpace",
+                  {-9, 44100, 2, L"in.wav", L"out.mp3"},
+                  L"--nohist  \"in.wav\" \"out.mp3\" --add-id3v2 ",
+                  {L"--nohist", L"in.wav", L"out.mp3", L"--add-id3v2"}},
+        TLameCase{"NamesThatLookLikeOptions",
+                  {-4, 0, 0, L"-in.wav", L"-"},
+                  L"--nohist --r3mix \"-in.wav\" \"-\" --add-id3v2 ",
+                  {L"--nohist", L"--r3mix", L"./-in.wav", L"./-", L"--add-id3v2"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct TWavCase {
+    const char* name;
+    audio::TWavStageSettings settings;
+    const wchar_t* classicText;
+    Args current;
+};
+
+void PrintTo(const TWavCase& c, std::ostream* out) { *out << c.name; }
+
+class WavStageCommandTest : public ::testing::TestWithParam<TWavCase> {};
+
+TEST_P(WavStageCommandTest, BothDialects) {
+    const TWavCase& c = GetParam();
+    const audio::TWavStageCommand command = audio::BuildWavStageCommand(c.settings);
+    EXPECT_EQ(command.classicText, c.classicText);
+    EXPECT_EQ(command.currentArgs, c.current);
+    // The classic vector is the classic text with each quoted name as one argument.
+    ASSERT_GE(command.classicArgs.size(), 3u);
+    EXPECT_EQ(command.classicArgs[2], c.settings.inputName);
+    EXPECT_EQ(command.classicArgs.back(), c.settings.wavPath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, WavStageCommandTest,
+    ::testing::Values(
+        TWavCase{"Plain",
+                 {L"/m/in.mp4", 0.0, -1.0, -1, 2, L"/tmp/orv1.tmp.wav"},
+                 L"-y -i \"/m/in.mp4\" -ss 0.00 -vn -ar 44100 -ac 2 -f wav \"/tmp/orv1.tmp.wav\"",
+                 {L"-y", L"-i", L"/m/in.mp4", L"-ss", L"0.00", L"-vn", L"-ar", L"44100", L"-ac",
+                  L"2", L"-f", L"wav", L"/tmp/orv1.tmp.wav"}},
+        TWavCase{"IntervalAndStream",
+                 {L"a:b.mkv", 12.5, 3.004, 2, 1, L"/tmp/w.wav"},
+                 L"-y -i \"a:b.mkv\" -ss 12.50 -t 3.00 -vn -map 0:2 -ar 44100 -ac 1 -f wav "
+                 L"\"/tmp/w.wav\"",
+                 {L"-y", L"-i", L"file:a:b.mkv", L"-ss", L"12.50", L"-t", L"3.00", L"-vn", L"-map",
+                  L"0:2", L"-ar", L"44100", L"-ac", L"1", L"-f", L"wav", L"/tmp/w.wav"}},
+        TWavCase{"ZeroDurationIsToTheEnd",
+                 {L"in.wav", 0.0, 0.0, -1, 0, L"w.wav"},
+                 L"-y -i \"in.wav\" -ss 0.00 -vn -ar 44100 -ac 0 -f wav \"w.wav\"",
+                 {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-ar", L"44100", L"-f", L"wav",
+                  L"w.wav"}},
+        // The encoders take mono or stereo only.
+        TWavCase{"SixChannels",
+                 {L"in.mp4", 0.0, -1.0, -1, 6, L"w.wav"},
+                 L"-y -i \"in.mp4\" -ss 0.00 -vn -ar 44100 -ac 6 -f wav \"w.wav\"",
+                 {L"-y", L"-i", L"in.mp4", L"-ss", L"0.00", L"-vn", L"-ar", L"44100", L"-ac", L"2",
+                  L"-f", L"wav", L"w.wav"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(DirectRoadTest, OnlyPcmInAWavFileGoesStraightToTheEncoder) {
+    const struct {
+        int codec;
+        const char* format;
+        bool direct;
+    } cases[] = {{0x10000, "wav", true},  {0x10017, "wav", true},  {0x10005, "wav", true},
+                 {0xFFFF, "wav", false},  {0x10018, "wav", false}, {86017, "wav", false},
+                 {0x10000, "avi", false}, {0x10000, "WAV", false}, {0x10000, "wav ", false},
+                 {0x10000, "", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(audio::IsDirectEncoderInput(c.codec, c.format), c.direct)
+            << c.codec << " " << c.format;
+}
+
+}  // namespace

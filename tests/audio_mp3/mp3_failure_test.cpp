@@ -1,0 +1,155 @@
+// The MP3 road stopped in the middle, and the ways it can fail.
+#include <cstdlib>
+#include <string>
+
+#include "audio_mp3/mp3_road_fixture.h"
+#include "process/process_probe.h"
+
+namespace mp3_test {
+namespace {
+
+using process_test::HasChildren;
+
+class Mp3FailureTest : public Mp3RoadTest {
+  protected:
+    void TearDown() override {
+        if (!m_savedPath.empty()) ::setenv("PATH", m_savedPath.c_str(), 1);
+        Mp3RoadTest::TearDown();
+    }
+    std::string m_savedPath;
+};
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+TEST_F(Mp3FailureTest, CloseDuringTheWavStageLeavesNothing) {
+    ASSERT_EQ(OpenFile(LongAudio()), S_OK);
+    AskForMp3();
+    ASSERT_EQ(Save(Output("stopped.mp3")), S_OK);
+    EXPECT_EQ(State(), 2);
+    EXPECT_EQ(m_object->Close(), S_OK);
+    EXPECT_EQ(m_object->m_pExecute, nullptr);
+    EXPECT_EQ(State(), 0);
+    EXPECT_FALSE(HasChildren());
+    EXPECT_TRUE(TempDirectoryEmpty());
+    double time = 0;
+    TORVConverterErrorCode code = ORV_CONVERTER_ERROR_INTERNAL;
+    EXPECT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
+    EXPECT_EQ(time, -1.0);
+}
+
+TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
+    ASSERT_EQ(OpenFile(LongAudio()), S_OK);
+    AskForMp3(-3, 0, 2);
+    // A non-ASCII name: the encoder writes a temporary file, which must go too.
+    ASSERT_EQ(Save(Output("stopp \xc3\xa9.mp3")), S_OK);
+    // The encoder's progress rows move the time past the middle before it is stopped.
+    const TPollResult result = PollUntil(
+        [&](const TPollResult& so_far) { return State() == 3 && so_far.times.back() > 60.0; });
+    ASSERT_FALSE(result.ended);
+    EXPECT_LT(result.times.back(), 120.0);
+    EXPECT_EQ(m_object->Close(), S_OK);
+    EXPECT_EQ(m_object->m_pExecute, nullptr);
+    EXPECT_FALSE(HasChildren());
+    EXPECT_TRUE(TempDirectoryEmpty());
+}
+
+TEST_F(Mp3FailureTest, AnOutputThatCannotBeWrittenIsAnError) {
+    std::ofstream(Output("plain-file")) << "x";
+    const struct {
+        const char* name;
+        TORVConverterErrorCode code;
+        std::size_t tempFilesLeft;
+    } cases[] = {
+        // The encoder itself cannot create the file.
+        {"out.mp3", ORV_CONVERTER_ERROR_UNKNOWN, 0},
+        // The encoder's temporary result can be put nowhere: it is kept, the only copy.
+        {"\xc3\xa4.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+        AskForMp3();
+        ASSERT_EQ(Save(Output("plain-file") / c.name), S_OK);
+        const TPollResult result = PollToEnd();
+        ASSERT_EQ(result.codes.size(), 1u);
+        EXPECT_EQ(result.codes[0], c.code);
+        EXPECT_EQ(LastError(), c.code);
+        EXPECT_EQ(TempFileCount(), c.tempFilesLeft);
+        EXPECT_FALSE(HasChildren());
+        // Reported once; later polls tell only the end.
+        double time = 0;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_INTERNAL;
+        EXPECT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
+        EXPECT_EQ(time, -1.0);
+        EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
+        for (const auto& entry : fs::directory_iterator(m_dir / "tmp")) {
+            EXPECT_GT(fs::file_size(entry.path()), 0u);
+            fs::remove(entry.path());
+        }
+    }
+}
+
+TEST_F(Mp3FailureTest, AnInputWithoutSoundFailsInTheWavStage) {
+    ASSERT_EQ(OpenFile(fixtures::Media("mp3_road_silent_video.mp4",
+                                       "-f lavfi -i testsrc=size=160x120:rate=10:duration=1 "
+                                       "-c:v libx264 -preset ultrafast")),
+              S_OK);
+    AskForMp3();
+    ASSERT_EQ(Save(Output("none.mp3")), S_OK);
+    const TPollResult result = PollToEnd();
+    ASSERT_EQ(result.codes.size(), 1u);
+    EXPECT_NE(result.codes[0], ORV_CONVERTER_ERROR_SUCCESS);
+    EXPECT_FALSE(fs::exists(Output("none.mp3")));
+    EXPECT_TRUE(TempDirectoryEmpty());
+}
+
+TEST_F(Mp3FailureTest, AMissingEncoderIsAnError) {
+    const std::string ffmpeg = Trimmed(fixtures::Run("command -v ffmpeg"));
+    ASSERT_FALSE(ffmpeg.empty());
+    const fs::path tools = m_dir / "only-ffmpeg";
+    fs::create_directories(tools);
+    fs::create_symlink(ffmpeg, tools / "ffmpeg");
+    m_savedPath = std::getenv("PATH");
+    ::setenv("PATH", tools.c_str(), 1);
+
+    // Straight to the encoder: the first poll tells.
+    ASSERT_EQ(OpenFile(PcmWav()), S_OK);
+    AskForMp3();
+    ASSERT_EQ(Save(Output("direct.mp3")), S_OK);
+    EXPECT_EQ(State(), 0);
+    TPollResult result = PollToEnd();
+    ASSERT_EQ(result.codes.size(), 1u);
+    EXPECT_EQ(result.codes[0], ORV_CONVERTER_ERROR_INTERNAL);
+
+    // After the WAV stage: the poll that cannot start the encoder fails.
+    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+    AskForMp3();
+    ASSERT_EQ(Save(Output("staged.mp3")), S_OK);
+    HRESULT failed = S_OK;
+    TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
+    for (int poll = 0; poll < 100000 && failed == S_OK; ++poll) {
+        double time = 0;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+        failed = m_object->GetTimeProcessedEx(&time, &code);
+        failure = code;
+        if (failed == S_OK) {
+            ASSERT_NE(time, -1.0) << "ended without a failure";
+        } else {
+            EXPECT_EQ(time, 1.0);  // the middle of two seconds
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(failed, E_FAIL);
+    EXPECT_EQ(failure, ORV_CONVERTER_ERROR_INTERNAL);
+    result = PollToEnd();
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INTERNAL);
+    EXPECT_TRUE(TempDirectoryEmpty());
+    EXPECT_FALSE(fs::exists(Output("staged.mp3")));
+}
+
+}  // namespace
+}  // namespace mp3_test
