@@ -1,0 +1,110 @@
+#include "audio/ape/checksums.h"
+
+#include <bit>
+#include <cstring>
+
+namespace ape {
+namespace {
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr auto kCrcTable = MakeCrcTable();
+
+constexpr std::array<std::uint32_t, 64> kMd5Sines = {
+    0xd76aa478, 0xe8c7b756, 0x242070db, 0xc1bdceee, 0xf57c0faf, 0x4787c62a, 0xa8304613, 0xfd469501,
+    0x698098d8, 0x8b44f7af, 0xffff5bb1, 0x895cd7be, 0x6b901122, 0xfd987193, 0xa679438e, 0x49b40821,
+    0xf61e2562, 0xc040b340, 0x265e5a51, 0xe9b6c7aa, 0xd62f105d, 0x02441453, 0xd8a1e681, 0xe7d3fbc8,
+    0x21e1cde6, 0xc33707d6, 0xf4d50d87, 0x455a14ed, 0xa9e3e905, 0xfcefa3f8, 0x676f02d9, 0x8d2a4c8a,
+    0xfffa3942, 0x8771f681, 0x6d9d6122, 0xfde5380c, 0xa4beea44, 0x4bdecfa9, 0xf6bb4b60, 0xbebfbc70,
+    0x289b7ec6, 0xeaa127fa, 0xd4ef3085, 0x04881d05, 0xd9d4d039, 0xe6db99e5, 0x1fa27cf8, 0xc4ac5665,
+    0xf4292244, 0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
+    0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb, 0xeb86d391};
+
+constexpr std::array<int, 16> kMd5Shifts = {7, 12, 17, 22, 5, 9,  14, 20,
+                                            4, 11, 16, 23, 6, 10, 15, 21};
+
+}  // namespace
+
+std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+    for (std::uint8_t b : bytes) crc = kCrcTable[(crc ^ b) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
+
+void Md5::Block(const std::uint8_t* block) {
+    std::uint32_t m[16];
+    for (int i = 0; i < 16; ++i) {
+        m[i] = std::uint32_t(block[4 * i]) | std::uint32_t(block[4 * i + 1]) << 8 |
+               std::uint32_t(block[4 * i + 2]) << 16 | std::uint32_t(block[4 * i + 3]) << 24;
+    }
+    std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
+    for (int i = 0; i < 64; ++i) {
+        std::uint32_t f;
+        int g;
+        const int round = i / 16;
+        if (round == 0) {
+            f = (b & c) | (~b & d);
+            g = i;
+        } else if (round == 1) {
+            f = (d & b) | (~d & c);
+            g = (5 * i + 1) % 16;
+        } else if (round == 2) {
+            f = b ^ c ^ d;
+            g = (3 * i + 5) % 16;
+        } else {
+            f = c ^ (b | ~d);
+            g = (7 * i) % 16;
+        }
+        const std::uint32_t rotated =
+            std::rotl(a + f + kMd5Sines[i] + m[g], kMd5Shifts[round * 4 + i % 4]);
+        a = d;
+        d = c;
+        c = b;
+        b = b + rotated;
+    }
+    state_[0] += a;
+    state_[1] += b;
+    state_[2] += c;
+    state_[3] += d;
+}
+
+void Md5::Update(std::span<const std::uint8_t> bytes) {
+    totalBytes_ += bytes.size();
+    std::size_t at = 0;
+    if (pendingBytes_ > 0) {
+        const std::size_t take = std::min(bytes.size(), 64 - pendingBytes_);
+        std::memcpy(pending_.data() + pendingBytes_, bytes.data(), take);
+        pendingBytes_ += take;
+        at = take;
+        if (pendingBytes_ < 64) return;
+        Block(pending_.data());
+        pendingBytes_ = 0;
+    }
+    for (; at + 64 <= bytes.size(); at += 64) Block(bytes.data() + at);
+    if (at < bytes.size()) {
+        pendingBytes_ = bytes.size() - at;
+        std::memcpy(pending_.data(), bytes.data() + at, pendingBytes_);
+    }
+}
+
+std::array<std::uint8_t, 16> Md5::Finish() {
+    const std::uint64_t bits = totalBytes_ * 8;
+    std::uint8_t tail[72] = {0x80};
+    const std::size_t padding = (pendingBytes_ < 56 ? 56 : 120) - pendingBytes_;
+    for (int i = 0; i < 8; ++i) tail[padding + i] = std::uint8_t(bits >> (8 * i));
+    Update(std::span<const std::uint8_t>(tail, padding + 8));
+    std::array<std::uint8_t, 16> digest{};
+    for (int i = 0; i < 16; ++i) digest[i] = std::uint8_t(state_[i / 4] >> (8 * (i % 4)));
+    return digest;
+}
+
+}  // namespace ape

@@ -1,0 +1,93 @@
+#include "audio/ape/file_info.h"
+
+#include "audio/ape/byte_order.h"
+#include "audio/ape/checksums.h"
+
+namespace ape {
+namespace {
+
+// Frames larger than this many blocks are refused (the insane level uses 1,179,648).
+constexpr std::uint32_t kMaxBlocksPerFrame = 1u << 22;
+
+bool LevelSupported(std::uint16_t level) {
+    return level >= 1000 && level <= 5000 && level % 1000 == 0;
+}
+
+}  // namespace
+
+Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
+    info = FileInfo{};
+    if (file.size() < 6) return Error::kTruncated;
+    const std::uint8_t* p = file.data();
+    if (p[0] != 'M' || p[1] != 'A' || p[2] != 'C' || p[3] != ' ') return Error::kNotApe;
+    info.version = Le16(p + 4);
+    if (info.version != kFormatVersion) return Error::kUnsupportedVersion;
+    if (file.size() < kDescriptorBytes) return Error::kTruncated;
+
+    info.descriptorBytes = Le32(p + 8);
+    info.headerBytes = Le32(p + 12);
+    info.seekTableBytes = Le32(p + 16);
+    info.wavHeaderBytes = Le32(p + 20);
+    info.frameDataBytes = Le32(p + 24) | std::uint64_t(Le32(p + 28)) << 32;
+    info.terminatingBytes = Le32(p + 32);
+    for (int i = 0; i < 16; ++i) info.md5[i] = p[36 + i];
+    if (info.descriptorBytes < kDescriptorBytes || info.headerBytes < kHeaderBytes ||
+        info.seekTableBytes % 4 != 0) {
+        return Error::kBadHeader;
+    }
+    if (file.size() < std::uint64_t(info.descriptorBytes) + info.headerBytes) {
+        return Error::kTruncated;
+    }
+
+    const std::uint8_t* h = p + info.descriptorBytes;
+    info.level = Le16(h);
+    info.formatFlags = Le16(h + 2);
+    info.blocksPerFrame = Le32(h + 4);
+    info.finalFrameBlocks = Le32(h + 8);
+    info.totalFrames = Le32(h + 12);
+    info.bitsPerSample = Le16(h + 16);
+    info.channels = Le16(h + 18);
+    info.sampleRate = Le32(h + 20);
+
+    if ((info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24) ||
+        (info.channels != 1 && info.channels != 2) || !LevelSupported(info.level)) {
+        return Error::kUnsupportedFormat;
+    }
+    if (info.blocksPerFrame == 0 || info.blocksPerFrame > kMaxBlocksPerFrame ||
+        info.finalFrameBlocks > info.blocksPerFrame || info.sampleRate == 0) {
+        return Error::kBadHeader;
+    }
+    if (info.totalFrames > 0 && info.finalFrameBlocks == 0) return Error::kBadHeader;
+    if (info.totalFrames > info.seekTableBytes / 4) return Error::kBadSeekTable;
+    if (file.size() < info.FrameDataEnd() + info.terminatingBytes) return Error::kTruncated;
+
+    const std::uint8_t* seek = h + info.headerBytes;
+    info.seekTable.resize(info.totalFrames);
+    for (std::uint32_t i = 0; i < info.totalFrames; ++i) {
+        info.seekTable[i] = Le32(seek + 4 * i);
+        const std::uint64_t previous = i == 0 ? info.FirstFrameOffset() : info.seekTable[i - 1];
+        const bool inOrder = i == 0 ? info.seekTable[i] == previous : info.seekTable[i] > previous;
+        if (!inOrder || info.seekTable[i] >= info.FrameDataEnd()) return Error::kBadSeekTable;
+    }
+    return Error::kNone;
+}
+
+FrameRange FrameBytes(const FileInfo& info, std::uint32_t frame) {
+    FrameRange range;
+    range.begin = info.seekTable[frame];
+    range.end = frame + 1 < info.totalFrames ? info.seekTable[frame + 1] : info.FrameDataEnd();
+    return range;
+}
+
+std::array<std::uint8_t, 16> ComputeFileMd5(std::span<const std::uint8_t> file,
+                                            const FileInfo& info) {
+    Md5 md5;
+    const std::uint64_t afterSeek =
+        std::uint64_t(info.descriptorBytes) + info.headerBytes + info.seekTableBytes;
+    md5.Update(file.subspan(afterSeek, info.FrameDataEnd() + info.terminatingBytes - afterSeek));
+    md5.Update(file.subspan(info.descriptorBytes, info.headerBytes));
+    md5.Update(file.subspan(info.descriptorBytes + info.headerBytes, info.seekTableBytes));
+    return md5.Finish();
+}
+
+}  // namespace ape

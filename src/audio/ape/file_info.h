@@ -1,0 +1,70 @@
+// The layout of a Monkey's Audio file of format version 3990: descriptor, header, seek table,
+// the stored WAV header, the frames and the data that followed the samples in the WAV file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "audio/ape/error.h"
+
+namespace ape {
+
+inline constexpr std::uint16_t kFormatVersion = 3990;
+inline constexpr std::size_t kDescriptorBytes = 52;
+inline constexpr std::size_t kHeaderBytes = 24;
+
+struct FileInfo {
+    std::uint16_t version = 0;
+    std::uint16_t level = 0;  // 1000 (fast) to 5000 (insane)
+    std::uint16_t formatFlags = 0;
+    std::uint32_t blocksPerFrame = 0;
+    std::uint32_t finalFrameBlocks = 0;
+    std::uint32_t totalFrames = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t channels = 0;
+    std::uint32_t sampleRate = 0;
+
+    std::uint32_t descriptorBytes = 0;
+    std::uint32_t headerBytes = 0;
+    std::uint32_t seekTableBytes = 0;
+    std::uint32_t wavHeaderBytes = 0;
+    std::uint64_t frameDataBytes = 0;
+    std::uint32_t terminatingBytes = 0;
+    std::array<std::uint8_t, 16> md5{};
+
+    std::vector<std::uint32_t> seekTable;  // file offset of each frame
+
+    std::uint64_t FirstFrameOffset() const {
+        return std::uint64_t(descriptorBytes) + headerBytes + seekTableBytes + wavHeaderBytes;
+    }
+    std::uint64_t FrameDataEnd() const { return FirstFrameOffset() + frameDataBytes; }
+    std::uint32_t FrameBlocks(std::uint32_t frame) const {
+        return frame + 1 == totalFrames ? finalFrameBlocks : blocksPerFrame;
+    }
+    std::uint64_t TotalBlocks() const {
+        return totalFrames == 0
+                   ? 0
+                   : std::uint64_t(totalFrames - 1) * blocksPerFrame + finalFrameBlocks;
+    }
+    std::uint32_t BlockAlign() const { return channels * (bitsPerSample / 8u); }
+};
+
+// Reads and checks the structure of a whole file held in memory.
+Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info);
+
+// Byte range [begin, end) of a frame inside the file.
+struct FrameRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+FrameRange FrameBytes(const FileInfo& info, std::uint32_t frame);
+
+// The MD5 the format stores: over the WAV header, the frame data and the terminating data, then
+// the header and the seek table.
+std::array<std::uint8_t, 16> ComputeFileMd5(std::span<const std::uint8_t> file,
+                                            const FileInfo& info);
+
+}  // namespace ape

@@ -1,0 +1,122 @@
+#include "audio/ape/nn_filter.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace ape {
+namespace {
+
+// Slots used before the history is moved back to the start of its buffer.
+constexpr std::size_t kWindow = 512;
+
+std::int16_t Saturate16(std::int32_t v) {
+    return std::int16_t(std::clamp<std::int32_t>(v, -32768, 32767));
+}
+
+}  // namespace
+
+NNFilterSet FiltersForLevel(int level) {
+    switch (level) {
+        case 2000:
+            return {1, {{16, 11}}};
+        case 3000:
+            return {1, {{64, 11}}};
+        case 4000:
+            return {2, {{32, 10}, {256, 13}}};
+        case 5000:
+            return {3, {{16, 11}, {256, 13}, {1280, 15}}};
+        default:
+            return {0, {}};
+    }
+}
+
+NNFilter::NNFilter(int order, int shift)
+    : order_(order),
+      shift_(shift),
+      rounding_(1 << (shift - 1)),
+      coefficients_(order),
+      history_(kWindow + order),
+      adaption_(kWindow + order) {
+    Reset();
+}
+
+void NNFilter::Reset() {
+    std::fill(coefficients_.begin(), coefficients_.end(), 0);
+    std::fill(history_.begin(), history_.end(), 0);
+    std::fill(adaption_.begin(), adaption_.end(), 0);
+    average_ = 0;
+    at_ = order_;
+}
+
+// Dot product of the coefficients with the last `order` outputs, then each coefficient moves by
+// its adaption step in `direction` (the sign of the residual, or 0).
+std::int32_t NNFilter::DotAndAdapt(int direction) {
+    const std::int16_t* history = history_.data() + (at_ - order_);
+    const std::int16_t* adaption = adaption_.data() + (at_ - order_);
+    std::int16_t* coefficients = coefficients_.data();
+    std::uint32_t dot = 0;
+    for (int i = 0; i < order_; ++i) {
+        dot += std::uint32_t(std::int32_t(history[i]) * coefficients[i]);
+    }
+    if (direction > 0) {
+        for (int i = 0; i < order_; ++i)
+            coefficients[i] = std::int16_t(coefficients[i] + adaption[i]);
+    } else if (direction < 0) {
+        for (int i = 0; i < order_; ++i)
+            coefficients[i] = std::int16_t(coefficients[i] - adaption[i]);
+    }
+    return std::int32_t(dot);
+}
+
+// The rounding is added in 32 bits and wraps, as the format's own code does: large 24-bit
+// signals reach that range, and a wider sum would decode them differently.
+std::int32_t NNFilter::Scale(std::int32_t dot) const {
+    return std::int32_t(std::uint32_t(dot) + std::uint32_t(rounding_)) >> shift_;
+}
+
+void NNFilter::Remember(std::int32_t value) {
+    history_[at_] = Saturate16(value);
+    const std::int64_t magnitude = std::llabs(std::int64_t(value));
+    std::int16_t step = 0;
+    if (magnitude != 0) {
+        const std::int64_t average = average_;
+        step = magnitude > average * 3 ? 32 : magnitude > average + average / 3 ? 16 : 8;
+        if (value > 0) step = std::int16_t(-step);
+    }
+    adaption_[at_] = step;
+    average_ = std::int32_t(average_ + (magnitude - average_) / 16);
+    adaption_[at_ - 1] >>= 1;
+    adaption_[at_ - 2] >>= 1;
+    adaption_[at_ - 8] >>= 1;
+    if (++at_ == history_.size()) {
+        std::memmove(history_.data(), history_.data() + kWindow, order_ * sizeof(std::int16_t));
+        std::memmove(adaption_.data(), adaption_.data() + kWindow, order_ * sizeof(std::int16_t));
+        at_ = order_;
+    }
+}
+
+std::int32_t NNFilter::Decompress(std::int32_t input) {
+    const int direction = input > 0 ? -1 : input < 0 ? 1 : 0;
+    const std::int32_t dot = DotAndAdapt(direction);
+    const std::int32_t output = std::int32_t(std::uint32_t(input) + std::uint32_t(Scale(dot)));
+    Remember(output);
+    return output;
+}
+
+std::int32_t NNFilter::Compress(std::int32_t input) {
+    const std::int32_t dot = DotAndAdapt(0);
+    const std::int32_t output = std::int32_t(std::uint32_t(input) - std::uint32_t(Scale(dot)));
+    // Coefficients adapt to the sign of the residual, as the decoder sees it.
+    const int direction = output > 0 ? -1 : output < 0 ? 1 : 0;
+    if (direction != 0) {
+        const std::int16_t* adaption = adaption_.data() + (at_ - order_);
+        for (int i = 0; i < order_; ++i) {
+            coefficients_[i] = std::int16_t(coefficients_[i] + direction * adaption[i]);
+        }
+    }
+    Remember(input);
+    return output;
+}
+
+}  // namespace ape

@@ -1,0 +1,152 @@
+// The adaptive predictors of format 3950 and later, for mono and for stereo (where each channel is
+// also predicted from the other). `Word` is the arithmetic width: 32 bits wraps as the format's
+// 16-bit path does; 64 bits is the wide path some 24-bit files need.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace ape {
+
+template <typename Word>
+struct WrappingMath {
+    using Unsigned = std::make_unsigned_t<Word>;
+    static Word Add(Word a, Word b) { return Word(Unsigned(a) + Unsigned(b)); }
+    static Word Sub(Word a, Word b) { return Word(Unsigned(a) - Unsigned(b)); }
+    static Word Mul(Word a, Word b) { return Word(Unsigned(a) * Unsigned(b)); }
+    static Word Sign(Word a) { return Word((a > 0) - (a < 0)); }
+    // a * 31 / 32, the leak of the first-order filters.
+    static Word Leak(Word a) { return Word(Mul(a, 31) >> 5); }
+};
+
+// The state of one channel's prediction: a short history of the channel itself (A) and, in stereo,
+// of the other channel (B), each with signs for adaption and adaptive coefficients.
+template <typename Word>
+struct PredictorChannel {
+    Word last = 0;       // the channel's previous pre-leak value
+    Word filtered = 0;   // the channel's previous output
+    Word crossLast = 0;  // the other channel's previous output, as this channel last saw it
+    Word a[4] = {};
+    Word aSign[4] = {};
+    Word b[5] = {};
+    Word bSign[5] = {};
+    Word aCoeff[4] = {360, 317, -109, 98};
+    Word bCoeff[5] = {};
+
+    // Shifts the own history by one sample and returns the prediction from it.
+    Word PredictA() {
+        using M = WrappingMath<Word>;
+        a[3] = a[2];
+        a[2] = a[1];
+        a[1] = M::Sub(last, a[0]);
+        a[0] = last;
+        aSign[3] = aSign[2];
+        aSign[2] = aSign[1];
+        aSign[1] = M::Sign(a[1]);
+        aSign[0] = M::Sign(a[0]);
+        Word p = 0;
+        for (int i = 0; i < 4; ++i) p = M::Add(p, M::Mul(a[i], aCoeff[i]));
+        return p;
+    }
+
+    // Shifts the cross history by the other channel's latest output and returns its prediction.
+    Word PredictB(Word other) {
+        using M = WrappingMath<Word>;
+        const Word b0 = M::Sub(other, M::Leak(crossLast));
+        crossLast = other;
+        for (int i = 4; i > 1; --i) {
+            b[i] = b[i - 1];
+            bSign[i] = bSign[i - 1];
+        }
+        b[1] = M::Sub(b0, b[0]);
+        b[0] = b0;
+        bSign[1] = M::Sign(b[1]);
+        bSign[0] = M::Sign(b[0]);
+        Word p = 0;
+        for (int i = 0; i < 5; ++i) p = M::Add(p, M::Mul(b[i], bCoeff[i]));
+        return p;
+    }
+
+    // Moves the coefficients towards a smaller residual of sign `residualSign`.
+    void Adapt(Word residualSign, bool cross) {
+        using M = WrappingMath<Word>;
+        for (int i = 0; i < 4; ++i) aCoeff[i] = M::Add(aCoeff[i], M::Mul(aSign[i], residualSign));
+        if (!cross) return;
+        for (int i = 0; i < 5; ++i) bCoeff[i] = M::Add(bCoeff[i], M::Mul(bSign[i], residualSign));
+    }
+};
+
+template <typename Word>
+class StereoPredictor {
+  public:
+    using M = WrappingMath<Word>;
+
+    // Reconstructs one sample of each channel from their residuals; the first channel goes first.
+    void Decompress(std::int32_t& first, std::int32_t& second) {
+        first = std::int32_t(DecompressChannel(channels_[0], channels_[1].filtered, first));
+        second = std::int32_t(DecompressChannel(channels_[1], channels_[0].filtered, second));
+    }
+
+    // The inverse: turns one sample of each channel into residuals.
+    void Compress(std::int32_t& first, std::int32_t& second) {
+        first = std::int32_t(CompressChannel(channels_[0], channels_[1].filtered, first));
+        second = std::int32_t(CompressChannel(channels_[1], channels_[0].filtered, second));
+    }
+
+  private:
+    static Word Prediction(PredictorChannel<Word>& c, Word other) {
+        const Word a = c.PredictA();
+        const Word b = c.PredictB(other);
+        return M::Add(a, b >> 1) >> 10;
+    }
+
+    static Word DecompressChannel(PredictorChannel<Word>& c, Word other, std::int32_t residual) {
+        const Word prediction = Prediction(c, other);
+        c.last = M::Add(Word(residual), prediction);
+        c.filtered = M::Add(c.last, M::Leak(c.filtered));
+        c.Adapt(M::Sign(Word(residual)), true);
+        return c.filtered;
+    }
+
+    static Word CompressChannel(PredictorChannel<Word>& c, Word other, std::int32_t input) {
+        // `input` is the channel's output on the decoding side; undo the leak first.
+        const Word last = M::Sub(Word(input), M::Leak(c.filtered));
+        const Word prediction = Prediction(c, other);
+        const Word residual = M::Sub(last, prediction);
+        c.last = last;
+        c.filtered = Word(input);
+        c.Adapt(M::Sign(residual), true);
+        return residual;
+    }
+
+    PredictorChannel<Word> channels_[2];
+};
+
+template <typename Word>
+class MonoPredictor {
+  public:
+    using M = WrappingMath<Word>;
+
+    std::int32_t Decompress(std::int32_t residual) {
+        const Word prediction = channel_.PredictA() >> 10;
+        channel_.last = M::Add(Word(residual), prediction);
+        channel_.filtered = M::Add(channel_.last, M::Leak(channel_.filtered));
+        channel_.Adapt(M::Sign(Word(residual)), false);
+        return std::int32_t(channel_.filtered);
+    }
+
+    std::int32_t Compress(std::int32_t input) {
+        const Word last = M::Sub(Word(input), M::Leak(channel_.filtered));
+        const Word prediction = channel_.PredictA() >> 10;
+        const Word residual = M::Sub(last, prediction);
+        channel_.last = last;
+        channel_.filtered = Word(input);
+        channel_.Adapt(M::Sign(residual), false);
+        return std::int32_t(residual);
+    }
+
+  private:
+    PredictorChannel<Word> channel_;
+};
+
+}  // namespace ape

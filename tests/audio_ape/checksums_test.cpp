@@ -1,0 +1,54 @@
+// The checksums against their published check values, whole and fed in pieces.
+#include "audio/ape/checksums.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+namespace {
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string Hex(const std::array<std::uint8_t, 16>& digest) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::uint8_t b : digest) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+TEST(Crc32Test, MatchesCheckValue) {
+    EXPECT_EQ(~ape::UpdateCrc32(0xFFFFFFFFu, Bytes("123456789")), 0xCBF43926u);
+}
+
+struct Md5Case {
+    std::string_view text;
+    const char* digest;
+};
+
+TEST(Md5Test, MatchesReferenceDigestsWholeAndInPieces) {
+    const std::string million(1000000, 'a');
+    const Md5Case cases[] = {
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+        {million, "7707d6ae4e027c70eea2a935c2296f21"},
+    };
+    for (const Md5Case& c : cases) {
+        ape::Md5 whole;
+        whole.Update(Bytes(c.text));
+        EXPECT_EQ(Hex(whole.Finish()), c.digest) << c.text.size() << " bytes";
+        ape::Md5 pieces;
+        for (std::size_t at = 0; at < c.text.size(); at += 37) {
+            pieces.Update(Bytes(c.text.substr(at, 37)));
+        }
+        EXPECT_EQ(Hex(pieces.Finish()), c.digest) << c.text.size() << " bytes in pieces";
+    }
+}
+
+}  // namespace

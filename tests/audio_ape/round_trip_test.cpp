@@ -1,0 +1,87 @@
+// Generated signals encoded at every level decode back exactly, by our decoder and by FFmpeg's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "audio/ape/decoder.h"
+#include "audio/ape/encoder.h"
+#include "audio_ape/wav_data.h"
+#include "media_fixtures.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Signal {
+    const char* name;
+    const char* ffmpegArgs;  // makes the WAV input
+    const char* rawFormat;   // FFmpeg's name of the PCM layout, for its decoder
+};
+
+const Signal kSignals[] = {
+    {"ape_noise_s16.wav",
+     "-f lavfi -i anoisesrc=color=white:amplitude=1:duration=0.5:sample_rate=44100 -ac 2 -c:a "
+     "pcm_s16le",
+     "s16le"},
+    {"ape_square_clip_mono.wav",
+     "-f lavfi -i aevalsrc='1.5*(2*gt(sin(2*PI*440*t)\\,0)-1)':d=0.3:s=22050 -c:a pcm_s16le",
+     "s16le"},
+    {"ape_sweep_u8.wav",
+     "-f lavfi -i aevalsrc='sin(2*PI*(100+4000*t)*t)':d=0.5:s=22050 -c:a pcm_u8", "u8"},
+    {"ape_1_sample.wav",
+     "-f lavfi -i anoisesrc=amplitude=0.5:d=0.1:sample_rate=44100 -ac 2 -af atrim=end_sample=1 "
+     "-c:a pcm_s16le",
+     "s16le"},
+    // One block more than a frame of the lower levels.
+    {"ape_73729_samples.wav",
+     "-f lavfi -i anoisesrc=color=pink:amplitude=0.5:d=2:sample_rate=44100 -ac 2 "
+     "-af atrim=end_sample=73729 -c:a pcm_s16le",
+     "s16le"},
+};
+
+class RoundTripTest : public testing::TestWithParam<int> {};
+
+TEST_P(RoundTripTest, GeneratedSignalsDecodeExactly) {
+    const int level = GetParam();
+    for (const Signal& signal : kSignals) {
+        SCOPED_TRACE(signal.name);
+        const fs::path wavPath = fixtures::Media(signal.name, signal.ffmpegArgs);
+        const auto wav = ape_test::ReadBytes(wavPath);
+        ape::WavInput input;
+        ASSERT_EQ(ape::ParseWav(wav, input), ape::Error::kNone);
+        std::vector<std::uint8_t> encoded;
+        ASSERT_EQ(ape::Encode(input, level, encoded), ape::Error::kNone);
+
+        ape::Decoder decoder;
+        ASSERT_EQ(decoder.Open(encoded), ape::Error::kNone);
+        EXPECT_EQ(decoder.CheckMd5(), ape::Error::kNone);
+        std::vector<std::uint8_t> pcm;
+        ASSERT_EQ(decoder.DecodeAll(pcm), ape::Error::kNone);
+        EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), input.samples.begin(), input.samples.end()));
+
+        const fs::path apePath = wavPath.parent_path() /
+                                 (wavPath.stem().string() + "-" + std::to_string(level) + ".ape");
+        std::ofstream(apePath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(encoded.data()), std::streamsize(encoded.size()));
+        int status = 0;
+        const std::string judged =
+            fixtures::Run("ffmpeg -nostdin -hide_banner -loglevel error -i " +
+                              fixtures::Quoted(apePath) + " -f " + signal.rawFormat + " -",
+                          &status);
+        fs::remove(apePath);
+        ASSERT_EQ(status, 0);
+        EXPECT_TRUE(std::equal(judged.begin(), judged.end(), input.samples.begin(),
+                               input.samples.end(),
+                               [](char a, std::uint8_t b) { return std::uint8_t(a) == b; }))
+            << "FFmpeg decodes it differently";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RoundTripTest, testing::Values(1000, 2000, 3000, 4000, 5000),
+                         [](const testing::TestParamInfo<int>& level) {
+                             return "Level" + std::to_string(level.param);
+                         });
+
+}  // namespace
