@@ -6,18 +6,18 @@
 #include <string>
 
 #include "audio/ape/decoder.h"
+#include "audio_ape/vector_table.h"
 #include "audio_ape/wav_data.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Vector {
-    const char* input;
-    int level;
-};
-
-std::string Name(const Vector& v) { return std::string(v.input) + "-" + std::to_string(v.level); }
+using ape_test::kAllInputs;
+using ape_test::kRepoInputs;
+using ape_test::Name;
+using ape_test::ParamName;
+using ape_test::Table;
+using ape_test::Vector;
 
 void ExpectDecodesExactly(const fs::path& dir, const Vector& v) {
     const fs::path apePath = dir / (Name(v) + ".ape");
@@ -40,23 +40,6 @@ void ExpectDecodesExactly(const fs::path& dir, const Vector& v) {
     const auto header = decoder.WavHeader();
     ASSERT_LE(header.size(), wav.size());
     EXPECT_TRUE(std::equal(header.begin(), header.end(), wav.begin()));
-}
-
-constexpr const char* kAllInputs[] = {"stereo16", "mono16",    "stereo24",
-                                      "mono8",    "silence16", "tiny16"};
-constexpr const char* kRepoInputs[] = {"mono16", "mono8", "silence16", "tiny16"};
-constexpr int kLevels[] = {1000, 2000, 3000, 4000, 5000};
-
-template <std::size_t N>
-std::vector<Vector> Table(const char* const (&inputs)[N]) {
-    std::vector<Vector> table;
-    for (const char* input : inputs)
-        for (int level : kLevels) table.push_back({input, level});
-    return table;
-}
-
-std::string ParamName(const testing::TestParamInfo<Vector>& info) {
-    return std::string(info.param.input) + "_" + std::to_string(info.param.level);
 }
 
 class RepoVectorTest : public testing::TestWithParam<Vector> {};

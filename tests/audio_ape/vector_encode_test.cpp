@@ -5,16 +5,18 @@
 #include <string>
 
 #include "audio/ape/encoder.h"
+#include "audio_ape/vector_table.h"
 #include "audio_ape/wav_data.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Vector {
-    const char* input;
-    int level;
-};
+using ape_test::kAllInputs;
+using ape_test::kRepoInputs;
+using ape_test::Name;
+using ape_test::ParamName;
+using ape_test::Table;
+using ape_test::Vector;
 
 void ExpectEncodesIdentically(const fs::path& dir, const Vector& v) {
     const auto wav = ape_test::ReadBytes(dir / (std::string(v.input) + ".wav"));
@@ -29,23 +31,6 @@ void ExpectEncodesIdentically(const fs::path& dir, const Vector& v) {
     std::size_t same = 0;
     while (same < encoded.size() && encoded[same] == reference[same]) ++same;
     EXPECT_EQ(same, encoded.size()) << "first different byte";
-}
-
-constexpr const char* kAllInputs[] = {"stereo16", "mono16",    "stereo24",
-                                      "mono8",    "silence16", "tiny16"};
-constexpr const char* kRepoInputs[] = {"mono16", "mono8", "silence16", "tiny16"};
-constexpr int kLevels[] = {1000, 2000, 3000, 4000, 5000};
-
-template <std::size_t N>
-std::vector<Vector> Table(const char* const (&inputs)[N]) {
-    std::vector<Vector> table;
-    for (const char* input : inputs)
-        for (int level : kLevels) table.push_back({input, level});
-    return table;
-}
-
-std::string ParamName(const testing::TestParamInfo<Vector>& info) {
-    return std::string(info.param.input) + "_" + std::to_string(info.param.level);
 }
 
 class RepoEncodeTest : public testing::TestWithParam<Vector> {};
