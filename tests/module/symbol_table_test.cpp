@@ -25,8 +25,26 @@ TEST(SymbolTableTest, TheModuleExportsOnlyItsEntryPoints) {
         if (!name.empty()) names.insert(name);
     }
     const std::set<std::string> expected = {
-        "CreateMediaTranscoder", "DllCanUnloadNow",     "DllGetClassObject",
-        "DllRegisterServer",     "DllUnregisterServer", "FreeMediaTranscoder",
+        "CreateMediaTranscoder",
+        "DllCanUnloadNow",
+        "DllGetClassObject",
+        "DllRegisterServer",
+        "DllUnregisterServer",
+        "FreeMediaTranscoder",
+        // The Monkey's Audio functions.
+        "CompressFile",
+        "CompressFileW",
+        "CompressFileW2",
+        "DecompressFile",
+        "DecompressFileW",
+        "DecompressFileW2",
+        "ConvertFile",
+        "ConvertFileW",
+        "ConvertFileW2",
+        "VerifyFileW",
+        "VerifyFileW2",
+        "FillWaveFormatEx",
+        "FillWaveHeader",
     };
     EXPECT_EQ(names, expected);
 }

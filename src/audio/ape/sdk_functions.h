@@ -1,0 +1,117 @@
+// The C interface of the Monkey's Audio SDK, on our codec. Paths are UTF-8 in the plain forms and
+// UTF-16 in the forms ending in W or W2. Each function returns 0 on success and one of the error
+// codes below otherwise.
+//
+// Progress: the percentage pointer receives whole percent (0 to 100), the callback function and
+// the callback object thousandths of a percent (0 to 100000). A non-zero kill flag, or a non-zero
+// answer from the object's Kill(), stops the work with kApeErrorUserStoppedProcessing; nothing is
+// written to the output path then (an existing file there is left as it was).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Exported from the module under these plain names.
+#define MURAVEL_APE_EXPORT __attribute__((visibility("default")))
+
+// Error codes, with the SDK's numbers.
+enum : int {
+    kApeSuccess = 0,
+    kApeErrorIoRead = 1000,
+    kApeErrorIoWrite = 1001,
+    kApeErrorInvalidInputFile = 1002,
+    kApeErrorInvalidChecksum = 1009,
+    kApeErrorDecompressingFrame = 1010,
+    kApeErrorInvalidFunctionParameters = 1012,
+    kApeErrorUnsupportedFileType = 1013,
+    kApeErrorUnsupportedFileVersion = 1014,
+    kApeErrorUserStoppedProcessing = 4000,
+    kApeErrorBadParameter = 5000,
+    kApeErrorUndefined = -1,
+};
+
+typedef void (*ApeProgressCallback)(int thousandthsOfPercent);
+
+// The progress object of the W2 forms: told the progress in thousandths of a percent, and asked
+// after each step whether to stop (non-zero stops).
+struct ApeProgress {
+    virtual void Progress(int thousandthsOfPercent) = 0;
+    virtual int Kill() = 0;
+
+  protected:
+    ~ApeProgress() = default;
+};
+
+#pragma pack(push, 1)
+// The format block of a WAV file's "fmt " chunk, 18 bytes.
+struct ApeWaveFormatEx {
+    std::uint16_t wFormatTag;
+    std::uint16_t nChannels;
+    std::uint32_t nSamplesPerSec;
+    std::uint32_t nAvgBytesPerSec;
+    std::uint16_t nBlockAlign;
+    std::uint16_t wBitsPerSample;
+    std::uint16_t cbSize;
+};
+#pragma pack(pop)
+
+// The canonical 44-byte RIFF/WAVE header of a PCM file.
+struct ApeWaveHeader {
+    char riff[4];
+    std::uint32_t riffBytes;
+    char wave[4];
+    char fmt[4];
+    std::uint32_t formatBytes;
+    std::uint16_t formatTag;
+    std::uint16_t channels;
+    std::uint32_t samplesPerSec;
+    std::uint32_t avgBytesPerSec;
+    std::uint16_t blockAlign;
+    std::uint16_t bitsPerSample;
+    char data[4];
+    std::uint32_t dataBytes;
+};
+static_assert(sizeof(ApeWaveHeader) == 44);
+
+MURAVEL_APE_EXPORT int CompressFile(const char* input, const char* output, int level,
+                                    int* percentageDone, ApeProgressCallback callback,
+                                    int* killFlag);
+MURAVEL_APE_EXPORT int CompressFileW(const char16_t* input, const char16_t* output, int level,
+                                     int* percentageDone, ApeProgressCallback callback,
+                                     int* killFlag);
+MURAVEL_APE_EXPORT int CompressFileW2(const char16_t* input, const char16_t* output, int level,
+                                      ApeProgress* progress);
+
+MURAVEL_APE_EXPORT int DecompressFile(const char* input, const char* output, int* percentageDone,
+                                      ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int DecompressFileW(const char16_t* input, const char16_t* output,
+                                       int* percentageDone, ApeProgressCallback callback,
+                                       int* killFlag);
+MURAVEL_APE_EXPORT int DecompressFileW2(const char16_t* input, const char16_t* output,
+                                        ApeProgress* progress);
+
+// Re-encodes a Monkey's Audio file at another level.
+MURAVEL_APE_EXPORT int ConvertFile(const char* input, const char* output, int level,
+                                   int* percentageDone, ApeProgressCallback callback,
+                                   int* killFlag);
+MURAVEL_APE_EXPORT int ConvertFileW(const char16_t* input, const char16_t* output, int level,
+                                    int* percentageDone, ApeProgressCallback callback,
+                                    int* killFlag);
+MURAVEL_APE_EXPORT int ConvertFileW2(const char16_t* input, const char16_t* output, int level,
+                                     ApeProgress* progress);
+
+// A quick verify compares the stored MD5 only; a full one also decodes every frame against its
+// CRC.
+MURAVEL_APE_EXPORT int VerifyFileW(const char16_t* input, int* percentageDone,
+                                   ApeProgressCallback callback, int* killFlag, bool quickVerify);
+MURAVEL_APE_EXPORT int VerifyFileW2(const char16_t* input, ApeProgress* progress, bool quickVerify);
+
+// PCM format block; refuses rates of 0, sizes other than 8/16/24/32 bits and 0 or over 32
+// channels.
+MURAVEL_APE_EXPORT int FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample,
+                                        int channels);
+// `terminatingBytes` is what follows the data chunk, counted in the RIFF size.
+MURAVEL_APE_EXPORT int FillWaveHeader(ApeWaveHeader* header, std::int64_t audioBytes,
+                                      const ApeWaveFormatEx* format, std::int64_t terminatingBytes);
+}
