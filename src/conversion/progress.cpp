@@ -39,6 +39,11 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
         if (m_nOutputVideoFormat == ORV_VIDEO_FORMAT_UNKNOWN &&
             m_nOutputAudioFormat == ORV_AUDIO_FORMAT_MP3)
             return GetMp3Progress(pdTimeProcessed, pnInternalErrorCode);
+        if (m_nOutputVideoFormat == ORV_VIDEO_FORMAT_UNKNOWN &&
+            m_nOutputAudioFormat == ORV_AUDIO_FORMAT_APE) {
+            GetMonkeyProgress(pdTimeProcessed, pnInternalErrorCode);
+            return S_OK;
+        }
         return GetConverterToolProgress(pdTimeProcessed, pnInternalErrorCode);
     });
 }
@@ -161,6 +166,8 @@ HRESULT CVideoConverter::Close() {
             return S_OK;
         }
         if (m_pGpuTranscoder) m_pGpuTranscoder->Stop();
+        // A compression in the middle stops; the compressor leaves no partial output.
+        StopMonkey();
         if (m_pExecute) {
             if (m_pExecute->runState.load() == 1) {
                 if (LogEnabled(4)) Log(4) << L"Cancel";

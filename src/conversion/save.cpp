@@ -109,9 +109,12 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
                 if (LogEnabled(4)) Log(4) << L"Try to SaveToMp3()";
                 SaveToMp3();
                 return S_OK;
-            // The APE and GPU roads plug in here; until they exist the converter tool serves
-            // these outputs, too.
             case TConversionRoad::Ape:
+                if (LogEnabled(4)) Log(4) << L"Try to SaveToApe()";
+                SaveToApe(m_bstrOutputFileName);
+                return S_OK;
+            // The GPU road plugs in here; until it exists the converter tool serves its outputs,
+            // too.
             case TConversionRoad::Gpu:
             case TConversionRoad::Process:
                 break;

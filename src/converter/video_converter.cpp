@@ -86,6 +86,7 @@ void CVideoConverter::FinalConstruct() {
 
 void CVideoConverter::FinalRelease() {
     Close();
+    m_pMonkey.reset();
     m_hConversionMutex.reset();
     gpu::FreeCUDATranscoder(m_pGpuTranscoder);
     m_pGpuTranscoder = nullptr;

@@ -19,6 +19,12 @@
 #include "gpu/cuda_transcoder.h"
 #include "muravel/interfaces.h"
 
+// The APE road's compressor; its library is linked with the road.
+class CMonkey;
+struct TMonkeyDeleter {
+    void operator()(CMonkey* monkey) const noexcept;
+};
+
 class CExecute;
 namespace conversion {
 struct TGeometry;
@@ -262,6 +268,17 @@ class CVideoConverter : public CVideoConverterFace,
     // Fills m_strTempFileName with a new temporary file, or leaves it empty.
     void MakeTempFileName();
 
+    // ---- the APE road (audio/ape_road/) ----
+
+    // Starts the road: the compressor on the input itself when it is a PCM WAV file, the
+    // re-compression of an APE input, else the WAV stage first. 0, or 1 when the conversion lock
+    // could not be taken.
+    std::int32_t SaveToApe(com::CBstr output);
+    // The progress poll of the road; always S_OK.
+    HRESULT GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Stops a running compression and waits for its worker (Close).
+    void StopMonkey();
+
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
     TORVAudioFormatType OutputAudioFormat() const { return m_nOutputAudioFormat; }
@@ -285,6 +302,7 @@ class CVideoConverter : public CVideoConverterFace,
     double m_dDuration = 0.0;
     std::int32_t MonkeyProgress1 = 0;
     std::int32_t MonkeyProgress2 = 0;
+    std::unique_ptr<CMonkey, TMonkeyDeleter> m_pMonkey;
     com::CBstr m_bstrWavFileName;
     com::CBstr m_bstrOutputFileName;
     std::unique_ptr<std::timed_mutex> m_hConversionMutex;

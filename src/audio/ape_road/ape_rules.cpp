@@ -1,0 +1,42 @@
+#include "audio/ape_road/ape_rules.h"
+
+#include "audio/ape/sdk_functions.h"
+
+namespace audio {
+
+int GetApeCompressionLevel(std::int32_t bitrate) {
+    return bitrate >= 0 && bitrate <= 4 ? 1000 * (bitrate + 1) : 2000;
+}
+
+TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channels) {
+    if (codecId == ORV_MEDIA_CODEC_ID_APE) return TApeInput::Ape;
+    const bool readablePcm = codecId == ORV_MEDIA_CODEC_ID_PCM_U8 ||
+                             codecId == ORV_MEDIA_CODEC_ID_PCM_S16LE ||
+                             codecId == ORV_MEDIA_CODEC_ID_PCM_S24LE;
+    if (readablePcm && formatName == "wav" && (channels == 1 || channels == 2))
+        return TApeInput::Wav;
+    return TApeInput::Other;
+}
+
+TORVConverterErrorCode ApeResultToErrorCode(int result) {
+    switch (result) {
+        case kApeSuccess:
+        case kApeErrorUserStoppedProcessing:
+            return ORV_CONVERTER_ERROR_SUCCESS;
+        case kApeErrorIoRead:
+            return ORV_CONVERTER_ERROR_OPEN_FAILED;
+        case kApeErrorIoWrite:
+            return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        case kApeErrorInvalidInputFile:
+        case kApeErrorInvalidChecksum:
+        case kApeErrorDecompressingFrame:
+            return ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE;
+        case kApeErrorUnsupportedFileType:
+        case kApeErrorUnsupportedFileVersion:
+            return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+        default:
+            return ORV_CONVERTER_ERROR_UNKNOWN;
+    }
+}
+
+}  // namespace audio

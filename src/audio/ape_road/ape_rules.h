@@ -1,0 +1,28 @@
+// The APE road's rules as pure functions of plain values.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "muravel/enums.h"
+
+namespace audio {
+
+// The compression level for the output audio bit rate setting, which carries 0 (fast) to 4
+// (insane) on this road; any other value gives the normal level.
+int GetApeCompressionLevel(std::int32_t bitrate);
+
+// How the road starts from its input's audio.
+enum class TApeInput {
+    Wav,    // a WAV file the compressor reads as it is
+    Ape,    // a Monkey's Audio file, re-compressed at the new level
+    Other,  // anything else: decoded into a temporary WAV file first
+};
+// The compressor reads PCM WAV files of 8, 16 and 24 bits, mono or stereo; other PCM goes
+// through the WAV stage like any other audio.
+TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channels);
+
+// The conversion error a failed compression reports; success for 0 and for a stop on request.
+TORVConverterErrorCode ApeResultToErrorCode(int result);
+
+}  // namespace audio
