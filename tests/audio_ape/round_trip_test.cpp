@@ -22,7 +22,7 @@ struct Signal {
 
 const Signal kSignals[] = {
     {"ape_noise_s16.wav",
-     "-f lavfi -i anoisesrc=color=white:amplitude=1:duration=0.5:sample_rate=44100 -ac 2 -c:a "
+     "-f lavfi -i anoisesrc=color=white:seed=7:amplitude=1:duration=0.5:sample_rate=44100 -ac 2 -c:a "
      "pcm_s16le",
      "s16le"},
     {"ape_square_clip_mono.wav",
@@ -31,12 +31,12 @@ const Signal kSignals[] = {
     {"ape_sweep_u8.wav",
      "-f lavfi -i aevalsrc='sin(2*PI*(100+4000*t)*t)':d=0.5:s=22050 -c:a pcm_u8", "u8"},
     {"ape_1_sample.wav",
-     "-f lavfi -i anoisesrc=amplitude=0.5:d=0.1:sample_rate=44100 -ac 2 -af atrim=end_sample=1 "
+     "-f lavfi -i anoisesrc=seed=7:amplitude=0.5:d=0.1:sample_rate=44100 -ac 2 -af atrim=end_sample=1 "
      "-c:a pcm_s16le",
      "s16le"},
     // One block more than a frame of the lower levels.
     {"ape_73729_samples.wav",
-     "-f lavfi -i anoisesrc=color=pink:amplitude=0.5:d=2:sample_rate=44100 -ac 2 "
+     "-f lavfi -i anoisesrc=color=pink:seed=7:amplitude=0.5:d=2:sample_rate=44100 -ac 2 "
      "-af atrim=end_sample=73729 -c:a pcm_s16le",
      "s16le"},
 };

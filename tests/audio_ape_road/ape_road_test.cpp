@@ -24,7 +24,7 @@ fs::path PcmWav(int seconds = 3) {
     return fixtures::Media(
         "ape_road_pcm_" + std::to_string(seconds) + "s.wav",
         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds) +
-            " -f lavfi -i anoisesrc=color=pink:sample_rate=44100:amplitude=0.3:duration=" +
+            " -f lavfi -i anoisesrc=color=pink:seed=7:sample_rate=44100:amplitude=0.3:duration=" +
             std::to_string(seconds) +
             " -filter_complex [0:a][1:a]amerge=inputs=2[a] -map [a] -c:a pcm_s16le");
 }

@@ -98,5 +98,42 @@ TEST_F(SaveLogTest, CloseOfARunningConversionLogsCancel) {
                          L"4 CVT [GetTimeProcessedEx] 'pEXE' is null. Finished?"}));
 }
 
+// The audio roads through their WAV stage: each stage announces itself, in order.
+TEST_F(SaveLogTest, TheAudioRoadsLogTheirStagesInOrder) {
+    const struct {
+        TORVAudioFormatType format;
+        int setting;  // the bit rate, or the compression setting of APE
+        const char* output;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {ORV_AUDIO_FORMAT_MP3,
+         96000,
+         "logged.mp3",
+         {L"4 CVT Try to SaveToMp3()", L"4 CVT Try to SaveToWav()", L"4 Execute ",
+          L"4 CVT [GetMp3Progress] Wav-conversion was finished. Try launch lame.", L"4 Execute ",
+          L"4 CVT [GetMp3Progress] Convert Success"}},
+        {ORV_AUDIO_FORMAT_APE,
+         1,
+         "logged.ape",
+         {L"4 CVT Try to SaveToApe()", L"4 Execute ",
+          L"4 CVT [GetMonkeyProgress] Conversion to WAV finished."}},
+    };
+    CVideoConverter* converter = Create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(converter->Open(Name(H264Clip()).Get()), S_OK);
+        ASSERT_EQ(converter->SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), S_OK);
+        ASSERT_EQ(converter->SetOutputAudioFormat(c.format, c.setting, 44100, 2), S_OK);
+        ASSERT_EQ(converter->Save(Name(m_dir / c.output).Get()), S_OK);
+        double time = 0;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+        while (converter->GetTimeProcessedEx(&time, &code) == S_OK && time != -1.0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
+        EXPECT_TRUE(fs::exists(m_dir / c.output));
+        EXPECT_TRUE(InOrder(c.lines));
+    }
+}
+
 }  // namespace
 }  // namespace conversion_test
