@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_ape/wav_data.h"
@@ -262,6 +266,110 @@ TEST_F(SdkFunctionsTest, AKillFlagStopsTheWorkAndLeavesNoOutput) {
                             Path("object.ape").u16string().c_str(), 1000, &progress),
               kApeErrorUserStoppedProcessing);
     EXPECT_FALSE(fs::exists(Path("object.ape")));
+}
+
+// mono16 holds 5 frames at every level up to 3000.
+constexpr std::size_t kMono16Frames = 5;
+
+TEST_F(SdkFunctionsTest, CompressionAndConversionReportEveryFrame) {
+    struct Case {
+        const Operation& operation;
+        std::size_t reports;  // the first 0, one per frame decoded or encoded, the final 100000
+        std::size_t halfWay;  // the report that ends decoding at 50000; 0 for none
+    };
+    const Case cases[] = {
+        {kOperations[0], 1 + kMono16Frames + 1, 0},
+        {kOperations[2], 1 + 2 * kMono16Frames + 1, 1 + kMono16Frames - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation.name);
+        g_log = {};
+        int percent = -1, kill = 0;
+        ASSERT_EQ(c.operation.run(dir_, &percent, RecordProgress, &kill), kApeSuccess);
+        EXPECT_EQ(percent, 100);
+        ASSERT_EQ(g_log.values.size(), c.reports);
+        EXPECT_EQ(g_log.values.front(), 0);
+        EXPECT_EQ(g_log.values.back(), 100000);
+        for (std::size_t i = 1; i < c.reports; ++i) EXPECT_GT(g_log.values[i], g_log.values[i - 1]);
+        if (c.halfWay != 0) {
+            EXPECT_EQ(g_log.values[c.halfWay], 50000);
+        }
+    }
+}
+
+TEST_F(SdkFunctionsTest, AKillFlagRaisedMidwayStopsAtTheNextFrame) {
+    struct Case {
+        const Operation& operation;
+        std::size_t killAfter;
+        const char* where;
+    };
+    const Case cases[] = {
+        {kOperations[0], 3, "after two encoded frames"},
+        {kOperations[2], 3, "after two decoded frames"},
+        {kOperations[2], 1 + kMono16Frames + 2, "after two re-encoded frames"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operation.name) + " " + c.where);
+        int percent = -1, kill = 0;
+        g_log = {};
+        g_log.killFlag = &kill;
+        g_log.killAfter = c.killAfter;
+        EXPECT_EQ(c.operation.run(dir_, &percent, RecordProgress, &kill),
+                  kApeErrorUserStoppedProcessing);
+        EXPECT_EQ(g_log.values.size(), c.killAfter);
+        EXPECT_FALSE(fs::exists(Path(c.operation.output)));
+    }
+    for (const std::size_t killAfter : {std::size_t(3), 1 + kMono16Frames + 2}) {
+        RecordingProgress progress;
+        progress.killAfter = killAfter;
+        EXPECT_EQ(ConvertFileW2((kVectors / "mono16-2000.ape").u16string().c_str(),
+                                Path("object.ape").u16string().c_str(), 1000, &progress),
+                  kApeErrorUserStoppedProcessing);
+        EXPECT_EQ(progress.values.size(), killAfter);
+        EXPECT_FALSE(fs::exists(Path("object.ape")));
+    }
+}
+
+// A callback that holds the work at its second report until another thread has raised the flag.
+struct HeldWork {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int reports = 0;  // only the working thread counts
+    bool waiting = false;
+    bool raised = false;
+};
+HeldWork* g_held = nullptr;
+
+void HoldAtSecondReport(int) {
+    if (++g_held->reports != 2) return;
+    std::unique_lock lock(g_held->mutex);
+    g_held->waiting = true;
+    g_held->changed.notify_all();
+    g_held->changed.wait(lock, [] { return g_held->raised; });
+}
+
+TEST_F(SdkFunctionsTest, AKillFlagRaisedByAnotherThreadStopsTheWork) {
+    for (const std::size_t index : {std::size_t(0), std::size_t(2)}) {
+        const Operation& operation = kOperations[index];
+        SCOPED_TRACE(operation.name);
+        HeldWork held;
+        g_held = &held;
+        int percent = -1, kill = 0;
+        int result = -2;
+        std::thread worker(
+            [&] { result = operation.run(dir_, &percent, HoldAtSecondReport, &kill); });
+        {
+            std::unique_lock lock(held.mutex);
+            held.changed.wait(lock, [&] { return held.waiting; });
+            std::atomic_ref<int>(kill).store(1);
+            held.raised = true;
+        }
+        held.changed.notify_all();
+        worker.join();
+        g_held = nullptr;
+        EXPECT_EQ(result, kApeErrorUserStoppedProcessing);
+        EXPECT_FALSE(fs::exists(Path(operation.output)));
+    }
 }
 
 TEST_F(SdkFunctionsTest, NonAsciiPathsWorkInEveryForm) {

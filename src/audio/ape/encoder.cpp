@@ -1,11 +1,14 @@
 #include "audio/ape/encoder.h"
 
 #include <algorithm>
+#include <new>
+#include <span>
 
 #include "audio/ape/byte_order.h"
 #include "audio/ape/checksums.h"
 #include "audio/ape/file_info.h"
 #include "audio/ape/file_io.h"
+#include "audio/ape/frame_jobs.h"
 #include "audio/ape/nn_filter.h"
 #include "audio/ape/predictor.h"
 #include "audio/ape/range_encoder.h"
@@ -129,36 +132,67 @@ std::uint32_t BlocksPerFrame(int level) {
     return level == 5000 ? 73728u * 16 : level == 4000 ? 73728u * 4 : 73728u;
 }
 
-Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out) {
+namespace {
+
+// The frame layout of an input at a level.
+struct FramePlan {
+    std::uint32_t blockAlign = 0;
+    std::uint32_t perFrame = 0;
+    std::uint32_t totalFrames = 0;
+    std::uint32_t finalBlocks = 0;
+
+    std::span<const std::uint8_t> Pcm(const WavInput& input, std::uint32_t frame) const {
+        const std::uint32_t blocks = frame + 1 == totalFrames ? finalBlocks : perFrame;
+        return input.samples.subspan(std::size_t(frame) * perFrame * blockAlign,
+                                     std::size_t(blocks) * blockAlign);
+    }
+};
+
+Error PlanFrames(const WavInput& input, int level, FramePlan& plan) {
     if (level < 1000 || level > 5000 || level % 1000 != 0) return Error::kUnsupportedFormat;
-    const std::uint32_t blockAlign = input.channels * (input.bitsPerSample / 8u);
-    if (blockAlign == 0 || input.samples.size() % blockAlign != 0) return Error::kBadWav;
-
-    const std::uint64_t totalBlocks = input.samples.size() / blockAlign;
-    const std::uint32_t perFrame = BlocksPerFrame(level);
-    const std::uint64_t frames = (totalBlocks + perFrame - 1) / perFrame;
+    plan.blockAlign = input.channels * (input.bitsPerSample / 8u);
+    if (plan.blockAlign == 0 || input.samples.size() % plan.blockAlign != 0) return Error::kBadWav;
+    const std::uint64_t totalBlocks = input.samples.size() / plan.blockAlign;
+    plan.perFrame = BlocksPerFrame(level);
+    const std::uint64_t frames = (totalBlocks + plan.perFrame - 1) / plan.perFrame;
     if (frames > 0xFFFFFFFFu / 4) return Error::kUnsupportedFormat;
-    const std::uint32_t totalFrames = std::uint32_t(frames);
-    const std::uint32_t finalBlocks =
-        totalFrames == 0 ? 0
-                         : std::uint32_t(totalBlocks - std::uint64_t(totalFrames - 1) * perFrame);
+    plan.totalFrames = std::uint32_t(frames);
+    plan.finalBlocks =
+        plan.totalFrames == 0
+            ? 0
+            : std::uint32_t(totalBlocks - std::uint64_t(plan.totalFrames - 1) * plan.perFrame);
+    return Error::kNone;
+}
 
+// Each frame's bit stream, made on as many threads as asked for.
+Error EncodeFrames(const WavInput& input, int level, const FramePlan& plan,
+                   const EncodeOptions& options, std::vector<std::vector<std::uint8_t>>& streams) {
+    streams.assign(plan.totalFrames, {});
+    const unsigned workers = FrameWorkers(options.threads, plan.totalFrames);
+    std::vector<FrameEncoder> encoders(workers, FrameEncoder(input, level));
+    const FrameJob job = [&](std::uint32_t frame, unsigned worker) {
+        FrameWriter writer;
+        encoders[worker].Encode(plan.Pcm(input, frame), writer);
+        streams[frame] = writer.Take();
+        return Error::kNone;
+    };
+    FramesDone done;
+    if (options.progress) {
+        done = [&](std::uint32_t frames) { return options.progress(frames, plan.totalFrames); };
+    }
+    return RunFrameJobs(plan.totalFrames, workers, job, done);
+}
+
+// Lays out descriptor, header, seek table, WAV header, frame data and trailer, then the MD5.
+Error Assemble(const WavInput& input, int level, const FramePlan& plan,
+               const std::vector<std::vector<std::uint8_t>>& streams,
+               std::vector<std::uint8_t>& out) {
+    const std::uint32_t totalFrames = plan.totalFrames;
     const std::uint64_t firstFrame =
         kDescriptorBytes + kHeaderBytes + 4ull * totalFrames + input.header.size();
-    FrameWriter writer;
-    FrameEncoder encoder(input, level);
-    std::vector<std::uint32_t> seekTable(totalFrames);
-    for (std::uint32_t frame = 0; frame < totalFrames; ++frame) {
-        seekTable[frame] = std::uint32_t(firstFrame + writer.BytePosition());
-        const std::uint32_t blocks = frame + 1 == totalFrames ? finalBlocks : perFrame;
-        encoder.Encode(input.samples.subspan(std::size_t(frame) * perFrame * blockAlign,
-                                             std::size_t(blocks) * blockAlign),
-                       writer);
-    }
-    // The frame data always ends with at least one byte of padding, a whole zero word when the
-    // last frame ends on a word boundary.
-    writer.PadToNextWord();
-    const std::uint64_t frameBytes = writer.Words().size() * 4ull;
+    std::uint64_t streamBytes = 0;
+    for (const auto& stream : streams) streamBytes += stream.size();
+    const std::uint64_t frameBytes = PaddedFrameDataBytes(streamBytes);
     if (firstFrame + frameBytes > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
 
     out.assign(std::size_t(firstFrame + frameBytes + input.trailer.size()), 0);
@@ -176,29 +210,53 @@ Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out) {
     PutLe32(d + 32, std::uint32_t(input.trailer.size()));
     std::uint8_t* h = d + kDescriptorBytes;
     PutLe16(h, std::uint16_t(level));
-    PutLe32(h + 4, perFrame);
-    PutLe32(h + 8, finalBlocks);
+    PutLe32(h + 4, plan.perFrame);
+    PutLe32(h + 8, plan.finalBlocks);
     PutLe32(h + 12, totalFrames);
     PutLe16(h + 16, input.bitsPerSample);
     PutLe16(h + 18, input.channels);
     PutLe32(h + 20, input.sampleRate);
-    std::uint8_t* p = h + kHeaderBytes;
-    for (std::uint32_t offset : seekTable) {
-        PutLe32(p, offset);
-        p += 4;
+
+    // Frames follow each other without gaps, starting anywhere within a word.
+    std::uint8_t* seekTable = h + kHeaderBytes;
+    std::copy(input.header.begin(), input.header.end(), seekTable + 4 * std::size_t(totalFrames));
+    const std::span<std::uint8_t> frameData(d + firstFrame, std::size_t(frameBytes));
+    std::uint64_t position = 0;
+    for (std::uint32_t frame = 0; frame < totalFrames; ++frame) {
+        PutLe32(seekTable + 4 * std::size_t(frame), std::uint32_t(firstFrame + position));
+        PackFrameStream(streams[frame], position, frameData);
+        position += streams[frame].size();
     }
-    p = std::copy(input.header.begin(), input.header.end(), p);
-    for (std::uint32_t word : writer.Words()) {
-        PutLe32(p, word);
-        p += 4;
-    }
-    std::copy(input.trailer.begin(), input.trailer.end(), p);
+    std::copy(input.trailer.begin(), input.trailer.end(), d + firstFrame + frameBytes);
 
     FileInfo info;
     if (const Error error = ParseFileInfo(out, info); error != Error::kNone) return error;
     const auto md5 = ComputeFileMd5(out, info);
     std::copy(md5.begin(), md5.end(), d + 36);
     return Error::kNone;
+}
+
+}  // namespace
+
+Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out,
+             const EncodeOptions& options) {
+    out.clear();
+    FramePlan plan;
+    if (const Error error = PlanFrames(input, level, plan); error != Error::kNone) return error;
+    Error error = Error::kNone;
+    try {
+        std::vector<std::vector<std::uint8_t>> streams;
+        error = EncodeFrames(input, level, plan, options, streams);
+        if (error == Error::kNone) error = Assemble(input, level, plan, streams, out);
+    } catch (const std::bad_alloc&) {
+        error = Error::kUnsupportedFormat;  // too large to encode in this memory
+    }
+    if (error != Error::kNone) out.clear();
+    return error;
+}
+
+Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out) {
+    return Encode(input, level, out, EncodeOptions{});
 }
 
 Error CompressFile(const char* wavPath, const char* apePath, int level) {

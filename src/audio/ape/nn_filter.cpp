@@ -8,7 +8,9 @@ namespace ape {
 namespace {
 
 // Slots used before the history is moved back to the start of its buffer.
-constexpr std::size_t kWindow = 512;
+constexpr std::size_t kWindow = 4096;
+// How far back a new sample still halves an adaption step.
+constexpr std::size_t kHalvedBack = 8;
 
 std::int16_t Saturate16(std::int32_t v) {
     return std::int16_t(std::clamp<std::int32_t>(v, -32768, 32767));
@@ -31,13 +33,17 @@ NNFilterSet FiltersForLevel(int level) {
     }
 }
 
-NNFilter::NNFilter(int order, int shift)
-    : order_(order),
+NNFilter::NNFilter(int order, int shift) : NNFilter(order, shift, BestNNKernel()) {}
+
+NNFilter::NNFilter(int order, int shift, NNKernel kernel)
+    : ops_(&NNKernelOpsFor(kernel)),
+      order_(order),
       shift_(shift),
       rounding_(1 << (shift - 1)),
+      lead_(std::max<std::size_t>(order, kHalvedBack)),
       coefficients_(order),
-      history_(kWindow + order),
-      adaption_(kWindow + order) {
+      history_(kWindow + lead_),
+      adaption_(kWindow + lead_) {
     Reset();
 }
 
@@ -46,27 +52,7 @@ void NNFilter::Reset() {
     std::fill(history_.begin(), history_.end(), 0);
     std::fill(adaption_.begin(), adaption_.end(), 0);
     average_ = 0;
-    at_ = order_;
-}
-
-// Dot product of the coefficients with the last `order` outputs, then each coefficient moves by
-// its adaption step in `direction` (the sign of the residual, or 0).
-std::int32_t NNFilter::DotAndAdapt(int direction) {
-    const std::int16_t* history = history_.data() + (at_ - order_);
-    const std::int16_t* adaption = adaption_.data() + (at_ - order_);
-    std::int16_t* coefficients = coefficients_.data();
-    std::uint32_t dot = 0;
-    for (int i = 0; i < order_; ++i) {
-        dot += std::uint32_t(std::int32_t(history[i]) * coefficients[i]);
-    }
-    if (direction > 0) {
-        for (int i = 0; i < order_; ++i)
-            coefficients[i] = std::int16_t(coefficients[i] + adaption[i]);
-    } else if (direction < 0) {
-        for (int i = 0; i < order_; ++i)
-            coefficients[i] = std::int16_t(coefficients[i] - adaption[i]);
-    }
-    return std::int32_t(dot);
+    at_ = lead_;
 }
 
 // The rounding is added in 32 bits and wraps, as the format's own code does: large 24-bit
@@ -88,33 +74,32 @@ void NNFilter::Remember(std::int32_t value) {
     average_ = std::int32_t(average_ + (magnitude - average_) / 16);
     adaption_[at_ - 1] >>= 1;
     adaption_[at_ - 2] >>= 1;
-    adaption_[at_ - 8] >>= 1;
+    adaption_[at_ - kHalvedBack] >>= 1;
     if (++at_ == history_.size()) {
-        std::memmove(history_.data(), history_.data() + kWindow, order_ * sizeof(std::int16_t));
-        std::memmove(adaption_.data(), adaption_.data() + kWindow, order_ * sizeof(std::int16_t));
-        at_ = order_;
+        std::memmove(history_.data(), history_.data() + kWindow, lead_ * sizeof(std::int16_t));
+        std::memmove(adaption_.data(), adaption_.data() + kWindow, lead_ * sizeof(std::int16_t));
+        at_ = lead_;
     }
 }
 
 std::int32_t NNFilter::Decompress(std::int32_t input) {
     const int direction = input > 0 ? -1 : input < 0 ? 1 : 0;
-    const std::int32_t dot = DotAndAdapt(direction);
+    const std::size_t from = at_ - order_;
+    const std::int32_t dot = ops_->dotAndAdapt(coefficients_.data(), history_.data() + from,
+                                               adaption_.data() + from, order_, direction);
     const std::int32_t output = std::int32_t(std::uint32_t(input) + std::uint32_t(Scale(dot)));
     Remember(output);
     return output;
 }
 
 std::int32_t NNFilter::Compress(std::int32_t input) {
-    const std::int32_t dot = DotAndAdapt(0);
+    const std::size_t from = at_ - order_;
+    const std::int32_t dot = ops_->dot(coefficients_.data(), history_.data() + from, order_);
     const std::int32_t output = std::int32_t(std::uint32_t(input) - std::uint32_t(Scale(dot)));
     // Coefficients adapt to the sign of the residual, as the decoder sees it.
     const int direction = output > 0 ? -1 : output < 0 ? 1 : 0;
-    if (direction != 0) {
-        const std::int16_t* adaption = adaption_.data() + (at_ - order_);
-        for (int i = 0; i < order_; ++i) {
-            coefficients_[i] = std::int16_t(coefficients_[i] + direction * adaption[i]);
-        }
-    }
+    if (direction != 0)
+        ops_->adapt(coefficients_.data(), adaption_.data() + from, order_, direction);
     Remember(input);
     return output;
 }

@@ -9,15 +9,17 @@ constexpr int kShiftBits = 23;  // 32-bit code, top byte out
 
 }  // namespace
 
-void FrameWriter::Put(std::uint8_t byte) {
-    const std::size_t word = std::size_t(bytes_ / 4);
-    if (word == words_.size()) words_.push_back(0);
-    words_[word] |= std::uint32_t(byte) << (24 - 8 * (bytes_ % 4));
-    ++bytes_;
-}
-
 void FrameWriter::PutBigEndian32(std::uint32_t value) {
     for (int i = 3; i >= 0; --i) Put(std::uint8_t(value >> (8 * i)));
+}
+
+void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
+                     std::span<std::uint8_t> frameData) {
+    std::uint64_t n = streamOffset;
+    for (const std::uint8_t byte : stream) {
+        frameData[std::size_t((n & ~std::uint64_t(3)) + (3 - (n & 3)))] = byte;
+        ++n;
+    }
 }
 
 void ResidualEncoder::Normalize() {

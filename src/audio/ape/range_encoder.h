@@ -1,8 +1,11 @@
-// The range coder's encoding side, writing the bit stream of a frame: 32-bit words filled most
-// significant byte first, kept little-endian in memory so they can be copied to the file as-is.
+// The range coder's encoding side, writing the bit stream of one frame as a plain byte sequence.
+// Frames are independent of where they land: the file packs the concatenated stream of all frames
+// into 32-bit words, most significant byte first (see PackFrameStream).
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "audio/ape/entropy.h"
@@ -11,22 +14,29 @@ namespace ape {
 
 class FrameWriter {
   public:
-    // Bytes written so far into the whole frame data (frames follow each other without gaps).
-    std::uint64_t BytePosition() const { return bytes_; }
-    void Put(std::uint8_t byte);
+    void Put(std::uint8_t byte) { bytes_.push_back(byte); }
     void PutBigEndian32(std::uint32_t value);
-    // Ends the data with zero bytes up to the next word boundary, a whole word if already on one.
-    void PadToNextWord() {
-        if (bytes_ % 4 == 0) words_.push_back(0);
-        bytes_ = words_.size() * 4;
-    }
-    // The frame data so far, padded to whole words.
-    const std::vector<std::uint32_t>& Words() const { return words_; }
+    // Empties the stream, keeping its storage.
+    void Clear() { bytes_.clear(); }
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    // Hands the stream over, leaving the writer empty.
+    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
   private:
-    std::vector<std::uint32_t> words_;
-    std::uint64_t bytes_ = 0;
+    std::vector<std::uint8_t> bytes_;
 };
+
+// Bytes the frame data takes for a stream of `streamBytes`: whole words with at least one byte of
+// padding, a whole zero word when the stream ends on a word boundary.
+inline std::uint64_t PaddedFrameDataBytes(std::uint64_t streamBytes) {
+    return (streamBytes / 4 + 1) * 4;
+}
+
+// Copies `stream`, which starts `streamOffset` bytes into the frame data, into `frameData` (the
+// file bytes of the whole frame data): stream byte n lands in the little-endian word n / 4 as its
+// byte 3 - n % 4.
+void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
+                     std::span<std::uint8_t> frameData);
 
 class ResidualEncoder {
   public:

@@ -1,5 +1,6 @@
 #include "audio/ape/sdk_functions.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <span>
@@ -24,13 +25,17 @@ class Reporter {
 
     // Reports `done` thousandths of a percent and says whether to stop.
     bool Report(int done) {
-        if (percentage_ != nullptr) *percentage_ = done / 1000;
+        if (percentage_ != nullptr) {
+            std::atomic_ref<int>(*percentage_).store(done / 1000, std::memory_order_relaxed);
+        }
         if (callback_ != nullptr) callback_(done);
         if (object_ != nullptr) object_->Progress(done);
         return Stopped();
     }
+    // The host may raise the flag from another thread while the work runs.
     bool Stopped() const {
-        if (kill_ != nullptr && *kill_ != 0) return true;
+        if (kill_ != nullptr && std::atomic_ref<int>(*kill_).load(std::memory_order_relaxed) != 0)
+            return true;
         return object_ != nullptr && object_->Kill() != 0;
     }
 
@@ -128,6 +133,16 @@ int DecodeFrames(ape::Decoder& decoder, Reporter& reporter, int from, int to,
     return kApeSuccess;
 }
 
+// Encodes with progress from `from` to `to` thousandths, frame by frame.
+int EncodeFrames(const ape::WavInput& input, int level, Reporter& reporter, int from, int to,
+                 std::vector<std::uint8_t>& out) {
+    ape::EncodeOptions options;
+    options.progress = [&](std::uint32_t done, std::uint32_t total) {
+        return reporter.Report(from + int(std::int64_t(to - from) * done / total));
+    };
+    return CodeOf(ape::Encode(input, level, out, options));
+}
+
 int Compress(const char* input, const char* output, int level, Reporter reporter) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (!ValidLevel(level)) return kApeErrorBadParameter;
@@ -137,10 +152,12 @@ int Compress(const char* input, const char* output, int level, Reporter reporter
     ape::WavInput parsed;
     if (const ape::Error error = ape::ParseWav(wav, parsed); error != ape::Error::kNone)
         return CodeOf(error);
-    // The encoder works on the whole file at once: progress moves once it is done.
+    // Reading is quick next to encoding: the frames take the progress up to just before the end,
+    // which the written file completes.
     std::vector<std::uint8_t> ape;
-    if (const ape::Error error = ape::Encode(parsed, level, ape); error != ape::Error::kNone)
-        return CodeOf(error);
+    if (const int code = EncodeFrames(parsed, level, reporter, 0, kWhole - 1, ape);
+        code != kApeSuccess)
+        return code;
     if (reporter.Stopped()) return kApeErrorUserStoppedProcessing;
     const std::span<const std::uint8_t> pieces[] = {ape};
     if (const int code = Write(output, pieces); code != kApeSuccess) return code;
@@ -183,9 +200,11 @@ int Convert(const char* input, const char* output, int level, Reporter reporter)
     ape::WavInput parsed;
     if (const ape::Error error = ape::ParseWav(wav, parsed); error != ape::Error::kNone)
         return CodeOf(error);
+    // Decoding took the first half; encoding, on several threads, takes the second.
     std::vector<std::uint8_t> ape;
-    if (const ape::Error error = ape::Encode(parsed, level, ape); error != ape::Error::kNone)
-        return CodeOf(error);
+    if (const int code = EncodeFrames(parsed, level, reporter, kWhole / 2, kWhole - 1, ape);
+        code != kApeSuccess)
+        return code;
     if (reporter.Stopped()) return kApeErrorUserStoppedProcessing;
     const std::span<const std::uint8_t> pieces[] = {ape};
     if (const int code = Write(output, pieces); code != kApeSuccess) return code;
