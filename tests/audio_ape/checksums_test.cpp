@@ -21,8 +21,15 @@ std::string Hex(const std::array<std::uint8_t, 16>& digest) {
     return out;
 }
 
-TEST(Crc32Test, MatchesCheckValue) {
+TEST(Crc32Test, MatchesCheckValuesWholeAndSplitAnywhere) {
     EXPECT_EQ(~ape::UpdateCrc32(0xFFFFFFFFu, Bytes("123456789")), 0xCBF43926u);
+    const std::string_view fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(~ape::UpdateCrc32(0xFFFFFFFFu, Bytes(fox)), 0x414FA339u);
+    // Eight bytes a step and one byte a step agree wherever the text is cut.
+    for (std::size_t cut = 0; cut <= fox.size(); ++cut) {
+        const std::uint32_t head = ape::UpdateCrc32(0xFFFFFFFFu, Bytes(fox.substr(0, cut)));
+        EXPECT_EQ(~ape::UpdateCrc32(head, Bytes(fox.substr(cut))), 0x414FA339u) << cut;
+    }
 }
 
 struct Md5Case {
