@@ -27,7 +27,8 @@ void AppendSamples(const std::vector<std::int32_t>& first, const std::vector<std
         for (std::size_t c = 0; c < channels; ++c) {
             const std::int32_t v = c == 0 ? first[i] : (*second)[i];
             if (bits == 8) {
-                *out++ = std::uint8_t(v + 0x80);
+                // Damaged frames decode to any 32-bit value: offset it without overflow.
+                *out++ = std::uint8_t(std::uint32_t(v) + 0x80u);
             } else {
                 for (std::size_t b = 0; b < bytes; ++b)
                     *out++ = std::uint8_t(std::uint32_t(v) >> (8 * b));

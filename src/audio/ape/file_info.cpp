@@ -8,6 +8,9 @@ namespace {
 
 // Frames larger than this many blocks are refused (the insane level uses 1,179,648).
 constexpr std::uint32_t kMaxBlocksPerFrame = 1u << 22;
+// The samples are given back as the data chunk of a WAV file, whose size field has 32 bits. A few
+// kilobytes of silent frames can claim far more, which no caller could hold.
+constexpr std::uint64_t kMaxPcmBytes = 0xFFFFFFFFu;
 
 bool LevelSupported(std::uint16_t level) {
     return level >= 1000 && level <= 5000 && level % 1000 == 0;
@@ -59,7 +62,11 @@ Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
     }
     if (info.totalFrames > 0 && info.finalFrameBlocks == 0) return Error::kBadHeader;
     if (info.totalFrames > info.seekTableBytes / 4) return Error::kBadSeekTable;
-    if (file.size() < info.FrameDataEnd() + info.terminatingBytes) return Error::kTruncated;
+    // The frame data size is 64 bits wide: bound it first, so that the sums of sizes cannot wrap.
+    if (info.frameDataBytes > file.size() ||
+        file.size() < info.FrameDataEnd() + info.terminatingBytes) {
+        return Error::kTruncated;
+    }
 
     const std::uint8_t* seek = h + info.headerBytes;
     info.seekTable.resize(info.totalFrames);
@@ -69,6 +76,7 @@ Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
         const bool inOrder = i == 0 ? info.seekTable[i] == previous : info.seekTable[i] > previous;
         if (!inOrder || info.seekTable[i] >= info.FrameDataEnd()) return Error::kBadSeekTable;
     }
+    if (info.TotalBlocks() * info.BlockAlign() > kMaxPcmBytes) return Error::kUnsupportedFormat;
     return Error::kNone;
 }
 

@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the Monkey's Audio decoder as a whole file. Open either refuses them
+// with an error code or describes a structure that lies inside them; the MD5 check and every
+// affordable frame then run to an answer without a crash, a leak or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "ape_decode_budget.h"
+#include "audio/ape/decoder.h"
+#include "fuzz_check.h"
+
+namespace {
+
+bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
+    return part.empty() || (part.data() >= whole.data() &&
+                            part.data() + part.size() <= whole.data() + whole.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> file(data, size);
+    ape::Decoder decoder;
+    if (decoder.Open(file) != ape::Error::kNone) return 0;
+
+    const ape::FileInfo& info = decoder.Info();
+    FUZZ_CHECK(info.FrameDataEnd() + info.terminatingBytes <= size);
+    FUZZ_CHECK(info.seekTable.size() == info.totalFrames);
+    FUZZ_CHECK(decoder.WavHeader().size() == info.wavHeaderBytes);
+    FUZZ_CHECK(Inside(decoder.WavHeader(), file));
+    FUZZ_CHECK(decoder.TerminatingData().size() == info.terminatingBytes);
+    FUZZ_CHECK(Inside(decoder.TerminatingData(), file));
+    const ape::Error md5 = decoder.CheckMd5();
+    FUZZ_CHECK(md5 == ape::Error::kNone || md5 == ape::Error::kMd5Mismatch);
+
+    ape_fuzz::DecodeWithinBudget(decoder);
+    return 0;
+}
