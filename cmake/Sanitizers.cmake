@@ -7,7 +7,8 @@ endif()
 
 if(MURAVEL_BUILD_FUZZ)
   # Coverage for libFuzzer in all of our code; the fuzzer's own link adds its driver.
-  set(_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  set(_fuzz_flags -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                  -fno-omit-frame-pointer)
   add_compile_options(${_fuzz_flags})
   add_link_options(-fsanitize=address,undefined)
 endif()

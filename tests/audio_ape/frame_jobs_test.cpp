@@ -110,10 +110,9 @@ struct Failure {
 TEST(FrameJobsTest, AFailingJobStopsTheRestAndGivesItsError) {
     const Failure failures[] = {
         {"error", [] { return ape::Error::kBadFrame; }, ape::Error::kBadFrame},
-        {"bad_alloc", []() -> ape::Error { throw std::bad_alloc(); },
-         ape::Error::kUnsupportedFormat},
+        {"bad_alloc", []() -> ape::Error { throw std::bad_alloc(); }, ape::Error::kOutOfMemory},
         {"other exception", []() -> ape::Error { throw std::runtime_error("broken"); },
-         ape::Error::kUnsupportedFormat},
+         ape::Error::kOutOfMemory},
     };
     for (const Failure& failure : failures) {
         for (const unsigned workers : kWorkerCounts) {

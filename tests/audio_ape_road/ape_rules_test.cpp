@@ -58,6 +58,7 @@ TEST(ApeResult, FailuresOfTheCompressorBecomeConversionErrors) {
         {kApeErrorDecompressingFrame, ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE},
         {kApeErrorUnsupportedFileType, ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC},
         {kApeErrorUnsupportedFileVersion, ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC},
+        {kApeErrorInsufficientMemory, ORV_CONVERTER_ERROR_INTERNAL},
         {kApeErrorBadParameter, ORV_CONVERTER_ERROR_UNKNOWN},
         {kApeErrorUndefined, ORV_CONVERTER_ERROR_UNKNOWN},
     };

@@ -249,7 +249,7 @@ Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out,
         error = EncodeFrames(input, level, plan, options, streams);
         if (error == Error::kNone) error = Assemble(input, level, plan, streams, out);
     } catch (const std::bad_alloc&) {
-        error = Error::kUnsupportedFormat;  // too large to encode in this memory
+        error = Error::kOutOfMemory;
     }
     if (error != Error::kNone) out.clear();
     return error;

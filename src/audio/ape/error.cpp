@@ -30,6 +30,8 @@ const char* ErrorText(Error error) {
             return "malformed or unsupported WAV data";
         case Error::kCancelled:
             return "cancelled";
+        case Error::kOutOfMemory:
+            return "out of memory";
     }
     return "unknown error";
 }

@@ -14,8 +14,8 @@ namespace {
 Error Guarded(const FrameJob& job, std::uint32_t frame, unsigned worker) {
     try {
         return job(frame, worker);
-    } catch (...) {  // in practice std::bad_alloc
-        return Error::kUnsupportedFormat;
+    } catch (...) {  // only allocations throw in a frame's work
+        return Error::kOutOfMemory;
     }
 }
 

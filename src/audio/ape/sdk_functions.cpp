@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ int CodeOf(ape::Error error) {
             return kApeErrorInvalidChecksum;
         case ape::Error::kCancelled:
             return kApeErrorUserStoppedProcessing;
+        case ape::Error::kOutOfMemory:
+            return kApeErrorInsufficientMemory;
     }
     return kApeErrorUndefined;
 }
@@ -241,56 +244,88 @@ struct WidePath {
     std::string utf8;
 };
 
+// No exception crosses the C interface: running out of memory is an error code like any other.
+template <typename Work>
+int Guarded(Work work) noexcept {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return kApeErrorInsufficientMemory;
+    } catch (...) {
+        return kApeErrorUndefined;
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
 int CompressFile(const char* input, const char* output, int level, int* percentageDone,
                  ApeProgressCallback callback, int* killFlag) {
-    return Compress(input, output, level, Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Compress(input, output, level, Reporter(percentageDone, callback, killFlag));
+    });
 }
 int CompressFileW(const char16_t* input, const char16_t* output, int level, int* percentageDone,
                   ApeProgressCallback callback, int* killFlag) {
-    return Compress(WidePath(input).get(), WidePath(output).get(), level,
-                    Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Compress(WidePath(input).get(), WidePath(output).get(), level,
+                        Reporter(percentageDone, callback, killFlag));
+    });
 }
 int CompressFileW2(const char16_t* input, const char16_t* output, int level,
                    ApeProgress* progress) {
-    return Compress(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
+    return Guarded([&] {
+        return Compress(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
+    });
 }
 
 int DecompressFile(const char* input, const char* output, int* percentageDone,
                    ApeProgressCallback callback, int* killFlag) {
-    return Decompress(input, output, Reporter(percentageDone, callback, killFlag));
+    return Guarded(
+        [&] { return Decompress(input, output, Reporter(percentageDone, callback, killFlag)); });
 }
 int DecompressFileW(const char16_t* input, const char16_t* output, int* percentageDone,
                     ApeProgressCallback callback, int* killFlag) {
-    return Decompress(WidePath(input).get(), WidePath(output).get(),
-                      Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Decompress(WidePath(input).get(), WidePath(output).get(),
+                          Reporter(percentageDone, callback, killFlag));
+    });
 }
 int DecompressFileW2(const char16_t* input, const char16_t* output, ApeProgress* progress) {
-    return Decompress(WidePath(input).get(), WidePath(output).get(), Reporter(progress));
+    return Guarded([&] {
+        return Decompress(WidePath(input).get(), WidePath(output).get(), Reporter(progress));
+    });
 }
 
 int ConvertFile(const char* input, const char* output, int level, int* percentageDone,
                 ApeProgressCallback callback, int* killFlag) {
-    return Convert(input, output, level, Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Convert(input, output, level, Reporter(percentageDone, callback, killFlag));
+    });
 }
 int ConvertFileW(const char16_t* input, const char16_t* output, int level, int* percentageDone,
                  ApeProgressCallback callback, int* killFlag) {
-    return Convert(WidePath(input).get(), WidePath(output).get(), level,
-                   Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Convert(WidePath(input).get(), WidePath(output).get(), level,
+                       Reporter(percentageDone, callback, killFlag));
+    });
 }
 int ConvertFileW2(const char16_t* input, const char16_t* output, int level, ApeProgress* progress) {
-    return Convert(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
+    return Guarded([&] {
+        return Convert(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
+    });
 }
 
 int VerifyFileW(const char16_t* input, int* percentageDone, ApeProgressCallback callback,
                 int* killFlag, bool quickVerify) {
-    return Verify(WidePath(input).get(), quickVerify, Reporter(percentageDone, callback, killFlag));
+    return Guarded([&] {
+        return Verify(WidePath(input).get(), quickVerify,
+                      Reporter(percentageDone, callback, killFlag));
+    });
 }
 int VerifyFileW2(const char16_t* input, ApeProgress* progress, bool quickVerify) {
-    return Verify(WidePath(input).get(), quickVerify, Reporter(progress));
+    return Guarded([&] { return Verify(WidePath(input).get(), quickVerify, Reporter(progress)); });
 }
 
 int FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample, int channels) {

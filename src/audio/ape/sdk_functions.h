@@ -26,6 +26,7 @@ enum : int {
     kApeErrorInvalidFunctionParameters = 1012,
     kApeErrorUnsupportedFileType = 1013,
     kApeErrorUnsupportedFileVersion = 1014,
+    kApeErrorInsufficientMemory = 2000,
     kApeErrorUserStoppedProcessing = 4000,
     kApeErrorBadParameter = 5000,
     kApeErrorUndefined = -1,

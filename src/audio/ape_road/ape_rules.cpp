@@ -31,6 +31,8 @@ TORVConverterErrorCode ApeResultToErrorCode(int result) {
         case kApeErrorInvalidChecksum:
         case kApeErrorDecompressingFrame:
             return ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE;
+        case kApeErrorInsufficientMemory:
+            return ORV_CONVERTER_ERROR_INTERNAL;
         case kApeErrorUnsupportedFileType:
         case kApeErrorUnsupportedFileVersion:
             return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
