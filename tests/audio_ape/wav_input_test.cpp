@@ -7,6 +7,7 @@
 
 #include "audio/ape/byte_order.h"
 #include "audio_ape/wav_data.h"
+#include "media_fixtures.h"
 
 namespace {
 
@@ -31,16 +32,18 @@ TEST(WavInputTest, SplitsPlainPcmIntoHeaderSamplesAndTrailer) {
 }
 
 TEST(WavInputTest, AcceptsExtensiblePcm) {
-    // The 24-bit vector's header is WAVE_FORMAT_EXTENSIBLE.
-#ifndef MURAVEL_APE_SHARED_VECTORS
-    GTEST_SKIP() << "the shared test vectors are not beside the project";
-#else
-    const auto wav = ape_test::ReadBytes(fs::path(MURAVEL_APE_SHARED_VECTORS) / "stereo24.wav");
+    // The converter tool writes 24-bit PCM with a WAVE_FORMAT_EXTENSIBLE header.
+    const auto wav = ape_test::ReadBytes(fixtures::Media(
+        "ape_extensible_s24.wav",
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=0.1 -ac 2 -c:a pcm_s24le"));
+    ASSERT_GE(wav.size(), 22u);
+    ASSERT_EQ(ape::Le16(wav.data() + 20), 0xFFFE) << "not an extensible header";
     ape::WavInput input;
     ASSERT_EQ(ape::ParseWav(wav, input), ape::Error::kNone);
+    EXPECT_EQ(input.channels, 2);
     EXPECT_EQ(input.bitsPerSample, 24);
-    EXPECT_EQ(input.header.size(), 68u);
-#endif
+    EXPECT_EQ(input.samples.size(), 4410u * 2 * 3);
+    EXPECT_EQ(input.header.size() + input.samples.size() + input.trailer.size(), wav.size());
 }
 
 struct Damage {
