@@ -1,5 +1,7 @@
 #include "audio/ape/decoder.h"
 
+#include <algorithm>
+
 #include "audio/ape/checksums.h"
 #include "audio/ape/entropy.h"
 #include "audio/ape/file_io.h"
@@ -16,33 +18,107 @@ constexpr std::uint32_t kFlagLeftSilent = 1;
 constexpr std::uint32_t kFlagRightSilent = 2;
 constexpr std::uint32_t kFlagPseudoStereo = 4;
 
-void AppendSamples(const std::vector<std::int32_t>& first, const std::vector<std::int32_t>* second,
-                   std::size_t blocks, int bits, std::vector<std::uint8_t>& pcm) {
-    const std::size_t channels = second ? 2 : 1;
-    const std::size_t bytes = std::size_t(bits / 8);
-    const std::size_t start = pcm.size();
-    pcm.resize(start + blocks * channels * bytes);
-    std::uint8_t* out = pcm.data() + start;
-    for (std::size_t i = 0; i < blocks; ++i) {
-        for (std::size_t c = 0; c < channels; ++c) {
-            const std::int32_t v = c == 0 ? first[i] : (*second)[i];
-            if (bits == 8) {
-                // Damaged frames decode to any 32-bit value: offset it without overflow.
-                *out++ = std::uint8_t(std::uint32_t(v) + 0x80u);
-            } else {
-                for (std::size_t b = 0; b < bytes; ++b)
-                    *out++ = std::uint8_t(std::uint32_t(v) >> (8 * b));
-            }
+// One sample as a WAV file stores it.
+template <int kBytes>
+void PutSample(std::uint8_t* out, std::int32_t v) {
+    const std::uint32_t u = std::uint32_t(v);
+    if constexpr (kBytes == 1) {
+        // Damaged frames decode to any 32-bit value: offset it without overflow.
+        out[0] = std::uint8_t(u + 0x80u);
+    } else {
+        for (int b = 0; b < kBytes; ++b) out[b] = std::uint8_t(u >> (8 * b));
+    }
+}
+
+// Range-decodes the residuals of one channel, or of two interleaved; false if the stream ends
+// before the last of them. Stretches that cannot reach the end of the frame's bytes run without
+// bound checks.
+template <bool kStereo>
+bool DecodeResiduals(const FrameReader& reader, std::size_t blocks, std::int32_t* first,
+                     std::int32_t* second) {
+    constexpr std::size_t kBlockBytes = ResidualDecoder::kMaxValueBytes * (kStereo ? 2 : 1);
+    ResidualDecoder residuals(reader);
+    ResidualModel firstModel, secondModel;
+    std::size_t i = 0;
+    while (i < blocks) {
+        const std::size_t safe = residuals.Remaining() / kBlockBytes;
+        if (safe == 0) break;
+        const std::size_t end = blocks - i < safe ? blocks : i + safe;
+        for (; i < end; ++i) {
+            first[i] = residuals.Decode<false>(firstModel);
+            if constexpr (kStereo) second[i] = residuals.Decode<false>(secondModel);
+        }
+    }
+    for (; i < blocks && !residuals.Overrun(); ++i) {
+        first[i] = residuals.Decode<true>(firstModel);
+        if constexpr (kStereo) second[i] = residuals.Decode<true>(secondModel);
+    }
+    return !residuals.Overrun();
+}
+
+void RunFilters(const NNFilterSet& set, std::int32_t* samples, std::size_t blocks) {
+    for (int s = 0; s < set.count; ++s) {
+        NNFilter(set.stages[s].order, set.stages[s].shift).Decompress(samples, blocks);
+    }
+}
+
+// What a frame's samples are: a mono file's channel, one channel standing for both of a stereo
+// file (pseudo-stereo), or two channels whose first carries the difference and second the mid.
+enum class Layout { kMono, kPseudoStereo, kStereo };
+
+// Undoes the prediction and writes the samples, interleaved, to `out`.
+template <typename Word, int kBytes, Layout kLayout>
+void Reconstruct(const std::int32_t* first, const std::int32_t* second, std::size_t blocks,
+                 std::uint8_t* out) {
+    if constexpr (kLayout == Layout::kStereo) {
+        StereoPredictor<Word> predictor;
+        for (std::size_t i = 0; i < blocks; ++i, out += 2 * kBytes) {
+            std::int32_t x = first[i];
+            std::int32_t y = second[i];
+            predictor.Decompress(x, y);
+            const std::uint32_t left = std::uint32_t(y) - std::uint32_t(x / 2);
+            PutSample<kBytes>(out, std::int32_t(left));
+            PutSample<kBytes>(out + kBytes, std::int32_t(left + std::uint32_t(x)));
+        }
+    } else {
+        constexpr std::size_t kOutBytes = kLayout == Layout::kMono ? kBytes : 2 * kBytes;
+        MonoPredictor<Word> predictor;
+        for (std::size_t i = 0; i < blocks; ++i, out += kOutBytes) {
+            const std::int32_t v = predictor.Decompress(first[i]);
+            PutSample<kBytes>(out, v);
+            if constexpr (kLayout == Layout::kPseudoStereo) PutSample<kBytes>(out + kBytes, v);
         }
     }
 }
 
-void RunFilters(int level, std::vector<std::int32_t>& samples, std::size_t blocks) {
-    const NNFilterSet set = FiltersForLevel(level);
-    for (int s = 0; s < set.count; ++s) {
-        NNFilter filter(set.stages[s].order, set.stages[s].shift);
-        for (std::size_t i = 0; i < blocks; ++i) samples[i] = filter.Decompress(samples[i]);
+// Decodes a frame's samples from the range-coded stream at `reader` into WAV bytes at `out`,
+// through `first` and `second` (room for `blocks` each); false if the stream ends early.
+template <typename Word, int kBytes, Layout kLayout>
+bool DecodeSamples(const FrameReader& reader, int level, std::size_t blocks, std::int32_t* first,
+                   std::int32_t* second, std::uint8_t* out) {
+    constexpr bool kStereo = kLayout == Layout::kStereo;
+    if (!DecodeResiduals<kStereo>(reader, blocks, first, second)) return false;
+    const NNFilterSet filters = FiltersForLevel(level);
+    RunFilters(filters, first, blocks);
+    if constexpr (kStereo) RunFilters(filters, second, blocks);
+    Reconstruct<Word, kBytes, kLayout>(first, second, blocks, out);
+    return true;
+}
+
+template <typename Word, int kBytes>
+bool DecodeSamplesAs(Layout layout, const FrameReader& reader, int level, std::size_t blocks,
+                     std::int32_t* first, std::int32_t* second, std::uint8_t* out) {
+    switch (layout) {
+        case Layout::kMono:
+            return DecodeSamples<Word, kBytes, Layout::kMono>(reader, level, blocks, first, second,
+                                                              out);
+        case Layout::kPseudoStereo:
+            return DecodeSamples<Word, kBytes, Layout::kPseudoStereo>(reader, level, blocks, first,
+                                                                      second, out);
+        case Layout::kStereo:
+            break;
     }
+    return DecodeSamples<Word, kBytes, Layout::kStereo>(reader, level, blocks, first, second, out);
 }
 
 }  // namespace
@@ -63,23 +139,6 @@ std::span<const std::uint8_t> Decoder::TerminatingData() const {
 
 Error Decoder::CheckMd5() const {
     return ComputeFileMd5(file_, info_) == info_.md5 ? Error::kNone : Error::kMd5Mismatch;
-}
-
-template <typename Word>
-void Decoder::Reconstruct(bool stereo) {
-    if (stereo) {
-        StereoPredictor<Word> predictor;
-        for (std::size_t i = 0; i < first_.size(); ++i) {
-            predictor.Decompress(first_[i], second_[i]);
-            // The first channel carries the difference, the second the mid value.
-            const std::uint32_t left = std::uint32_t(second_[i]) - std::uint32_t(first_[i] / 2);
-            second_[i] = std::int32_t(left + std::uint32_t(first_[i]));
-            first_[i] = std::int32_t(left);
-        }
-    } else {
-        MonoPredictor<Word> predictor;
-        for (std::int32_t& v : first_) v = predictor.Decompress(v);
-    }
 }
 
 Error Decoder::DecodeFrame(std::uint32_t frame, std::vector<std::uint8_t>& pcm) {
@@ -112,35 +171,48 @@ Error Decoder::DecodeFrameAs(std::uint32_t frame, Width width, std::vector<std::
     }
 
     const std::size_t blocks = info_.FrameBlocks(frame);
-    const bool mono = info_.channels == 1 || (flags & kFlagPseudoStereo);
+    const bool stereoFile = info_.channels == 2;
+    const bool mono = !stereoFile || (flags & kFlagPseudoStereo);
     const bool silent = mono ? (flags & (kFlagLeftSilent | kFlagRightSilent)) != 0
                              : (flags & (kFlagLeftSilent | kFlagRightSilent)) ==
                                    (kFlagLeftSilent | kFlagRightSilent);
-    first_.assign(blocks, 0);
-    second_.assign(mono ? 0 : blocks, 0);
-
-    if (!silent) {
-        reader.Next();  // a byte the encoder leaves unused
-        ResidualDecoder residuals(reader);
-        ResidualModel firstModel, secondModel;
-        for (std::size_t i = 0; i < blocks; ++i) {
-            first_[i] = residuals.Decode(firstModel);
-            if (!mono) second_[i] = residuals.Decode(secondModel);
-        }
-        if (reader.Overrun()) return Error::kBadFrame;
-        RunFilters(info_.level, first_, blocks);
-        if (!mono) RunFilters(info_.level, second_, blocks);
-        if (width == Width::kWide) {
-            Reconstruct<std::int64_t>(!mono);
-        } else {
-            Reconstruct<std::int32_t>(!mono);
-        }
-    }
-    if (mono && info_.channels == 2) second_ = first_;
 
     const std::size_t start = pcm.size();
-    AppendSamples(first_, info_.channels == 2 ? &second_ : nullptr, blocks, info_.bitsPerSample,
-                  pcm);
+    pcm.resize(start + blocks * info_.BlockAlign());
+    std::uint8_t* const out = pcm.data() + start;
+    if (silent) {
+        if (info_.bitsPerSample == 8) std::fill(out, pcm.data() + pcm.size(), 0x80);
+    } else {
+        reader.Next();  // a byte the encoder leaves unused
+        const Layout layout = !mono        ? Layout::kStereo
+                              : stereoFile ? Layout::kPseudoStereo
+                                           : Layout::kMono;
+        const int level = info_.level;
+        first_.resize(blocks);
+        second_.resize(mono ? 0 : blocks);
+        std::int32_t* const first = first_.data();
+        std::int32_t* const second = second_.data();
+        bool complete;
+        switch (info_.bitsPerSample) {
+            case 8:
+                complete = DecodeSamplesAs<std::int32_t, 1>(layout, reader, level, blocks, first,
+                                                            second, out);
+                break;
+            case 16:
+                complete = DecodeSamplesAs<std::int32_t, 2>(layout, reader, level, blocks, first,
+                                                            second, out);
+                break;
+            default:
+                // Only 24-bit audio is ever predicted with 64-bit sums.
+                complete = width == Width::kWide
+                               ? DecodeSamplesAs<std::int64_t, 3>(layout, reader, level, blocks,
+                                                                  first, second, out)
+                               : DecodeSamplesAs<std::int32_t, 3>(layout, reader, level, blocks,
+                                                                  first, second, out);
+        }
+        if (!complete) return Error::kBadFrame;
+    }
+
     const std::uint32_t crc =
         UpdateCrc32(0xFFFFFFFFu, std::span<const std::uint8_t>(pcm).subspan(start));
     return FrameCrcValue(crc) == storedCrc ? Error::kNone : Error::kCrcMismatch;

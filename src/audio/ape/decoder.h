@@ -31,11 +31,10 @@ class Decoder {
   private:
     enum class Width { kNarrow, kWide };
     Error DecodeFrameAs(std::uint32_t frame, Width width, std::vector<std::uint8_t>& pcm);
-    template <typename Word>
-    void Reconstruct(bool stereo);
 
     std::span<const std::uint8_t> file_;
     FileInfo info_;
+    // Residuals of the frame being decoded, between range decoder and filters.
     std::vector<std::int32_t> first_;
     std::vector<std::int32_t> second_;
 };

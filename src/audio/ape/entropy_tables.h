@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ape {
@@ -14,6 +15,22 @@ inline constexpr std::array<std::uint32_t, 22> kOverflowStarts = {
     65416, 65447, 65466, 65476, 65482, 65485, 65488, 65490, 65491, 65492, 65493};
 inline constexpr std::uint32_t kDirectSymbolStart = 65493;
 inline constexpr std::uint32_t kDirectSymbolBase = 21;
+
+// Where the decoder's search for the symbol of a cumulative frequency cf below kDirectSymbolStart
+// starts: entry cf >> kOverflowGuessShift is the symbol holding the lowest cf of that slice, so
+// the search rarely takes a step.
+inline constexpr int kOverflowGuessShift = 6;
+inline constexpr std::array<std::uint8_t, (kDirectSymbolStart >> kOverflowGuessShift) + 1>
+    kOverflowGuess = [] {
+        std::array<std::uint8_t, (kDirectSymbolStart >> kOverflowGuessShift) + 1> guess{};
+        std::uint8_t symbol = 0;
+        for (std::size_t i = 0; i < guess.size(); ++i) {
+            const std::uint32_t cf = std::uint32_t(i) << kOverflowGuessShift;
+            while (kOverflowStarts[symbol + 1] <= cf) ++symbol;
+            guess[i] = symbol;
+        }
+        return guess;
+    }();
 
 // Range coder geometry: 32-bit code, renormalised a byte at a time.
 inline constexpr std::uint32_t kCodeTop = 1u << 31;

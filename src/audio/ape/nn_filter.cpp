@@ -57,11 +57,11 @@ void NNFilter::Reset() {
 
 // The rounding is added in 32 bits and wraps, as the format's own code does: large 24-bit
 // signals reach that range, and a wider sum would decode them differently.
-std::int32_t NNFilter::Scale(std::int32_t dot) const {
+inline std::int32_t NNFilter::Scale(std::int32_t dot) const {
     return std::int32_t(std::uint32_t(dot) + std::uint32_t(rounding_)) >> shift_;
 }
 
-void NNFilter::Remember(std::int32_t value) {
+inline void NNFilter::Remember(std::int32_t value) {
     history_[at_] = Saturate16(value);
     const std::int64_t magnitude = std::llabs(std::int64_t(value));
     std::int16_t step = 0;
@@ -82,7 +82,7 @@ void NNFilter::Remember(std::int32_t value) {
     }
 }
 
-std::int32_t NNFilter::Decompress(std::int32_t input) {
+inline std::int32_t NNFilter::DecompressOne(std::int32_t input) {
     const int direction = input > 0 ? -1 : input < 0 ? 1 : 0;
     const std::size_t from = at_ - order_;
     const std::int32_t dot = ops_->dotAndAdapt(coefficients_.data(), history_.data() + from,
@@ -90,6 +90,12 @@ std::int32_t NNFilter::Decompress(std::int32_t input) {
     const std::int32_t output = std::int32_t(std::uint32_t(input) + std::uint32_t(Scale(dot)));
     Remember(output);
     return output;
+}
+
+std::int32_t NNFilter::Decompress(std::int32_t input) { return DecompressOne(input); }
+
+void NNFilter::Decompress(std::int32_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = DecompressOne(values[i]);
 }
 
 std::int32_t NNFilter::Compress(std::int32_t input) {

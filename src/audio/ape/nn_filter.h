@@ -2,6 +2,7 @@
 // 16-bit and learn from the sign of each residual; the history holds saturated 16-bit values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,14 +20,16 @@ class NNFilter {
     NNFilter(int order, int shift, NNKernel kernel);
     void Reset();
 
-    // Undoes the filter on one residual (decoding) ...
+    // Undoes the filter on one residual (decoding), or on each of `count` in place ...
     std::int32_t Decompress(std::int32_t input);
+    void Decompress(std::int32_t* values, std::size_t count);
     // ... or applies it (encoding).
     std::int32_t Compress(std::int32_t input);
 
   private:
     using Buffer = std::vector<std::int16_t, AlignedAllocator<std::int16_t, 32>>;
 
+    std::int32_t DecompressOne(std::int32_t input);
     std::int32_t Scale(std::int32_t dot) const;
     // Stores a reconstructed sample and its adaption step.
     void Remember(std::int32_t value);

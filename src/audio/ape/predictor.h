@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ape {
 
 template <typename Word>
@@ -75,6 +79,79 @@ struct PredictorChannel {
         for (int i = 0; i < 5; ++i) bCoeff[i] = M::Add(bCoeff[i], M::Mul(bSign[i], residualSign));
     }
 };
+
+#if defined(__SSE2__)
+// The 32-bit channel on SSE2: histories, their signs and coefficients as four-lane vectors (the
+// fifth cross tap in a vector of its own), so adaption needs no multiplication and the dot
+// products none of the scalar multiplier. Same results as the generic channel.
+template <>
+struct PredictorChannel<std::int32_t> {
+    std::int32_t last = 0;
+    std::int32_t filtered = 0;
+    std::int32_t crossLast = 0;
+    std::int32_t a0 = 0;  // lane 0 of a, kept for the next difference
+    std::int32_t b0 = 0;  // lane 0 of b
+    __m128i a = _mm_setzero_si128();
+    __m128i b = _mm_setzero_si128();
+    __m128i b4 = _mm_setzero_si128();  // the fifth cross tap in lane 0, zeros above
+    __m128i aCoeff = _mm_setr_epi32(360, 317, -109, 98);
+    __m128i bCoeff = _mm_setzero_si128();
+    __m128i b4Coeff = _mm_setzero_si128();
+
+    std::int32_t PredictA() {
+        a = Push(a, last, std::int32_t(std::uint32_t(last) - std::uint32_t(a0)));
+        a0 = last;
+        return Sum(Products(a, aCoeff));
+    }
+
+    std::int32_t PredictB(std::int32_t other) {
+        const std::int32_t next =
+            std::int32_t(std::uint32_t(other) - std::uint32_t(Leak(crossLast)));
+        crossLast = other;
+        b4 = _mm_srli_si128(b, 12);
+        b = Push(b, next, std::int32_t(std::uint32_t(next) - std::uint32_t(b0)));
+        b0 = next;
+        return Sum(_mm_add_epi32(Products(b, bCoeff), _mm_mul_epu32(b4, b4Coeff)));
+    }
+
+    void Adapt(std::int32_t residualSign, bool cross) {
+        const __m128i negative = _mm_set1_epi32(residualSign >> 31);
+        const __m128i nonzero = _mm_set1_epi32(-std::int32_t(residualSign != 0));
+        aCoeff = _mm_add_epi32(aCoeff, Signed(a, negative, nonzero));
+        if (!cross) return;
+        bCoeff = _mm_add_epi32(bCoeff, Signed(b, negative, nonzero));
+        b4Coeff = _mm_add_epi32(b4Coeff, Signed(b4, negative, nonzero));
+    }
+
+  private:
+    static std::int32_t Leak(std::int32_t v) { return WrappingMath<std::int32_t>::Leak(v); }
+
+    // The history moved up a lane, with `first` and `second` in lanes 0 and 1.
+    static __m128i Push(__m128i history, std::int32_t first, std::int32_t second) {
+        const __m128i fresh =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(first), _mm_cvtsi32_si128(second));
+        return _mm_castpd_si128(
+            _mm_move_sd(_mm_castsi128_pd(_mm_slli_si128(history, 4)), _mm_castsi128_pd(fresh)));
+    }
+
+    // Lane products modulo 2^32, summed pairwise: lanes 0 and 2 hold x0*c0 + x1*c1 and
+    // x2*c2 + x3*c3 in their low halves.
+    static __m128i Products(__m128i x, __m128i c) {
+        return _mm_add_epi32(_mm_mul_epu32(x, c),
+                             _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(c, 32)));
+    }
+    static std::int32_t Sum(__m128i pairs) {
+        return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 2)));
+    }
+
+    // sign(x) * residual sign, lane by lane, from the residual sign's masks.
+    static __m128i Signed(__m128i x, __m128i negative, __m128i nonzero) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sign = _mm_sub_epi32(_mm_cmpgt_epi32(zero, x), _mm_cmpgt_epi32(x, zero));
+        return _mm_and_si128(_mm_sub_epi32(_mm_xor_si128(sign, negative), negative), nonzero);
+    }
+};
+#endif
 
 template <typename Word>
 class StereoPredictor {
