@@ -3,7 +3,7 @@
 
 #include "conversion/converter_tool.h"
 #include "conversion/frame_capture_command.h"
-#include "converter/com_guard.h"
+#include "com/com_guard.h"
 #include "converter/video_converter.h"
 #include "platform/files.h"
 #include "platform/text.h"

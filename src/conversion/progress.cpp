@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "conversion/error_text.h"
-#include "converter/com_guard.h"
+#include "com/com_guard.h"
 #include "converter/video_converter.h"
 #include "logging/log_record.h"
 #include "platform/clock.h"

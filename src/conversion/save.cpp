@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "conversion/converter_tool.h"
-#include "converter/com_guard.h"
+#include "com/com_guard.h"
 #include "converter/video_converter.h"
 #include "logging/log_record.h"
 #include "platform/clock.h"

@@ -7,7 +7,7 @@
 
 #include "converter/catalogue.h"
 #include "converter/codec_ids.h"
-#include "converter/com_guard.h"
+#include "com/com_guard.h"
 #include "converter/media_input_file.h"
 #include "converter/video_converter.h"
 #include "logging/log_record.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <exception>
 
-#include "converter/com_guard.h"
+#include "com/com_guard.h"
 #include "gpu/cuda_library.h"
 #include "logging/log_record.h"
 #include "logging/logger_impl.h"

@@ -24,5 +24,7 @@ std::wstring AnsiToWide(std::string_view text);
 std::wstring Utf16ToWideLossy(std::u16string_view text);
 std::u16string WideToUtf16Lossy(std::wstring_view text);
 std::string WideToUtf8Lossy(std::wstring_view text);
+std::u16string Utf8ToUtf16Lossy(std::string_view text);
+std::string Utf16ToUtf8Lossy(std::u16string_view text);
 
 }  // namespace platform

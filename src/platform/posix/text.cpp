@@ -153,4 +153,12 @@ std::string WideToUtf8Lossy(std::wstring_view text) {
     return *Convert<std::string>(text, DecodeWide, true);
 }
 
+std::u16string Utf8ToUtf16Lossy(std::string_view text) {
+    return *Convert<std::u16string>(text, DecodeUtf8, true);
+}
+
+std::string Utf16ToUtf8Lossy(std::u16string_view text) {
+    return *Convert<std::string>(text, DecodeUtf16, true);
+}
+
 }  // namespace platform

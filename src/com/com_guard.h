@@ -1,4 +1,4 @@
-// Keeps exceptions inside a COM method: a failure to get memory becomes E_OUTOFMEMORY, any
+// Keeps exceptions inside a COM method (no exception may cross the binary interface): a failure to get memory becomes E_OUTOFMEMORY, any
 // other exception E_FAIL.
 #pragma once
 
