@@ -1,5 +1,5 @@
-// Keeps exceptions inside a COM method (no exception may cross the binary interface): a failure to get memory becomes E_OUTOFMEMORY, any
-// other exception E_FAIL.
+// Keeps exceptions inside a COM method, since none may cross the binary interface: a failure to
+// get memory becomes E_OUTOFMEMORY, any other exception E_FAIL.
 #pragma once
 
 #include <new>
