@@ -37,7 +37,8 @@ HRESULT ValueOut(T value, T* pVal) {
 
 // ---- lifetime ----
 
-CVideoConverter::CVideoConverter() : m_pLogger(std::make_unique<logger::CLoggerImpl>()) {
+CVideoConverter::CVideoConverter()
+    : m_pLogger(std::make_unique<logger::CLoggerImpl>()), m_log(m_pLogger.get(), kTag) {
     ++g_liveObjects;
     if (LogEnabled(6)) Log(6) << L"Enter CVideoConverter::CVideoConverter";
     m_videoOptions.With([](TOptionsMap& map) {
@@ -49,6 +50,7 @@ CVideoConverter::CVideoConverter() : m_pLogger(std::make_unique<logger::CLoggerI
 
 CVideoConverter::~CVideoConverter() {
     if (LogEnabled(6)) Log(6) << L"~CVideoConverter";
+    m_log = logs::CTaggedLog();
     m_pLogger.reset();
     --g_liveObjects;
 }

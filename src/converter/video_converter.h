@@ -17,6 +17,7 @@
 #include "converter/safe_value.h"
 #include "converter/stream_lists.h"
 #include "gpu/cuda_transcoder.h"
+#include "logging/tagged_log.h"
 #include "muravel/interfaces.h"
 
 // The APE road's compressor; its library is linked with the road.
@@ -292,6 +293,8 @@ class CVideoConverter : public CVideoConverterFace,
     // Members are public to the converter's own parts (opening, the roads, the tests), the way
     // the roads of the conversion share them; hosts only ever see the interfaces.
     std::unique_ptr<logger::CLoggerImpl> m_pLogger;
+    // Writes through m_pLogger with the converter's tag ("CVT").
+    logs::CTaggedLog m_log;
     std::uint32_t m_dwStartTime = 0;
     bool m_bGpuAllowed = false;
     bool m_bGpuUsable = false;
