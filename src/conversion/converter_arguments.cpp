@@ -1,56 +1,44 @@
-// The converter object's settings as the input of the command-line builder.
-#include "conversion/command_line.h"
-#include "converter/video_converter.h"
+#include "conversion/converter_arguments.h"
+
 #include "platform/text.h"
 
-namespace {
+namespace conversion {
 
-std::wstring Wide(const com::CBstr& text) { return platform::Utf16ToWideLossy(text.View()); }
-
-std::wstring OptionValue(const COptionsHolder& options, const wchar_t* name) {
-    return options.With([name](const TOptionsMap& map) {
-        const auto option = map.find(name);
-        return option == map.end() ? std::wstring() : option->second;
-    });
-}
-
-}  // namespace
-
-std::vector<std::wstring> CVideoConverter::BuildConverterArguments(
-    conversion::ToolDialect dialect, unsigned threadCount, const conversion::TGeometry& geometry) {
-    conversion::TConversionCommandInput input;
-    input.videoFormat = m_nOutputVideoFormat;
-    input.videoFrameRate = m_dOutputVideoFrameRate;
-    input.videoBitrate = m_nOutputVideoBitrate;
-    input.audioFormat = m_nOutputAudioFormat;
-    input.audioBitrate = m_nOutputAudioBitrate;
-    input.audioSampleRate = m_nOutputAudioSampleRate;
-    input.audioChannels = m_nOutputAudioChannels;
-    input.startOffset = m_dStartOffset;
-    input.intervalDuration = m_dIntervalDuration;
-    input.inputVideoStreamIndex = m_nInputVideoStreamIndex;
-    input.inputAudioStreamIndex = m_nInputAudioStreamIndex;
-    input.inputFileName = Wide(m_bstrInputFileName);
-    input.inputContainerName = Wide(m_bstrOriginalFileFormat);
-    input.inputVideoCodecName = Wide(m_bstrOriginalVideoCodec);
-    input.inputVideoBitrate = m_nOriginalVideoBitrate;
-    input.inputVideoCodecId = static_cast<TORVMediaCodecType>(m_nOriginalVideoCodecId);
-    input.inputAudioCodecName = Wide(m_bstrOriginalAudioCodec);
-    input.inputAudioBitrate = m_nOriginalAudioBitrate;
-    input.inputAudioCodecId = static_cast<TORVMediaCodecType>(m_nOriginalAudioCodecId);
-    input.extendedMode = !m_outputStreams.audio.empty() || !m_outputStreams.video.empty();
-    input.inputVideoStreamCount = static_cast<int>(m_inputStreams.video.size());
-    input.outputVideoStreamCount = static_cast<int>(m_outputStreams.video.size());
-    input.inputAudioStreams = m_inputStreams.audio;
-    input.outputAudioStreams = m_outputStreams.audio;
-    input.prePassWavPath = m_strAudioWavFile;
-    input.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
-    input.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
+TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsigned threadCount,
+                                               const TGeometry& geometry,
+                                               const std::wstring& prePassWavPath) {
+    TConversionCommandInput input;
+    input.videoFormat = job.videoFormat;
+    input.videoFrameRate = job.videoFrameRate;
+    input.videoBitrate = job.videoBitrate;
+    input.audioFormat = job.audioFormat;
+    input.audioBitrate = job.audioBitrate;
+    input.audioSampleRate = job.audioSampleRate;
+    input.audioChannels = job.audioChannels;
+    input.startOffset = job.startOffset;
+    input.intervalDuration = job.intervalDuration;
+    input.inputVideoStreamIndex = job.inputVideoStreamIndex;
+    input.inputAudioStreamIndex = job.inputAudioStreamIndex;
+    input.inputFileName = platform::Utf16ToWideLossy(job.inputFileName);
+    input.inputContainerName = job.inputContainerName;
+    input.inputVideoCodecName = job.inputVideoCodecName;
+    input.inputVideoBitrate = job.inputVideoBitrate;
+    input.inputVideoCodecId = static_cast<TORVMediaCodecType>(job.inputVideoCodecId);
+    input.inputAudioCodecName = job.inputAudioCodecName;
+    input.inputAudioBitrate = job.inputAudioBitrate;
+    input.inputAudioCodecId = static_cast<TORVMediaCodecType>(job.inputAudioCodecId);
+    input.extendedMode = job.ExtendedMode();
+    input.inputVideoStreamCount = static_cast<int>(job.inputStreams.video.size());
+    input.outputVideoStreamCount = static_cast<int>(job.outputStreams.video.size());
+    input.inputAudioStreams = job.inputStreams.audio;
+    input.outputAudioStreams = job.outputStreams.audio;
+    input.prePassWavPath = prePassWavPath;
+    input.sameQuality = job.sameQuality;
+    input.additionalCommandLine = job.additionalCommandLine;
     input.threadCount = static_cast<int>(threadCount);
     input.geometry = geometry;
-    input.outputFileName = Wide(m_bstrOutputFileName);
-
-    const conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
-    m_nOutputVideoBitrate = command.outputVideoBitrate;
-    return conversion::RenderArguments(command, dialect);
+    input.outputFileName = platform::Utf16ToWideLossy(job.outputFileName);
+    return input;
 }
+
+}  // namespace conversion

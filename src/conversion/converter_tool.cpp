@@ -36,13 +36,10 @@ conversion::ToolDialect VersionDialect(const fs::path& tool) {
 
 }  // namespace
 
-TConverterTool FindConverterTool(const COptionsHolder& videoOptions) {
+TConverterTool FindConverterTool(std::wstring_view dialectOption) {
     TConverterTool tool;
     tool.path = FindTool("ffmpeg");
-    std::optional<conversion::ToolDialect> chosen = videoOptions.With([](const TOptionsMap& map) {
-        const auto option = map.find(kToolDialectOption);
-        return option == map.end() ? std::nullopt : conversion::DialectOverride(option->second);
-    });
+    std::optional<conversion::ToolDialect> chosen = conversion::DialectOverride(dialectOption);
     if (!chosen) {
         if (const char* variable = std::getenv(kToolDialectVariable))
             chosen = conversion::DialectOverride(platform::AnsiToWide(variable));

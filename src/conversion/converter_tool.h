@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "conversion/tool_dialect.h"
-#include "converter/options.h"
 
-// Overrides the dialect the tool's version suggests ("classic" or "current"); the extended video
-// option kToolDialectOption wins over it.
+// Overrides the dialect the tool's version suggests ("classic" or "current"); the converter's
+// dialect option wins over it.
 inline constexpr char kToolDialectVariable[] = "MURAVEL_FFMPEG_DIALECT";
 
 struct TConverterTool {
@@ -18,9 +17,10 @@ struct TConverterTool {
 };
 
 // Finds the tool (the component's directory, $MURAVEL_TOOLS_DIR, PATH) and decides its dialect:
-// the override when one is set, else the first line of "<tool> -version", asked once per tool
-// path and process.
-TConverterTool FindConverterTool(const COptionsHolder& videoOptions);
+// `dialectOption` (the converter's option, "classic" or "current") when it names one, else the
+// environment's override, else the first line of "<tool> -version", asked once per tool path
+// and process.
+TConverterTool FindConverterTool(std::wstring_view dialectOption);
 
 // The arguments of a command (classicArgs and currentArgs) in `dialect`.
 template <typename Command>

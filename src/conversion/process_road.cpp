@@ -1,16 +1,16 @@
-// The process road: the converter tool converts the input in a child process, optionally after
-// an audio pre-pass that decodes the input audio into a temporary WAV file.
-#include <algorithm>
+#include "conversion/process_road.h"
 
+#include <optional>
+
+#include "conversion/converter_arguments.h"
 #include "conversion/converter_tool.h"
-#include "conversion/geometry.h"
+#include "conversion/error_text.h"
 #include "conversion/pre_pass_command.h"
-#include "converter/video_converter.h"
-#include "logging/log_record.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "process/console_text.h"
 #include "process/execute.h"
 
 namespace {
@@ -23,28 +23,31 @@ unsigned ThreadCount() {
     return processors > 1 && processors < 8 ? processors + 1 : processors;
 }
 
-std::wstring Wide(const com::CBstr& text) { return platform::Utf16ToWideLossy(text.View()); }
-
 }  // namespace
 
-bool CVideoConverter::HasPrePassWav() const {
-    return m_nInputAudioStreamIndex != -1 &&
-           conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_nOriginalAudioCodecId)) &&
+CProcessRoad::CProcessRoad(TConversionJob job, TRoadContext context)
+    : m_job(std::move(job)), m_context(context), m_errors(&m_context.lastError) {}
+
+CProcessRoad::~CProcessRoad() = default;
+
+bool CProcessRoad::HasPrePassWav() const {
+    return m_job.inputAudioStreamIndex != -1 &&
+           conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId)) &&
            !m_strAudioWavFile.empty();
 }
 
-void CVideoConverter::RemovePrePassWav() {
+void CProcessRoad::RemovePrePassWav() {
     if (!HasPrePassWav()) return;
     platform::DeleteFile(platform::WideToUtf8Lossy(m_strAudioWavFile));
     m_strAudioWavFile.clear();
 }
 
-void CVideoConverter::RunAudioPrePass() {
-    if (m_nInputAudioStreamIndex == -1 || m_nOutputAudioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
-        !conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_nOriginalAudioCodecId)))
+void CProcessRoad::RunAudioPrePass() {
+    if (m_job.inputAudioStreamIndex == -1 || m_job.audioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
+        !conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId)))
         return;
-    if (LogEnabled(4)) Log(4) << L"Use QCELP patch";
-    const TConverterTool tool = FindConverterTool(m_videoOptions);
+    MURAVEL_LOG(m_context.log, kLevelStep) << L"Use QCELP patch";
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
     const std::optional<std::filesystem::path> wav =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
     if (!wav) return;
@@ -54,47 +57,55 @@ void CVideoConverter::RunAudioPrePass() {
         CExecute prePass(tool.path, true, true);
         prePass.Run(ArgumentsFor(
             tool.dialect,
-            conversion::BuildPrePassCommand(Wide(m_bstrInputFileName), m_nOutputAudioChannels,
-                                            m_nOutputAudioSampleRate, wavPath)));
+            conversion::BuildPrePassCommand(platform::Utf16ToWideLossy(m_job.inputFileName),
+                                            m_job.audioChannels, m_job.audioSampleRate, wavPath)));
     }
     m_strAudioWavFile = wavPath;
 }
 
-HRESULT CVideoConverter::SaveWithConverterTool() {
+HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
-    m_conversionState.Set(1);
+    m_conversionState.Set(TConversionState::kRunning);
     RunAudioPrePass();
-    const TConverterTool tool = FindConverterTool(m_videoOptions);
-    m_pExecute = std::make_unique<CExecute>(tool.path, true, false);
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
+    m_pExecute = std::make_unique<conversion::CToolRun>(
+        tool.path, conversion::ConverterToolMarkers(), m_context.log);
 
-    const bool keepAspect = (m_nOutputVideoWidth & kKeepAspectFlag) != 0;
-    m_nOutputVideoWidth &= kWidthFlagsMask;
-    if (m_nOutputVideoWidth == 0) m_nOutputVideoWidth = m_nOriginalVideoWidth;
-    if (m_nOutputVideoHeight == 0) m_nOutputVideoHeight = m_nOriginalVideoHeight;
-    if (LogEnabled(4)) {
-        Log(4) << L"OutputVideoFormat: Is keep aspect" << (keepAspect ? L"true" : L"false")
-               << L", Format: " << static_cast<int>(m_nOutputVideoFormat) << L", Width: "
-               << m_nOutputVideoWidth << L", Height: " << m_nOutputVideoHeight << L", FrameRate: "
-               << m_dOutputVideoFrameRate << L", Bitrate:" << m_nOutputVideoBitrate;
-        Log(4) << L"OutputAudioFormat: Format: " << static_cast<int>(m_nOutputAudioFormat)
-               << L", Bitrate: " << m_nOutputAudioBitrate << L", SampleRate: "
-               << m_nOutputAudioSampleRate << L", Channels: " << m_nOutputAudioChannels;
-        Log(4) << L"OutTimeInterval: " << m_dStartOffset << L", Duration " << m_dIntervalDuration;
-    }
-    if (m_nOutputVideoWidth < 176 || m_nOutputVideoHeight < 144) threadCount = 1;
+    const bool keepAspect = (m_job.videoWidth & kKeepAspectFlag) != 0;
+    m_job.videoWidth &= kWidthFlagsMask;
+    if (m_job.videoWidth == 0) m_job.videoWidth = m_job.inputVideoWidth;
+    if (m_job.videoHeight == 0) m_job.videoHeight = m_job.inputVideoHeight;
+    MURAVEL_LOG(m_context.log, kLevelStep)
+        << L"OutputVideoFormat: Is keep aspect" << (keepAspect ? L"true" : L"false")
+        << L", Format: " << static_cast<int>(m_job.videoFormat) << L", Width: " << m_job.videoWidth
+        << L", Height: " << m_job.videoHeight << L", FrameRate: " << m_job.videoFrameRate
+        << L", Bitrate:" << m_job.videoBitrate;
+    MURAVEL_LOG(m_context.log, kLevelStep)
+        << L"OutputAudioFormat: Format: " << static_cast<int>(m_job.audioFormat) << L", Bitrate: "
+        << m_job.audioBitrate << L", SampleRate: " << m_job.audioSampleRate << L", Channels: "
+        << m_job.audioChannels;
+    MURAVEL_LOG(m_context.log, kLevelStep)
+        << L"OutTimeInterval: " << m_job.startOffset << L", Duration " << m_job.intervalDuration;
+    if (m_job.videoWidth < 176 || m_job.videoHeight < 144) threadCount = 1;
 
     const conversion::TGeometry geometry =
-        conversion::ComputeGeometry(m_nOutputVideoFormat, m_nOutputVideoWidth, m_nOutputVideoHeight,
-                                    m_nOriginalVideoDARx, m_nOriginalVideoDARy);
-    if (LogEnabled(4))
-        for (const std::wstring& line : conversion::GeometryLogLines(geometry)) Log(4) << line;
-    m_nOutputVideoWidth = geometry.width;
-    m_nOutputVideoHeight = geometry.height;
-    if (m_dOutputVideoFrameRate == 0.0 && m_dOriginalVideoFrameRate > 30.0)
-        m_dOutputVideoFrameRate = 30.0;
+        conversion::ComputeGeometry(m_job.videoFormat, m_job.videoWidth, m_job.videoHeight,
+                                    m_job.inputVideoDARx, m_job.inputVideoDARy);
+    if (m_context.log.Enabled(logs::kLevelStep)) {
+        for (const std::wstring& line : conversion::GeometryLogLines(geometry))
+            MURAVEL_LOG(m_context.log, kLevelStep) << line;
+    }
+    m_job.videoWidth = geometry.width;
+    m_job.videoHeight = geometry.height;
+    if (m_job.videoFrameRate == 0.0 && m_job.inputVideoFrameRate > 30.0)
+        m_job.videoFrameRate = 30.0;
 
-    const std::vector<std::wstring> arguments =
-        BuildConverterArguments(tool.dialect, threadCount, geometry);
+    conversion::TConversionCommandInput input =
+        conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
+    const conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
+    m_job.videoBitrate = command.outputVideoBitrate;
+    const std::vector<std::wstring> arguments = conversion::RenderArguments(command, tool.dialect);
+
     std::vector<std::string> utf8;
     bool convertible = true;
     for (const std::wstring& argument : arguments) {
@@ -104,13 +115,92 @@ HRESULT CVideoConverter::SaveWithConverterTool() {
     }
     if (!convertible || !platform::FitsArgumentLimits(tool.path, utf8)) {
         // Nothing is started for a command line the system cannot pass on whole.
-        if (LogEnabled(2)) Log(2) << L"The command line of the converter tool is too long";
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The command line of the converter tool is too long";
         m_pExecute.reset();
         RemovePrePassWav();
-        m_conversionState.Set(0);
-        m_lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
+        m_conversionState.Set(TConversionState::kIdle);
+        m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
         return E_FAIL;
     }
-    m_bToolStartFailed = !m_pExecute->Run(arguments);
+    m_pExecute->Start(arguments);
     return S_OK;
+}
+
+HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
+                                               TORVConverterErrorCode* pnCode) {
+    if (!m_pExecute) {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] 'pEXE' is null. Finished?";
+        m_conversionState.Set(TConversionState::kIdle);
+        return S_OK;
+    }
+    // A killed child that has been reaped has ended, too.
+    if (m_pExecute->Running())
+        RunningPoll(pdTimeProcessed, pnCode);
+    else
+        FinalPoll(pdTimeProcessed, pnCode);
+    return S_OK;
+}
+
+void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    const std::string_view chunk = m_pExecute->ReadChunk();
+    double seconds = static_cast<double>(static_cast<std::int64_t>(m_dTimeProcessed));
+    if (const std::optional<std::int64_t> found = FindProgressTime(chunk)) {
+        seconds = static_cast<double>(*found);
+        if (seconds - m_dProgressBase > m_job.duration) m_dProgressBase = seconds;
+    } else if (!chunk.empty() && !IsBlankText(chunk)) {
+        if (const std::optional<TORVConverterErrorCode> code =
+                ClassifyErrorText(chunk.data(), chunk.size())) {
+            MURAVEL_LOG(m_context.log, kLevelDetail) << platform::AnsiToWide(chunk);
+            if (m_errors.Count(*code, pnCode)) m_pExecute->Terminate();
+        } else {
+            m_errors.Forgive();
+        }
+    }
+    m_dTimeProcessed = seconds;
+    *pdTimeProcessed = seconds - m_dProgressBase;
+}
+
+void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
+    MURAVEL_LOG(m_context.log, kLevelStep)
+        << L"[+++TET: " << static_cast<double>(platform::TickCountMs() - m_job.startTimeMs) / 1000.0
+        << L"]";
+    m_pExecute->Drain([&](std::string_view chunk) {
+        if (IsBlankText(chunk)) return true;
+        if (const std::optional<TORVConverterErrorCode> code =
+                ClassifyErrorText(chunk.data(), chunk.size()))
+            return !m_errors.Count(*code, pnCode);
+        m_errors.Forgive();
+        return true;
+    });
+
+    // A run that failed in a way no text told is still a failure: a tool that could not be
+    // started, ended with a non-zero status, or wrote no output.
+    const std::filesystem::path output = platform::Utf16ToUtf8Lossy(m_job.outputFileName);
+    if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS &&
+        m_context.lastError.Get() == ORV_CONVERTER_ERROR_SUCCESS) {
+        const TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&output);
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+            MURAVEL_LOG(m_context.log, kLevelFailure)
+                << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
+            *pnCode = failure;
+            m_context.lastError.Set(failure);
+        }
+    } else {
+        m_pExecute->MarkJudged();
+    }
+
+    RemovePrePassWav();
+    m_conversionState.Set(TConversionState::kIdle);
+    MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] Convert Success";
+}
+
+void CProcessRoad::Stop() {
+    if (!m_pExecute) return;
+    if (m_pExecute->Running()) {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
+        m_pExecute->Terminate();
+    }
+    m_pExecute.reset();
+    RemovePrePassWav();
 }

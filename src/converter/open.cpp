@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <numeric>
 
+#include "com/com_guard.h"
 #include "converter/catalogue.h"
 #include "converter/codec_ids.h"
-#include "com/com_guard.h"
 #include "converter/media_input_file.h"
 #include "converter/video_converter.h"
 #include "logging/log_record.h"
@@ -100,7 +100,7 @@ HRESULT CVideoConverter::Open(BSTR inFileName) {
 }
 
 HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
-    m_conversionState.Set(0);
+    if (m_pRoad) m_pRoad->ConversionState().Set(TConversionState::kIdle);
     const std::u16string_view name = com::BstrView(inFileName);
     if (LogEnabled(4)) Log(4) << kComponentVersionText << L" In Open " << name;
 

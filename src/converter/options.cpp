@@ -59,3 +59,10 @@ void ClearOptionValues(COptionsHolder& options) {
         for (auto& [name, value] : map) value.clear();
     });
 }
+
+std::wstring OptionValue(const COptionsHolder& options, const wchar_t* name) {
+    return options.With([name](const TOptionsMap& map) {
+        const auto option = map.find(name);
+        return option == map.end() ? std::wstring() : option->second;
+    });
+}

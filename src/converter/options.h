@@ -58,6 +58,8 @@ inline constexpr wchar_t kToolDialectOption[] = L"FFMPEG_DIALECT";
 
 // True for "true", "ok" or "yes" in any case; the value is not trimmed.
 bool IsOptionTrue(std::wstring_view value);
+// The value of the option `name`, empty when the holder has no such option.
+std::wstring OptionValue(const COptionsHolder& options, const wchar_t* name);
 
 // Removes leading and trailing control characters 7 to 13 and blanks.
 std::wstring TrimOptionName(std::wstring_view name);

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "com/com_guard.h"
-#include "gpu/cuda_library.h"
 #include "logging/log_record.h"
 #include "logging/logger_impl.h"
 #include "media/av_libs.h"
@@ -12,7 +11,6 @@
 #include "platform/dynamic_library.h"
 #include "platform/module_path.h"
 #include "platform/text.h"
-#include "process/execute.h"
 
 namespace {
 
@@ -50,6 +48,8 @@ CVideoConverter::CVideoConverter()
 
 CVideoConverter::~CVideoConverter() {
     if (LogEnabled(6)) Log(6) << L"~CVideoConverter";
+    // The roads write through the converter's logger: they go before it.
+    m_pRoad.reset();
     m_log = logs::CTaggedLog();
     m_pLogger.reset();
     --g_liveObjects;
@@ -70,7 +70,6 @@ void CVideoConverter::FinalConstruct() {
         throw;
     }
 
-    m_pGpuTranscoder = nullptr;
     m_bGpuAllowed = false;
 
     // First use of the libavcodec table: the supported formats come from its encoders.
@@ -79,19 +78,16 @@ void CVideoConverter::FinalConstruct() {
     SetDefaultOutputSettings();
     m_dStartOffset = 0.0;
     m_dIntervalDuration = -1.0;
-    m_nStage = 0;
     m_hConversionMutex = std::make_unique<std::timed_mutex>();
 
     ResetInputInfo();
-    m_conversionState.Set(0);
 }
 
 void CVideoConverter::FinalRelease() {
     Close();
-    m_pMonkey.reset();
+    // A road that Close could not stop in time goes now; a compression's worker is waited for.
+    m_pRoad.reset();
     m_hConversionMutex.reset();
-    gpu::FreeCUDATranscoder(m_pGpuTranscoder);
-    m_pGpuTranscoder = nullptr;
 }
 
 // CreateInstance and the delegating IUnknown are in aggregation.cpp.
@@ -414,8 +410,6 @@ HRESULT CVideoConverter::GetConverterLastError(TORVConverterErrorCode* pnInterna
 
 void CVideoConverter::ResetInputInfo() {
     m_dDuration = 0.0;
-    m_dTimeProcessed = 0.0;
-    m_dProgressBase = 0.0;
     m_dOriginalVideoFrameRate = 0.0;
     m_bstrOriginalFileFormat = com::CBstr();
     m_bstrOriginalVideoCodec = com::CBstr();
@@ -435,9 +429,7 @@ void CVideoConverter::ResetInputInfo() {
     m_nOriginalAudioCodecId = 0;
     m_inputStreams.Clear();
     m_outputStreams.Clear();
-    m_nDecodeErrorCount = 0;
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
     ClearOptionValues(m_videoOptions);
     ClearOptionValues(m_audioOptions);
-    m_strTempFileName.clear();
 }

@@ -12,25 +12,14 @@
 #include "com/bstr.h"
 #include "com/interfaces.h"
 #include "converter/aggregation.h"
+#include "converter/conversion_road.h"
 #include "converter/dispatch_face.h"
 #include "converter/options.h"
 #include "converter/safe_value.h"
 #include "converter/stream_lists.h"
-#include "gpu/cuda_transcoder.h"
 #include "logging/tagged_log.h"
 #include "muravel/interfaces.h"
 
-// The APE road's compressor; its library is linked with the road.
-class CMonkey;
-struct TMonkeyDeleter {
-    void operator()(CMonkey* monkey) const noexcept;
-};
-
-class CExecute;
-namespace conversion {
-struct TGeometry;
-enum class ToolDialect;
-}  // namespace conversion
 namespace logger {
 class CLoggerImpl;
 }
@@ -223,62 +212,9 @@ class CVideoConverter : public CVideoConverterFace,
     // Fills the supported format lists from the encoders of the loaded libavcodec.
     void FillSupportedFormats();
 
-    // ---- the conversion road (conversion/) ----
-
-    // The road Save takes for the current output formats.
-    enum class TConversionRoad { Ape, Mp3, Gpu, Process };
-    TConversionRoad ChooseRoad();
-    // Starts the converter tool on the process road; false when nothing could be started.
-    HRESULT SaveWithConverterTool();
-    // Runs the audio pre-pass into a temporary WAV file when the input audio needs one.
-    void RunAudioPrePass();
-    // The progress poll of the process road.
-    HRESULT GetConverterToolProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    void RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    void FinalPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // Counts a recognised error text; true when it ends the conversion (reported and stored).
-    bool CountErrorText(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
-    // True when the selected input audio went through the pre-pass and its WAV is still there.
-    bool HasPrePassWav() const;
-    void RemovePrePassWav();
-    // The argument vector of the main conversion in the tool's dialect; writes the video bit
-    // rate back as the command line decides it.
-    std::vector<std::wstring> BuildConverterArguments(conversion::ToolDialect dialect,
-                                                      unsigned threadCount,
-                                                      const conversion::TGeometry& geometry);
-
-    // ---- the MP3 road (audio/mp3/) ----
-
-    // Starts the road: the encoder on the input itself when it is a PCM WAV file, else the WAV
-    // stage first.
-    void SaveToMp3();
-    // Starts the converter tool decoding the input's audio into a new temporary WAV file, whose
-    // path goes to `wavFileName`; true when the tool was started.
-    bool SaveToWav(com::CBstr& wavFileName);
-    // Starts the encoder on `input`, writing `output` (through a temporary file when the output
-    // path is not plain ASCII); true when it was started.
-    bool LaunchLame(com::CBstr input, com::CBstr output);
-    // The progress poll of the road: S_OK, or E_FAIL when the encoder stage could not follow the
-    // WAV stage.
-    HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // The poll of the WAV stage: 0 (no run, or the run failed), 1 (running) or 100 (finished).
-    int GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // Places the encoder's temporary result at the output path; false when it could be neither
-    // moved nor copied there (the temporary file is then kept).
-    bool MoveTempFileToOutput();
-    // Fills m_strTempFileName with a new temporary file, or leaves it empty.
-    void MakeTempFileName();
-
-    // ---- the APE road (audio/ape_road/) ----
-
-    // Starts the road: the compressor on the input itself when it is a PCM WAV file, the
-    // re-compression of an APE input, else the WAV stage first. 0, or 1 when the conversion lock
-    // could not be taken.
-    std::int32_t SaveToApe(com::CBstr output);
-    // The progress poll of the road; always S_OK.
-    HRESULT GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // Stops a running compression and waits for its worker (Close).
-    void StopMonkey();
+    // The road the last Save chose, while it is held (until Close or the next Save); null
+    // before. For diagnostics and tests.
+    IConversionRoad* Road() const { return m_pRoad.get(); }
 
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
@@ -290,26 +226,16 @@ class CVideoConverter : public CVideoConverterFace,
 
   public:
     // ---- state ----
-    // Members are public to the converter's own parts (opening, the roads, the tests), the way
-    // the roads of the conversion share them; hosts only ever see the interfaces.
+    // Settings and input properties are public to the converter's own parts (opening, the
+    // catalogue, the direct entry, the tests); hosts only ever see the interfaces. The roads get
+    // a copy of what they need (MakeJob) and keep their own state.
     std::unique_ptr<logger::CLoggerImpl> m_pLogger;
     // Writes through m_pLogger with the converter's tag ("CVT").
     logs::CTaggedLog m_log;
-    std::uint32_t m_dwStartTime = 0;
     bool m_bGpuAllowed = false;
     bool m_bGpuUsable = false;
-    bool m_bGpuRoad = false;
-    IVideoTranscoder* m_pGpuTranscoder = nullptr;
-    std::wstring m_szMuxArguments;  // the GPU road's muxing arguments, at most 4096 characters
     com::CBstr m_bstrInputFileName;
     double m_dDuration = 0.0;
-    std::int32_t MonkeyProgress1 = 0;
-    std::int32_t MonkeyProgress2 = 0;
-    std::unique_ptr<CMonkey, TMonkeyDeleter> m_pMonkey;
-    com::CBstr m_bstrWavFileName;
-    com::CBstr m_bstrOutputFileName;
-    std::unique_ptr<std::timed_mutex> m_hConversionMutex;
-    std::int32_t m_nStage = 0;
     com::CBstr m_bstrOriginalFileFormat;
     std::int32_t m_nOriginalVideoCodecId = 0;
     std::int32_t m_nOriginalVideoBitrate = 0;
@@ -325,12 +251,9 @@ class CVideoConverter : public CVideoConverterFace,
     std::int32_t m_nOriginalAudioSampleRate = 0;
     std::int32_t m_nOriginalAudioChannels = 0;
     com::CBstr m_bstrOriginalAudioCodec;
-    double m_dTimeProcessed = 0.0;
-    double m_dProgressBase = 0.0;
     std::int32_t m_nInputVideoStreamIndex = -1;
     std::int32_t m_nInputAudioStreamIndex = -1;
     std::int32_t m_nOriginalAudioCodecId = 0;
-    std::wstring m_strAudioWavFile;
     TORVVideoFormatType m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
     std::int32_t m_nOutputVideoWidth = kDefaultVideoWidth;
     std::int32_t m_nOutputVideoHeight = kDefaultVideoHeight;
@@ -348,7 +271,6 @@ class CVideoConverter : public CVideoConverterFace,
     com::CBstr m_bstrComment;
     std::int32_t m_nYear = 0;
     std::int32_t m_nTrack = 0;
-    std::wstring m_strTempFileName;
     // Progress state of the plain factory entry.
     IMediaTranscoderCallback* m_pTranscoderListener = nullptr;
     CSafeValue<bool> m_bTranscoderStop{false};
@@ -358,16 +280,12 @@ class CVideoConverter : public CVideoConverterFace,
     TStreamLists m_outputStreams;
     std::vector<TORVVideoFormatType> m_supportedVideoFormats;
     std::vector<TORVAudioFormatType> m_supportedAudioFormats;
-    std::int32_t m_nDecodeErrorCount = 0;
     COptionsHolder m_videoOptions;
     COptionsHolder m_audioOptions;
-    CSafeValue<std::int32_t> m_conversionState{0};
-    // The runner of the process road; at most one exists.
-    std::unique_ptr<CExecute> m_pExecute;
-    // Save could not start the converter tool; the next poll reports it once.
-    bool m_bToolStartFailed = false;
-    // The final poll has judged the run (exit status, output file) already.
-    bool m_bRunJudged = false;
+    // Serialises the APE road's start, its polls and Close.
+    std::unique_ptr<std::timed_mutex> m_hConversionMutex;
+    // The road of the current conversion; see Road().
+    std::unique_ptr<IConversionRoad> m_pRoad;
 
     static constexpr std::int32_t kDefaultVideoWidth = 352;
     static constexpr std::int32_t kDefaultVideoHeight = 240;
@@ -377,6 +295,12 @@ class CVideoConverter : public CVideoConverterFace,
     static constexpr std::size_t kMaxOutputAudioStreams = 128;
 
   private:
+    // What the roads need of the settings and the input, as they stand now.
+    TConversionJob MakeJob() const;
+    TRoadContext RoadContext();
+    // Copies the first extended request of each kind into the settings (extended mode).
+    void TakeExtendedRequests();
+
     // Open without its exception guard: AVException passes.
     HRESULT OpenInput(BSTR inFileName);
     HRESULT SetOptionByName(COptionsHolder& options, BSTR bstrName, BSTR bstrValue,

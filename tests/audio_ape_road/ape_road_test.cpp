@@ -1,9 +1,12 @@
 // Whole conversions to APE: straight from PCM WAV, re-compressed from APE, and through the WAV
 // stage, each decoded back by the installed converter tool.
+#include "audio/ape_road/ape_road.h"
+
 #include <atomic>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +76,13 @@ class ApeRoadTest : public ConversionTest {
         ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), S_OK);
         ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_APE, setting, 0, 0), S_OK);
     }
+    // The road the last Save chose, which must be the APE road.
+    CApeRoad& Road() {
+        auto* road = dynamic_cast<CApeRoad*>(m_object->Road());
+        if (!road) throw std::logic_error("no APE road");
+        return *road;
+    }
+    int State() { return static_cast<int>(Road().ConversionState().Get()); }
     double Duration() {
         double duration = 0;
         EXPECT_EQ(m_object->get_Duration(&duration), S_OK);
@@ -82,7 +92,7 @@ class ApeRoadTest : public ConversionTest {
     void ExpectNothingLeft() {
         EXPECT_TRUE(TempDirectoryEmpty());
         EXPECT_FALSE(HasChildren());
-        EXPECT_EQ(m_object->m_conversionState.Get(), 1);
+        EXPECT_EQ(State(), 1);
     }
 };
 
@@ -91,16 +101,16 @@ TEST_F(ApeRoadTest, PcmWavIsCompressedStraightAwayAtTheInsaneLevel) {
     AskForApe(4);
     const fs::path output = Output("direct.ape");
     ASSERT_EQ(Save(output), S_OK);
-    EXPECT_EQ(m_object->m_conversionState.Get(), 1);
-    EXPECT_EQ(m_object->MonkeyProgress1, -1);
-    EXPECT_TRUE(m_object->m_bstrWavFileName.View().empty());
+    EXPECT_EQ(State(), 1);
+    EXPECT_EQ(Road().MonkeyProgress1, -1);
+    EXPECT_FALSE(Road().HasWavFile());
 
     const double duration = Duration();
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());
     ExpectRisingWithin(result.times, 0.0, duration);
-    EXPECT_EQ(m_object->MonkeyProgress2, CMonkey::kComplete);
+    EXPECT_EQ(Road().MonkeyProgress2, CMonkey::kComplete);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
     ExpectNothingLeft();
 
@@ -138,14 +148,14 @@ TEST_F(ApeRoadTest, CompressedAudioGoesThroughTheWavStageAndReportsOneTimeLine) 
     AskForApe(2);
     const fs::path output = Output("Ŝtudio ☂.ape");
     ASSERT_EQ(Save(output), S_OK);
-    EXPECT_EQ(m_object->MonkeyProgress1, 0);
-    EXPECT_EQ(m_object->MonkeyProgress2, -1);
-    EXPECT_EQ(m_object->m_nStage, 1);
+    EXPECT_EQ(Road().MonkeyProgress1, 0);
+    EXPECT_EQ(Road().MonkeyProgress2, -1);
+    EXPECT_EQ(Road().WavStage().m_nStage, 1);
 
     const double duration = Duration();
     std::size_t firstCompressionPoll = 0;
     const TPollResult result = PollUntil([&](const TPollResult& sofar) {
-        if (firstCompressionPoll == 0 && m_object->MonkeyProgress1 == -1)
+        if (firstCompressionPoll == 0 && Road().MonkeyProgress1 == -1)
             firstCompressionPoll = sofar.times.size();
         return false;
     });
@@ -163,21 +173,19 @@ TEST_F(ApeRoadTest, CompressedAudioGoesThroughTheWavStageAndReportsOneTimeLine) 
     EXPECT_EQ(DecodedPcm(output, m_dir), DecodedPcm(AacAudio(), m_dir, "-ar 44100 -ac 2"));
 }
 
-TEST_F(ApeRoadTest, ASecondConversionReusesTheCompressorAndForgetsTheEarlierWavStage) {
+TEST_F(ApeRoadTest, ASecondConversionForgetsTheEarlierWavStage) {
     ASSERT_EQ(OpenFile(AacAudio()), S_OK);
     AskForApe(0);
     ASSERT_EQ(Save(Output("first.ape")), S_OK);
     ASSERT_TRUE(PollToEnd().ended);
-    const CMonkey* compressor = m_object->m_pMonkey.get();
-    ASSERT_NE(compressor, nullptr);
-    ASSERT_FALSE(m_object->m_bstrWavFileName.View().empty());
+    ASSERT_NE(Road().Monkey(), nullptr);
+    ASSERT_TRUE(Road().HasWavFile());
 
     ASSERT_EQ(OpenFile(PcmWav()), S_OK);
     AskForApe(0);
     ASSERT_EQ(Save(Output("second.ape")), S_OK);
-    EXPECT_EQ(m_object->m_pMonkey.get(), compressor);
     // The direct compression has the whole time line.
-    EXPECT_TRUE(m_object->m_bstrWavFileName.View().empty());
+    EXPECT_FALSE(Road().HasWavFile());
     ASSERT_TRUE(PollToEnd().ended);
     EXPECT_EQ(DecodedPcm(Output("second.ape"), m_dir),
               ape_test::WavDataChunk(ape_test::ReadBytes(PcmWav())));
@@ -223,7 +231,7 @@ TEST_F(ApeRoadTest, ABusyWorkerStillReportsARunningConversion) {
     // Another thread holds the worker's lock past the poll's patience.
     std::promise<void> held, release;
     std::thread holder([&] {
-        std::lock_guard lock(m_object->m_pMonkey->WorkerLock());
+        std::lock_guard lock(Road().Monkey()->WorkerLock());
         held.set_value();
         release.get_future().wait();
     });
@@ -235,7 +243,7 @@ TEST_F(ApeRoadTest, ABusyWorkerStillReportsARunningConversion) {
     holder.join();
     EXPECT_EQ(time, 1.0);
     EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->MonkeyProgress2, -1);
+    EXPECT_EQ(Road().MonkeyProgress2, -1);
     ASSERT_EQ(m_object->Close(), S_OK);
 }
 
@@ -262,7 +270,7 @@ TEST_F(ApeRoadTest, CloseStopsEachStageAndLeavesNothing) {
         ASSERT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
         ASSERT_NE(time, -1.0) << "ended before it could be stopped";
         ASSERT_EQ(m_object->Close(), S_OK);
-        EXPECT_EQ(m_object->m_conversionState.Get(), 0);
+        EXPECT_EQ(m_object->Road(), nullptr);
         EXPECT_FALSE(fs::exists(output));
         EXPECT_TRUE(TempDirectoryEmpty());
         EXPECT_FALSE(HasChildren());

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "audio/mp3/lame_command.h"
-#include "audio/mp3/wav_stage_command.h"
+#include "audio/wav_stage/wav_stage_command.h"
 
 namespace {
 

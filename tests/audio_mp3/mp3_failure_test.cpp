@@ -30,7 +30,7 @@ TEST_F(Mp3FailureTest, CloseDuringTheWavStageLeavesNothing) {
     ASSERT_EQ(Save(Output("stopped.mp3")), S_OK);
     EXPECT_EQ(State(), 2);
     EXPECT_EQ(m_object->Close(), S_OK);
-    EXPECT_EQ(m_object->m_pExecute, nullptr);
+    EXPECT_EQ(m_object->Road(), nullptr);
     EXPECT_EQ(State(), 0);
     EXPECT_FALSE(HasChildren());
     EXPECT_TRUE(TempDirectoryEmpty());
@@ -51,7 +51,7 @@ TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
     ASSERT_FALSE(result.ended);
     EXPECT_LT(result.times.back(), 120.0);
     EXPECT_EQ(m_object->Close(), S_OK);
-    EXPECT_EQ(m_object->m_pExecute, nullptr);
+    EXPECT_EQ(m_object->Road(), nullptr);
     EXPECT_FALSE(HasChildren());
     EXPECT_TRUE(TempDirectoryEmpty());
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "audio/mp3/mp3_road.h"
 #include "conversion_road/conversion_fixture.h"
 
 namespace mp3_test {
@@ -32,7 +33,13 @@ class Mp3RoadTest : public ConversionTest {
             m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, bitrate, sampleRate, channels),
             S_OK);
     }
-    int State() { return m_object->m_conversionState.Get(); }
+    // The MP3 road the last Save chose; null once Close has let it go.
+    CMp3Road* Road() { return dynamic_cast<CMp3Road*>(m_object->Road()); }
+    // The road's conversion state; no road is idle.
+    int State() {
+        CMp3Road* road = Road();
+        return road ? static_cast<int>(road->ConversionState().Get()) : 0;
+    }
     std::size_t TempFileCount() const {
         std::size_t count = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir / "tmp")) ++count;

@@ -38,7 +38,8 @@ TEST_F(Mp3RoadTest, VideoGoesThroughTheWavStageAndReportsOneTimeLine) {
     const fs::path output = Output("out.mp3");
     ASSERT_EQ(Save(output), S_OK);
     EXPECT_EQ(State(), 2);
-    EXPECT_EQ(m_object->m_nStage, 1);
+    ASSERT_NE(Road(), nullptr);
+    EXPECT_EQ(Road()->WavStage().m_nStage, 1);
 
     double duration = 0;
     ASSERT_EQ(m_object->get_Duration(&duration), S_OK);
@@ -78,7 +79,8 @@ TEST_F(Mp3RoadTest, PcmWavGoesStraightToTheEncoder) {
     const fs::path output = Output("direct.mp3");
     ASSERT_EQ(Save(output), S_OK);
     EXPECT_EQ(State(), 1);
-    EXPECT_EQ(m_object->m_nStage, 0);
+    ASSERT_NE(Road(), nullptr);
+    EXPECT_EQ(Road()->WavStage().m_nStage, 0);
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());
@@ -139,11 +141,12 @@ TEST_F(Mp3RoadTest, NonAsciiOutputInAMissingDirectoryArrives) {
                             "e \xc3\xbc.mp3";
     ASSERT_EQ(Save(output), S_OK);
     // The encoder writes a temporary file first.
-    EXPECT_FALSE(m_object->m_strTempFileName.empty());
+    ASSERT_NE(Road(), nullptr);
+    EXPECT_FALSE(Road()->TempFileName().empty());
     const TPollResult result = PollToEnd();
     EXPECT_TRUE(result.codes.empty());
     EXPECT_TRUE(TempDirectoryEmpty());
-    EXPECT_TRUE(m_object->m_strTempFileName.empty());
+    EXPECT_TRUE(Road()->TempFileName().empty());
     ExpectMp3(output, 44100, 2, 3.0);
 }
 

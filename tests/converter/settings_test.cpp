@@ -49,7 +49,7 @@ TEST_F(ConverterTest, StartsWithTheDefaultSettings) {
     EXPECT_EQ(c.m_nInputVideoStreamIndex, -1);
     EXPECT_EQ(c.m_nInputAudioStreamIndex, -1);
     EXPECT_EQ(c.m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(c.m_conversionState.Get(), 0);
+    EXPECT_EQ(c.Road(), nullptr);
     EXPECT_TRUE(c.m_hConversionMutex);
     const std::size_t videoKeys =
         c.m_videoOptions.With([](const TOptionsMap& m) { return m.size(); });
@@ -151,7 +151,6 @@ TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
     m_object->m_dDuration = 12.5;
     m_object->m_nOriginalVideoWidth = 640;
     m_object->m_lastError.Set(ORV_CONVERTER_ERROR_OPEN_FAILED);
-    m_object->m_strTempFileName = L"/tmp/x";
 
     m_object->ResetInputInfo();
 
@@ -162,7 +161,6 @@ TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
     EXPECT_EQ(m_object->m_nOriginalAudioCodecId, 0);
     EXPECT_EQ(m_object->m_nOriginalVideoCodecId, 28);  // kept for later opens without video
     EXPECT_EQ(m_object->m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_TRUE(m_object->m_strTempFileName.empty());
     EXPECT_EQ(m_object->m_dStartOffset, 2.0);
     EXPECT_EQ(m_object->m_bstrTitle.View(), u"T");
 }

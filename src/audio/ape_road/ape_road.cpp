@@ -1,13 +1,9 @@
-// The APE road on the converter: the start, the progress poll that follows the WAV stage and the
-// compression, and the stop on Close.
+#include "audio/ape_road/ape_road.h"
+
 #include <chrono>
 #include <mutex>
 
 #include "audio/ape_road/ape_rules.h"
-#include "audio/ape_road/monkey.h"
-#include "audio/mp3/road_files.h"
-#include "converter/video_converter.h"
-#include "logging/log_record.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -15,25 +11,27 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressLockWait{5000};
 
-enum { kWavFailed = 0, kWavRunning = 1, kWavFinished = 100 };
-
 }  // namespace
 
-void TMonkeyDeleter::operator()(CMonkey* monkey) const noexcept { delete monkey; }
+CApeRoad::CApeRoad(TConversionJob job, TRoadContext context)
+    : m_job(std::move(job)),
+      m_context(context),
+      m_errors(&m_context.lastError),
+      m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
+      m_bstrInputFileName(m_job.inputFileName),
+      m_bstrOutputFileName(m_job.outputFileName) {}
 
-std::int32_t CVideoConverter::SaveToApe(com::CBstr output) {
-    m_conversionState.Set(1);
-    if (!m_hConversionMutex) m_hConversionMutex = std::make_unique<std::timed_mutex>();
-    std::lock_guard lock(*m_hConversionMutex);
-    if (!m_pMonkey) m_pMonkey.reset(new CMonkey);
-    // The name of an earlier conversion's WAV file would choose the halved time line.
-    m_bstrWavFileName = com::CBstr();
-    m_dTimeProcessed = 0.0;
+CApeRoad::~CApeRoad() = default;
 
-    const int level = audio::GetApeCompressionLevel(m_nOutputAudioBitrate);
-    switch (audio::ClassifyApeInput(
-        m_nOriginalAudioCodecId, platform::WideToUtf8Lossy(audio::Wide(m_bstrOriginalFileFormat)),
-        m_nOriginalAudioChannels)) {
+std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
+    m_conversionState.Set(TConversionState::kRunning);
+    std::lock_guard lock(m_context.conversionMutex);
+    if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
+
+    const int level = audio::GetApeCompressionLevel(m_job.audioBitrate);
+    switch (audio::ClassifyApeInput(m_job.inputAudioCodecId,
+                                    platform::WideToUtf8Lossy(m_job.inputContainerName),
+                                    m_job.inputAudioChannels)) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = -1;
             MonkeyProgress2 = 0;
@@ -47,29 +45,28 @@ std::int32_t CVideoConverter::SaveToApe(com::CBstr output) {
         case audio::TApeInput::Other:
             MonkeyProgress2 = -1;
             MonkeyProgress1 = 0;
-            SaveToWav(m_bstrWavFileName);
+            m_wavStage.SaveToWav(m_bstrWavFileName);
             break;
     }
     return 0;
 }
 
-HRESULT CVideoConverter::GetMonkeyProgress(double* pdTimeProcessed,
-                                           TORVConverterErrorCode* pnCode) {
-    if (!m_hConversionMutex) return S_OK;
-    std::unique_lock lock(*m_hConversionMutex, std::defer_lock);
+HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
     if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
 
     *pdTimeProcessed = -1.0;
     const bool halved = !m_bstrWavFileName.View().empty();
+    const double duration = m_job.duration;
     const auto removeWav = [&] {
-        if (halved) platform::DeleteFile(audio::FilePath(m_bstrWavFileName));
+        if (halved) platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
     };
 
     if (MonkeyProgress1 == -1) {
         if (!m_pMonkey) {
             lock.unlock();
-            if (LogEnabled(4))
-                Log(4) << L"[GetMonkeyProgress] 'MonkeyProgress1 == -1', 'pMonkey' is null.";
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMonkeyProgress] 'MonkeyProgress1 == -1', 'pMonkey' is null.";
             return S_OK;
         }
         const int progress = m_pMonkey->GetProgress();
@@ -85,41 +82,52 @@ HRESULT CVideoConverter::GetMonkeyProgress(double* pdTimeProcessed,
                     : result == CMonkey::kSucceeded ? ORV_CONVERTER_ERROR_SUCCESS
                                                     : audio::ApeResultToErrorCode(result);
                 if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-                    if (LogEnabled(2)) Log(2) << L"The APE compression failed; error " << result;
+                    MURAVEL_LOG(m_context.log, kLevelFailure)
+                        << L"The APE compression failed; error " << result;
                     *pnCode = failure;
-                    m_lastError.Set(failure);
+                    m_context.lastError.Set(failure);
                 }
             }
         } else if (progress >= 0) {
-            *pdTimeProcessed = halved ? m_dDuration * progress / 200000.0 + m_dDuration * 0.5
-                                      : m_dDuration * progress / 100000.0;
+            *pdTimeProcessed = halved ? duration * progress / 200000.0 + duration * 0.5
+                                      : duration * progress / 100000.0;
         } else {
             // Still running: a positive time, so that the host does not take it for the end.
-            *pdTimeProcessed = halved ? m_dDuration * 0.5 : 1.0;
+            *pdTimeProcessed = halved ? duration * 0.5 : 1.0;
         }
         return S_OK;
     }
 
-    switch (GetWavProgress(pdTimeProcessed, pnCode)) {
-        case kWavFailed:
-            if (LogEnabled(4)) Log(4) << L"[GetMonkeyProgress] Conversion to WAV failed.";
+    switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
+        case audio::TWavProgress::kFailed:
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMonkeyProgress] Conversion to WAV failed.";
             removeWav();
             break;
-        case kWavFinished:
-            *pdTimeProcessed = m_dDuration * 0.5;
+        case audio::TWavProgress::kFinished:
+            *pdTimeProcessed = duration * 0.5;
             MonkeyProgress1 = -1;
             MonkeyProgress2 = 0;
-            if (!m_pMonkey) m_pMonkey.reset(new CMonkey);
+            if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
             m_pMonkey->Compress(m_bstrWavFileName.View(), m_bstrOutputFileName.View(),
-                                audio::GetApeCompressionLevel(m_nOutputAudioBitrate));
-            if (LogEnabled(4)) Log(4) << L"[GetMonkeyProgress] Conversion to WAV finished.";
+                                audio::GetApeCompressionLevel(m_job.audioBitrate));
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMonkeyProgress] Conversion to WAV finished.";
             break;
-        default:
+        case audio::TWavProgress::kRunning:
             break;
     }
     return S_OK;
 }
 
-void CVideoConverter::StopMonkey() {
+void CApeRoad::StopMonkey() {
     if (m_pMonkey) m_pMonkey->Stop();
+}
+
+void CApeRoad::Stop() {
+    // A compression in the middle stops; the compressor leaves no partial output.
+    StopMonkey();
+    m_wavStage.Stop();
+    if (!m_bstrWavFileName.View().empty())
+        platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
 }

@@ -1,77 +1,99 @@
-// The MP3 road's start: the WAV stage, or the encoder straight away for a PCM WAV input, and the
-// encoder's launch and its temporary result.
+#include "audio/mp3/mp3_road.h"
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "audio/mp3/lame_command.h"
-#include "audio/mp3/road_files.h"
-#include "converter/video_converter.h"
-#include "logging/log_record.h"
+#include "audio/mp3/lame_progress.h"
 #include "platform/files.h"
-#include "process/execute.h"
+#include "platform/text.h"
 #include "process/tool_location.h"
 
-void CVideoConverter::SaveToMp3() {
-    if (LogEnabled(5)) Log(5) << L"<== SaveToMp3";
-    // Names of an earlier conversion belong to files that are gone; Close must not find them.
-    m_bstrWavFileName = com::CBstr();
-    m_dTimeProcessed = 0.0;
-    const bool direct = audio::IsDirectEncoderInput(
-        m_nOriginalAudioCodecId, platform::WideToUtf8Lossy(audio::Wide(m_bstrOriginalFileFormat)));
-    if (direct) {
-        if (LogEnabled(4)) Log(4) << L"Try to LaunchLame()";
-        if (LaunchLame(m_bstrInputFileName, m_bstrOutputFileName))
-            m_conversionState.Set(1);
-        else if (LogEnabled(2))
-            Log(2) << L"Failed to LaunchLame()";
-    } else {
-        if (LogEnabled(4)) Log(4) << L"Try to SaveToWav()";
-        if (SaveToWav(m_bstrWavFileName))
-            m_conversionState.Set(2);
-        else if (LogEnabled(2))
-            Log(2) << L"Failed to SaveToWav()";
-    }
-    if (LogEnabled(5)) Log(5) << L"==> SaveToMp3";
+namespace {
+
+// After the encoder's launch from a poll, the poll waits this long at most for it to run.
+constexpr int kStartRounds = 16;
+constexpr std::chrono::milliseconds kStartRound{70};
+
+conversion::TConsoleMarkers EncoderMarkers() {
+    return {{audio::kLameTableHead}, audio::kLameSummary};
 }
 
-bool CVideoConverter::LaunchLame(com::CBstr input, com::CBstr output) {
+}  // namespace
+
+CMp3Road::CMp3Road(TConversionJob job, TRoadContext context)
+    : m_job(std::move(job)),
+      m_context(context),
+      m_errors(&m_context.lastError),
+      m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
+      m_bstrInputFileName(m_job.inputFileName),
+      m_bstrOutputFileName(m_job.outputFileName) {}
+
+CMp3Road::~CMp3Road() = default;
+
+void CMp3Road::SaveToMp3() {
+    MURAVEL_LOG(m_context.log, kLevelDetail) << L"<== SaveToMp3";
+    const bool direct = audio::IsDirectEncoderInput(
+        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+    if (direct) {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
+        if (LaunchLame(m_bstrInputFileName, m_bstrOutputFileName))
+            m_conversionState.Set(TConversionState::kRunning);
+        else
+            MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
+    } else {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to SaveToWav()";
+        if (m_wavStage.SaveToWav(m_bstrWavFileName))
+            m_conversionState.Set(TConversionState::kWavStage);
+        else
+            MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to SaveToWav()";
+    }
+    MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
+}
+
+bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     m_strTempFileName.clear();
     const std::u16string_view outputName = output.View();
     if (std::any_of(outputName.begin(), outputName.end(), [](char16_t c) { return c > 0x7F; }))
         MakeTempFileName();
 
-    m_pExecute = std::make_unique<CExecute>(FindTool("lame"), true, false);
-    m_pExecute->echoOutput = true;
+    m_pExecute =
+        std::make_unique<conversion::CToolRun>(FindTool("lame"), EncoderMarkers(), m_context.log);
 
     audio::TLameSettings settings;
-    settings.bitrate = m_nOutputAudioBitrate;
-    settings.sampleRate = m_nOutputAudioSampleRate;
-    settings.channels = m_nOutputAudioChannels;
-    settings.inputPath = audio::Wide(input);
-    settings.outputPath = m_strTempFileName.empty() ? audio::Wide(output) : m_strTempFileName;
-    if (m_pExecute->Run(audio::BuildLameCommand(settings).args)) return true;
+    settings.bitrate = m_job.audioBitrate;
+    settings.sampleRate = m_job.audioSampleRate;
+    settings.channels = m_job.audioChannels;
+    settings.inputPath = platform::Utf16ToWideLossy(input.View());
+    settings.outputPath =
+        m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
+    if (m_pExecute->Start(audio::BuildLameCommand(settings).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
     m_bToolStartFailed = true;
     m_pExecute.reset();
-    if (!m_strTempFileName.empty()) platform::DeleteFile(audio::FilePath(m_strTempFileName));
+    if (!m_strTempFileName.empty())
+        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
     m_strTempFileName.clear();
     return false;
 }
 
-void CVideoConverter::MakeTempFileName() {
+void CMp3Road::MakeTempFileName() {
     const std::optional<std::filesystem::path> unique =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
     // The empty file stays; the encoder writes over it.
     m_strTempFileName = unique ? audio::WideName(*unique) : std::wstring();
 }
 
-bool CVideoConverter::MoveTempFileToOutput() {
+bool CMp3Road::MoveTempFileToOutput() {
     if (m_strTempFileName.empty()) return true;
-    const std::filesystem::path temporary = audio::FilePath(m_strTempFileName);
+    const std::filesystem::path temporary = platform::WideToUtf8Lossy(m_strTempFileName);
     bool placed = true;
     if (!m_bstrOutputFileName.View().empty() && platform::IsRegularFile(temporary)) {
-        const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName);
+        const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
         // A name without a directory goes to the current directory.
         const std::filesystem::path directory = output.parent_path();
         if (!directory.empty() && !platform::IsDirectory(directory))
@@ -80,11 +102,142 @@ bool CVideoConverter::MoveTempFileToOutput() {
     }
     if (!placed) {
         // The temporary file is the only copy of the result: it stays where it is.
-        if (LogEnabled(2))
-            Log(2) << L"The MP3 file could not be placed at the output path; it stays at "
-                   << m_strTempFileName;
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The MP3 file could not be placed at the output path; it stays at "
+            << m_strTempFileName;
         return false;
     }
     if (platform::IsRegularFile(temporary)) platform::DeleteFile(temporary);
     return true;
+}
+
+HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    *pdTimeProcessed = -1.0;
+    const bool afterWavStage = !audio::IsDirectEncoderInput(
+        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+    const auto removeWav = [&] {
+        if (!m_bstrWavFileName.View().empty())
+            platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
+    };
+
+    if (m_wavStage.m_nStage == 1) {
+        switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
+            case audio::TWavProgress::kFailed:
+                MURAVEL_LOG(m_context.log, kLevelStep)
+                    << L"[GetMp3Progress] Wav-conversion failed.";
+                m_conversionState.Set(TConversionState::kIdle);
+                removeWav();
+                return S_OK;
+            case audio::TWavProgress::kFinished:
+                break;
+            case audio::TWavProgress::kRunning:
+                return S_OK;
+        }
+        *pdTimeProcessed = m_job.duration * 0.5;
+        MURAVEL_LOG(m_context.log, kLevelStep)
+            << L"[GetMp3Progress] Wav-conversion was finished. Try launch lame.";
+        if (!LaunchLame(m_bstrWavFileName, m_bstrOutputFileName)) {
+            m_conversionState.Set(TConversionState::kIdle);
+            MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] 'LaunchLame' failed.";
+            removeWav();
+            m_bRunJudged = true;
+            *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
+            m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
+            return E_FAIL;
+        }
+        for (int round = 0; round < kStartRounds; ++round) {
+            std::this_thread::sleep_for(kStartRound);
+            if (m_pExecute && m_pExecute->Running()) {
+                MURAVEL_LOG(m_context.log, kLevelStep)
+                    << L"[GetMp3Progress] Wav-conversion was finished. Lame was started.";
+                break;
+            }
+        }
+        m_conversionState.Set(TConversionState::kEncoding);
+        return S_OK;
+    }
+
+    if (!m_pExecute) {
+        if (m_conversionState.Get() == TConversionState::kWavStage) {
+            *pdTimeProcessed = m_job.duration * 0.5;
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMp3Progress] 'Lame executor' is null, but conversion is not completed.";
+        } else {
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMp3Progress] 'Lame executor' is null. Conversion is completed.";
+        }
+        // An encoder that could not be started is reported once.
+        if (m_bToolStartFailed && !m_bRunJudged) {
+            m_bRunJudged = true;
+            *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
+            m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
+        }
+        MoveTempFileToOutput();
+        m_strTempFileName.clear();
+        return S_OK;
+    }
+
+    // A killed encoder that has been reaped has ended, too.
+    if (!m_pExecute->Running()) {
+        if (m_conversionState.Get() == TConversionState::kWavStage) {
+            MURAVEL_LOG(m_context.log, kLevelStep)
+                << L"[GetMp3Progress] State of 'lame executor' is zero, but conversion is not "
+                   L"completed.\r\n";
+            *pdTimeProcessed = m_job.duration * 0.5;
+            return E_FAIL;
+        }
+        m_pExecute->Drain([](std::string_view) { return true; });
+        TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
+        if (!m_bRunJudged) {
+            m_bRunJudged = true;
+            failure = m_pExecute->JudgeEnd();
+            if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+                // What a failed encoder left is no result.
+                if (!m_strTempFileName.empty())
+                    platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+                m_strTempFileName.clear();
+            } else if (!MoveTempFileToOutput()) {
+                failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+            } else if (!conversion::HoldsOutput(audio::FilePath(m_bstrOutputFileName.View()))) {
+                failure = ORV_CONVERTER_ERROR_UNKNOWN;
+            }
+            // A result that could not be placed is the only copy: it is no longer ours to delete.
+            m_strTempFileName.clear();
+            if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+                MURAVEL_LOG(m_context.log, kLevelFailure)
+                    << L"The MP3 encoder failed; exit status " << m_pExecute->ExitCode();
+                *pnCode = failure;
+                m_context.lastError.Set(failure);
+            }
+        }
+        removeWav();
+        m_conversionState.Set(TConversionState::kIdle);
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] Convert Success";
+        return S_OK;
+    }
+
+    const std::string_view chunk = m_pExecute->ReadChunk();
+    if (!chunk.empty())
+        if (const std::optional<audio::TEncodedFrames> frames = audio::FindEncodedFrames(chunk))
+            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, afterWavStage);
+    *pdTimeProcessed = m_dTimeProcessed;
+    return S_OK;
+}
+
+void CMp3Road::Stop() {
+    m_wavStage.Stop();
+    if (m_pExecute) {
+        if (m_pExecute->Running()) {
+            MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
+            m_pExecute->Terminate();
+        }
+        m_pExecute.reset();
+    }
+    if (!m_bstrWavFileName.View().empty())
+        platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
+    // An encoder's temporary result that was never put in place goes, too.
+    if (!m_strTempFileName.empty()) {
+        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+        m_strTempFileName.clear();
+    }
 }

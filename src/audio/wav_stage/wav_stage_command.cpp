@@ -1,4 +1,4 @@
-#include "audio/mp3/wav_stage_command.h"
+#include "audio/wav_stage/wav_stage_command.h"
 
 #include <algorithm>
 

@@ -1,0 +1,59 @@
+// The APE road: our compressor on a worker thread, straight from a PCM WAV input, re-compressing
+// an APE input, or after the WAV stage for anything else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "audio/ape_road/monkey.h"
+#include "audio/wav_stage/wav_stage.h"
+#include "com/bstr.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+
+class CApeRoad final : public IConversionRoad {
+  public:
+    CApeRoad(TConversionJob job, TRoadContext context);
+    // Waits for the worker of a compression that still runs.
+    ~CApeRoad() override;
+
+    HRESULT Start() override {
+        SaveToApe(m_bstrOutputFileName);
+        return S_OK;
+    }
+    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
+        return GetMonkeyProgress(pdTimeProcessed, pnCode);
+    }
+    // Stops a running compression or WAV stage and removes the WAV file; the caller holds the
+    // conversion lock.
+    void Stop() override;
+
+    // Starts the road. 0, or 1 when the conversion lock could not be taken.
+    std::int32_t SaveToApe(const com::CBstr& output);
+    // The progress poll of the road; always S_OK.
+    HRESULT GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Stops a running compression and waits for its worker.
+    void StopMonkey();
+
+    // The road's state, for diagnostics and tests.
+    const audio::CWavStage& WavStage() const { return m_wavStage; }
+    CMonkey* Monkey() const { return m_pMonkey.get(); }
+    bool HasWavFile() const { return !m_bstrWavFileName.View().empty(); }
+
+    // -1 while the compressor is the road's stage, else 0.
+    std::int32_t MonkeyProgress1 = 0;
+    // The compressor's last progress, or -1 while the WAV stage runs.
+    std::int32_t MonkeyProgress2 = 0;
+
+  private:
+    TConversionJob m_job;
+    TRoadContext m_context;
+    conversion::CErrorTextCounter m_errors;
+    double m_dTimeProcessed = 0.0;
+    audio::CWavStage m_wavStage;
+    std::unique_ptr<CMonkey> m_pMonkey;
+    com::CBstr m_bstrInputFileName;
+    com::CBstr m_bstrOutputFileName;
+    com::CBstr m_bstrWavFileName;
+    bool m_bRunJudged = false;
+};

@@ -1,0 +1,61 @@
+// The MP3 road: the WAV stage (unless the input is a PCM WAV file already), then the MP3 encoder
+// on the WAV file, whose result is put in place at the output path.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "audio/wav_stage/wav_stage.h"
+#include "com/bstr.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+
+class CMp3Road final : public IConversionRoad {
+  public:
+    CMp3Road(TConversionJob job, TRoadContext context);
+    ~CMp3Road() override;
+
+    HRESULT Start() override {
+        SaveToMp3();
+        return S_OK;
+    }
+    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
+        return GetMp3Progress(pdTimeProcessed, pnCode);
+    }
+    void Stop() override;
+
+    // Starts the road: the encoder on the input itself when it is a PCM WAV file, else the WAV
+    // stage first.
+    void SaveToMp3();
+    // Starts the encoder on `input`, writing `output` (through a temporary file when the output
+    // path is not plain ASCII); true when it was started.
+    bool LaunchLame(const com::CBstr& input, const com::CBstr& output);
+    // The progress poll of the road: S_OK, or E_FAIL when the encoder stage could not follow the
+    // WAV stage.
+    HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Places the encoder's temporary result at the output path; false when it could be neither
+    // moved nor copied there (the temporary file is then kept).
+    bool MoveTempFileToOutput();
+    // Fills m_strTempFileName with a new temporary file, or leaves it empty.
+    void MakeTempFileName();
+
+    // The road's state, for diagnostics and tests.
+    const audio::CWavStage& WavStage() const { return m_wavStage; }
+    const std::wstring& TempFileName() const { return m_strTempFileName; }
+    bool HasEncoderRun() const { return m_pExecute != nullptr; }
+
+  private:
+    TConversionJob m_job;
+    TRoadContext m_context;
+    conversion::CErrorTextCounter m_errors;
+    double m_dTimeProcessed = 0.0;
+    audio::CWavStage m_wavStage;
+    // The encoder's run.
+    std::unique_ptr<conversion::CToolRun> m_pExecute;
+    com::CBstr m_bstrInputFileName;
+    com::CBstr m_bstrOutputFileName;
+    com::CBstr m_bstrWavFileName;
+    std::wstring m_strTempFileName;
+    bool m_bToolStartFailed = false;
+    bool m_bRunJudged = false;
+};

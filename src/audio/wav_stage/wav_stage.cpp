@@ -1,0 +1,145 @@
+#include "audio/wav_stage/wav_stage.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "audio/wav_stage/wav_stage_command.h"
+#include "conversion/converter_tool.h"
+#include "conversion/error_text.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "process/console_text.h"
+
+namespace audio {
+
+namespace {
+
+// A line of the tool's closing output ends at a line break or after this many bytes.
+constexpr std::size_t kLongestLine = 1025;
+constexpr std::int32_t kMostWavChannels = 2;
+
+}  // namespace
+
+std::filesystem::path FilePath(std::u16string_view name) {
+    return platform::Utf16ToUtf8Lossy(name);
+}
+
+std::wstring WideName(const std::filesystem::path& path) {
+    return platform::AnsiToWide(path.native());
+}
+
+CWavStage::CWavStage(TConversionJob& job, const TRoadContext& context,
+                     conversion::CErrorTextCounter& errors, double& timeProcessed)
+    : m_job(job), m_context(context), m_errors(errors), m_dTimeProcessed(timeProcessed) {}
+
+bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
+    const std::optional<std::filesystem::path> unique =
+        platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
+    if (!unique) return false;
+    platform::DeleteFile(*unique);
+    const std::wstring wavPath = WideName(*unique) + L".wav";
+    m_wavPath = unique->native() + ".wav";
+    wavFileName = com::CBstr(platform::WideToUtf16Lossy(wavPath));
+
+    const bool extended = !m_job.outputStreams.audio.empty();
+    if (extended) {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Extended conversion mode (WAV) is set";
+        const TORVAudioStreamOptions& audio = m_job.outputStreams.audio.front().options;
+        m_job.audioFormat = audio.nFormatType;
+        m_job.audioBitrate = audio.nBitRate;
+        m_job.audioSampleRate = audio.nSampleRate;
+        m_job.audioChannels = std::min(audio.nChannels, kMostWavChannels);
+        m_job.inputAudioStreamIndex = audio.nIndex;
+        const auto input = std::find_if(
+            m_job.inputStreams.audio.begin(), m_job.inputStreams.audio.end(),
+            [&](const TAudioStreamEntry& entry) { return entry.options.nIndex == audio.nIndex; });
+        if (input != m_job.inputStreams.audio.end())
+            m_job.inputAudioChannels = input->options.nChannels;
+    }
+
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
+    m_pExecute = std::make_unique<conversion::CToolRun>(
+        tool.path, conversion::ConverterToolMarkers(), m_context.log);
+
+    TWavStageSettings settings;
+    settings.inputName = platform::Utf16ToWideLossy(m_job.inputFileName);
+    settings.startOffset = m_job.startOffset;
+    settings.intervalDuration = m_job.intervalDuration;
+    if (extended && m_job.inputStreams.audio.size() > 1 && m_job.inputAudioStreamIndex != -1)
+        settings.mapStreamIndex = m_job.inputAudioStreamIndex;
+    settings.channels = m_job.audioChannels != 0 ? m_job.audioChannels : m_job.inputAudioChannels;
+    settings.wavPath = wavPath;
+
+    m_nStage = 1;
+    return m_pExecute->Start(ArgumentsFor(tool.dialect, BuildWavStageCommand(settings)));
+}
+
+TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    if (!m_pExecute) {
+        m_nStage = 0;
+        return TWavProgress::kFailed;
+    }
+    if (m_pExecute->Running()) {
+        const std::string_view chunk = m_pExecute->ReadChunk();
+        auto seconds = static_cast<std::int64_t>(m_dTimeProcessed);
+        if (const std::optional<std::int64_t> found = FindProgressTime(chunk))
+            if (static_cast<double>(*found) <= m_job.duration) seconds = *found;
+        m_dTimeProcessed = static_cast<double>(seconds);
+        *pdTimeProcessed = static_cast<double>(seconds / 2);
+        return TWavProgress::kRunning;
+    }
+
+    // The tool has ended: what it printed last tells whether it failed, line by line.
+    std::string rest;
+    m_pExecute->Drain([&](std::string_view chunk) {
+        rest.append(chunk);
+        return true;
+    });
+    bool failed = false;
+    for (std::size_t start = 0; start < rest.size();) {
+        std::size_t end = rest.find_first_of("\r\n", start);
+        const bool broken = end != std::string::npos && end - start < kLongestLine;
+        if (!broken) end = std::min(start + kLongestLine, rest.size());
+        const std::string line = rest.substr(start, end - start);
+        start = broken ? end + 1 : end;
+        if (IsBlankText(line)) continue;
+        const std::optional<TORVConverterErrorCode> code =
+            ClassifyErrorText(line.c_str(), line.size());
+        if (!code) {
+            m_errors.Forgive();
+            continue;
+        }
+        const bool ends = m_errors.Count(*code, pnCode);
+        if (*code != ORV_CONVERTER_ERROR_DECODE_FAILED || ends) failed = true;
+        if (ends) break;
+    }
+    // A run that no text explains can still have failed: a tool that could not be started, one
+    // that ended with a non-zero status, or one that wrote no WAV file.
+    if (!failed && *pnCode == ORV_CONVERTER_ERROR_SUCCESS) {
+        const TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_wavPath);
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+            MURAVEL_LOG(m_context.log, kLevelFailure)
+                << L"The WAV stage failed; exit status " << m_pExecute->ExitCode();
+            *pnCode = failure;
+            m_context.lastError.Set(failure);
+            failed = true;
+        }
+    }
+    m_pExecute.reset();
+    m_nStage = 0;
+    m_dTimeProcessed = m_job.duration * 0.5;
+    return failed ? TWavProgress::kFailed : TWavProgress::kFinished;
+}
+
+void CWavStage::Stop() {
+    if (!m_pExecute) return;
+    if (m_pExecute->Running()) {
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
+        m_pExecute->Terminate();
+    }
+    m_pExecute.reset();
+}
+
+}  // namespace audio

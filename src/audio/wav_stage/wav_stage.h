@@ -1,0 +1,54 @@
+// The WAV stage: the converter tool decodes the input's audio into a temporary WAV file that an
+// encoder (MP3) or the compressor (APE) takes next. The road that runs it owns it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "com/bstr.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+
+namespace audio {
+
+// What a poll of the WAV stage tells its road; the values are the ones the road's logs know.
+enum class TWavProgress : int {
+    kFailed = 0,  // no run, or the run failed
+    kRunning = 1,
+    kFinished = 100,
+};
+
+// File names of the audio roads: the converter's names as paths of the platform and back.
+std::filesystem::path FilePath(std::u16string_view name);
+std::wstring WideName(const std::filesystem::path& path);
+
+class CWavStage {
+  public:
+    // The stage reads and adjusts the road's `job`, reports through `context` and `errors`, and
+    // keeps the road's time line in `timeProcessed`; all of them outlive it.
+    CWavStage(TConversionJob& job, const TRoadContext& context,
+              conversion::CErrorTextCounter& errors, double& timeProcessed);
+
+    // Starts the converter tool decoding the input's audio into a new temporary WAV file, whose
+    // path goes to `wavFileName`; true when the tool was started.
+    bool SaveToWav(com::CBstr& wavFileName);
+    // One poll of the stage; the time is the first half of the road's time line.
+    TWavProgress GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Kills a running stage (Close).
+    void Stop();
+
+    // 1 while the stage is the road's current stage, else 0.
+    std::int32_t m_nStage = 0;
+
+  private:
+    TConversionJob& m_job;
+    const TRoadContext& m_context;
+    conversion::CErrorTextCounter& m_errors;
+    double& m_dTimeProcessed;
+    std::unique_ptr<conversion::CToolRun> m_pExecute;
+    std::filesystem::path m_wavPath;
+};
+
+}  // namespace audio

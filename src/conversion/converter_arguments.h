@@ -1,0 +1,17 @@
+// The conversion job as the input of the command-line builder.
+#pragma once
+
+#include <string>
+
+#include "conversion/command_line.h"
+#include "converter/conversion_road.h"
+
+namespace conversion {
+
+// The builder's input for `job` once the road has settled the thread count, the geometry and the
+// pre-pass WAV file (empty when there is none).
+TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsigned threadCount,
+                                               const TGeometry& geometry,
+                                               const std::wstring& prePassWavPath);
+
+}  // namespace conversion

@@ -1,0 +1,14 @@
+// One picture of an input, taken by the converter tool, as a JPEG file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// Takes the picture at `time` seconds of `input` into `output`: the fast seek first, then the
+// slow one when the fast seek left no picture. True when `output` holds a picture.
+bool CaptureFrame(std::wstring_view dialectOption, const std::wstring& input,
+                  const std::wstring& output, double time);
+
+}  // namespace conversion

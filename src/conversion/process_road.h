@@ -1,0 +1,48 @@
+// The process road: the converter tool converts the input in a child process, optionally after
+// an audio pre-pass that decodes the input audio into a temporary WAV file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/geometry.h"
+#include "conversion/tool_dialect.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+
+class CProcessRoad final : public IConversionRoad {
+  public:
+    CProcessRoad(TConversionJob job, TRoadContext context);
+    ~CProcessRoad() override;
+
+    HRESULT Start() override { return SaveWithConverterTool(); }
+    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
+        return GetConverterToolProgress(pdTimeProcessed, pnCode);
+    }
+    void Stop() override;
+
+    // Starts the converter tool; E_FAIL when its command line cannot be passed on whole.
+    HRESULT SaveWithConverterTool();
+    // Runs the audio pre-pass into a temporary WAV file when the input audio needs one.
+    void RunAudioPrePass();
+    HRESULT GetConverterToolProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    void RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    void FinalPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // True when the selected input audio went through the pre-pass and its WAV is still there.
+    bool HasPrePassWav() const;
+    void RemovePrePassWav();
+
+    // The job as the road settled it (geometry, bit rate), for diagnostics and tests.
+    const TConversionJob& Job() const { return m_job; }
+
+  private:
+    TConversionJob m_job;
+    TRoadContext m_context;
+    // The run of the converter tool; at most one exists.
+    std::unique_ptr<conversion::CToolRun> m_pExecute;
+    conversion::CErrorTextCounter m_errors;
+    std::wstring m_strAudioWavFile;
+    double m_dTimeProcessed = 0.0;
+    double m_dProgressBase = 0.0;
+};

@@ -1,0 +1,102 @@
+// One run of an external tool as the roads poll it: the runner, the chunk reader with its echo
+// rule, the drain after the end, the count of decoding errors and the judgement of the end.
+// The process road, the WAV stage and the MP3 encoder stage each poll through one of these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "converter/safe_value.h"
+#include "logging/tagged_log.h"
+#include "muravel/enums.h"
+
+class CExecute;
+
+namespace conversion {
+
+// CExecute::runState, named.
+enum class TRunnerState : std::int32_t {
+    kEndedOrKilled = -1,  // waiting failed, or Terminate reaped the child
+    kIdle = 0,            // before the start and after a normal end
+    kRunning = 1,
+};
+
+// The console texts that switch the echo of a tool's output into the log off and on again: the
+// echo stops at the end of the banner (any of `bannerEnd`, so that a line split across two
+// chunks is not missed) and resumes at the closing statistics.
+struct TConsoleMarkers {
+    std::vector<std::string_view> bannerEnd;
+    std::string_view closingText;
+};
+// The markers of the converter tool.
+TConsoleMarkers ConverterToolMarkers();
+
+// Counts the recognised error texts of one conversion: a decoding error is forgiven eight times
+// in a row, the ninth ends the conversion; any other recognised error is reported at once.
+class CErrorTextCounter {
+  public:
+    explicit CErrorTextCounter(CSafeValue<TORVConverterErrorCode>* lastError = nullptr)
+        : m_pLastError(lastError) {}
+    // Counts `code`; when it is reported, it goes to *pnCode and the last error. True when it
+    // ends the conversion.
+    bool Count(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
+    // A text that is no error breaks a run of decoding errors.
+    void Forgive() { m_nDecodeErrorCount = 0; }
+
+  private:
+    CSafeValue<TORVConverterErrorCode>* m_pLastError;
+    std::int32_t m_nDecodeErrorCount = 0;
+};
+
+class CToolRun {
+  public:
+    static constexpr std::size_t kChunkSize = 1024;
+
+    // A runner of `tool` (empty: none was found, the start fails) that logs with `log`.
+    CToolRun(const std::filesystem::path& tool, TConsoleMarkers markers, logs::CTaggedLog log);
+    ~CToolRun();
+    CToolRun(const CToolRun&) = delete;
+    CToolRun& operator=(const CToolRun&) = delete;
+
+    // Starts the tool; false when it could not be started (the end judgement says so).
+    bool Start(const std::vector<std::wstring>& arguments);
+    TRunnerState State() const;
+    bool Running() const { return State() == TRunnerState::kRunning; }
+
+    // The next chunk of console text (empty when none waits), logged at the detail level while
+    // the echo is on; the markers switch the echo.
+    std::string_view ReadChunk();
+    // After the end: every chunk still waiting, each logged at the detail level and handed to
+    // `onChunk` until it returns false. The runner's pipes are closed afterwards.
+    void Drain(const std::function<bool(std::string_view)>& onChunk);
+    void Terminate();
+
+    // The failure that no console text told, judged once per run: the tool could not be started
+    // (INTERNAL), ended with a non-zero status (UNKNOWN), or left no output or an empty one at
+    // `output` when one is given (UNKNOWN). Success when all is well or when judged before.
+    TORVConverterErrorCode JudgeEnd(const std::filesystem::path* output = nullptr);
+    // Marks the run as judged without judging it (the road told its failure itself).
+    void MarkJudged() { m_bRunJudged = true; }
+    bool StartFailed() const { return m_bToolStartFailed; }
+    std::uint32_t ExitCode() const;
+
+  private:
+    std::unique_ptr<CExecute> m_pExecute;
+    TConsoleMarkers m_markers;
+    logs::CTaggedLog m_log;
+    char m_buffer[kChunkSize + 1] = {};
+    bool m_bToolStartFailed = false;
+    bool m_bRunJudged = false;
+};
+
+// True when `output` exists and holds at least one byte.
+bool HoldsOutput(const std::filesystem::path& output);
+
+}  // namespace conversion

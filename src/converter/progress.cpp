@@ -1,0 +1,62 @@
+// Progress polls, cancellation and frame capture: the road the last Save chose answers.
+#include <chrono>
+
+#include "com/com_guard.h"
+#include "conversion/frame_capture.h"
+#include "converter/road_choice.h"
+#include "converter/video_converter.h"
+#include "platform/text.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kCloseWait{5000};
+
+}  // namespace
+
+HRESULT CVideoConverter::GetTimeProcessed(double* pVal) {
+    TORVConverterErrorCode ignored = ORV_CONVERTER_ERROR_SUCCESS;
+    return GetTimeProcessedEx(pVal, &ignored);
+}
+
+HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
+                                            TORVConverterErrorCode* pnInternalErrorCode) {
+    if (!pdTimeProcessed || !pnInternalErrorCode) return E_INVALIDARG;
+    *pdTimeProcessed = -1.0;
+    *pnInternalErrorCode = ORV_CONVERTER_ERROR_SUCCESS;
+    return ComGuard([&] {
+        if (m_pRoad) return m_pRoad->Poll(pdTimeProcessed, pnInternalErrorCode);
+        // Nothing runs: the road of the current formats, never started, tells so.
+        const std::unique_ptr<IConversionRoad> idle = MakeRoad(
+            ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed, m_bGpuUsable),
+            MakeJob(), RoadContext());
+        return idle->Poll(pdTimeProcessed, pnInternalErrorCode);
+    });
+}
+
+HRESULT CVideoConverter::Close() {
+    return ComGuard([&] {
+        if (!m_hConversionMutex) return S_OK;
+        std::unique_lock lock(*m_hConversionMutex, std::defer_lock);
+        if (!lock.try_lock_for(kCloseWait)) {
+            if (m_pRoad) m_pRoad->ConversionState().Set(TConversionState::kIdle);
+            return S_OK;
+        }
+        if (m_pRoad) {
+            m_pRoad->Stop();
+            m_pRoad.reset();
+        }
+        return S_OK;
+    });
+}
+
+HRESULT CVideoConverter::SaveFrame(BSTR FileName, double Time) {
+    return ComGuard([&]() -> HRESULT {
+        const std::optional<std::wstring> output = platform::Utf16ToWide(com::BstrView(FileName));
+        if (!output || output->empty()) return E_FAIL;
+        return conversion::CaptureFrame(OptionValue(m_videoOptions, kToolDialectOption),
+                                        platform::Utf16ToWideLossy(m_bstrInputFileName.View()),
+                                        *output, Time)
+                   ? S_OK
+                   : E_FAIL;
+    });
+}

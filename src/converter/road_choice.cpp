@@ -1,0 +1,40 @@
+#include "converter/road_choice.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "audio/ape_road/ape_road.h"
+#include "audio/mp3/mp3_road.h"
+#include "conversion/process_road.h"
+
+TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
+                           bool gpuAllowed, bool gpuUsable) {
+    if (videoFormat == ORV_VIDEO_FORMAT_UNKNOWN) {
+        if (audioFormat == ORV_AUDIO_FORMAT_APE) return TConversionRoad::Ape;
+        if (audioFormat == ORV_AUDIO_FORMAT_MP3) return TConversionRoad::Mp3;
+    }
+    constexpr TORVVideoFormatType kGpuFormats[] = {
+        ORV_VIDEO_FORMAT_FLV,       ORV_VIDEO_FORMAT_H264_MAIN,     ORV_VIDEO_FORMAT_H264_BASELINE,
+        ORV_VIDEO_FORMAT_H264_HIGH, ORV_VIDEO_FORMAT_H264_PSP_HARD, ORV_VIDEO_FORMAT_H264_PSP_LITE};
+    if (gpuAllowed && gpuUsable &&
+        std::find(std::begin(kGpuFormats), std::end(kGpuFormats), videoFormat) !=
+            std::end(kGpuFormats))
+        return TConversionRoad::Gpu;
+    return TConversionRoad::Process;
+}
+
+std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob job,
+                                          TRoadContext context) {
+    switch (road) {
+        case TConversionRoad::Ape:
+            return std::make_unique<CApeRoad>(std::move(job), context);
+        case TConversionRoad::Mp3:
+            return std::make_unique<CMp3Road>(std::move(job), context);
+        // The GPU road plugs in here; until it exists the converter tool serves its outputs,
+        // too.
+        case TConversionRoad::Gpu:
+        case TConversionRoad::Process:
+            break;
+    }
+    return std::make_unique<CProcessRoad>(std::move(job), context);
+}

@@ -1,0 +1,152 @@
+// Save: checks the output formats, chooses the road and starts the conversion.
+#include <algorithm>
+
+#include "com/com_guard.h"
+#include "converter/road_choice.h"
+#include "converter/video_converter.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace {
+
+template <typename Format>
+bool Contains(const std::vector<Format>& list, Format format) {
+    return std::find(list.begin(), list.end(), format) != list.end();
+}
+
+}  // namespace
+
+HRESULT CVideoConverter::Save(BSTR outFileName) {
+    return ComGuard([&]() -> HRESULT {
+        m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
+        Close();
+        MURAVEL_LOG(m_log, kLevelStep)
+            << kComponentVersionText << L"Save " << com::BstrView(outFileName);
+        // Close gives up on a busy object after a while; no old road may outlive a Save.
+        m_pRoad.reset();
+
+        const std::size_t nInA = m_inputStreams.audio.size();
+        const std::size_t nInV = m_inputStreams.video.size();
+        const std::size_t nOutA = m_outputStreams.audio.size();
+        const std::size_t nOutV = m_outputStreams.video.size();
+        const bool extended = nOutA > 0 || nOutV > 0;
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"Input audio and video streams:" << nInA << L" " << nInV
+            << L" Extended output audio and video streams: " << nOutA << L" " << nOutV;
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"Extended conversion mode: " << (extended ? L"yes" : L"no");
+        if (extended) TakeExtendedRequests();
+
+        if (m_nOutputVideoFormat != ORV_VIDEO_FORMAT_UNKNOWN &&
+            !Contains(m_supportedVideoFormats, m_nOutputVideoFormat)) {
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"Unsupported video format or codec " << static_cast<int>(m_nOutputVideoFormat);
+            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+            return E_FAIL;
+        }
+        if (m_nOutputAudioFormat != ORV_AUDIO_FORMAT_UNKNOWN &&
+            !Contains(m_supportedAudioFormats, m_nOutputAudioFormat)) {
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"Unsupported audio format or codec " << static_cast<int>(m_nOutputAudioFormat);
+            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+            return E_FAIL;
+        }
+
+        TConversionJob job = MakeJob();
+        job.outputFileName = com::BstrView(outFileName);
+        job.startTimeMs = platform::TickCountMs();
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"SameVideoQualityAsSource: " << (job.sameQuality ? 1 : 0);
+
+        const TConversionRoad road =
+            ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed, m_bGpuUsable);
+        if (road == TConversionRoad::Mp3) {
+            MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToMp3()";
+        } else if (road == TConversionRoad::Ape) {
+            MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToApe()";
+        }
+        m_pRoad = MakeRoad(road, std::move(job), RoadContext());
+        return m_pRoad->Start();
+    });
+}
+
+void CVideoConverter::TakeExtendedRequests() {
+    if (!m_outputStreams.video.empty() && !m_inputStreams.video.empty()) {
+        const TORVVideoStreamOptions& video = m_outputStreams.video.front().options;
+        m_nOutputVideoFormat = video.nFormatType;
+        m_nOutputVideoWidth = video.nWidth;
+        m_nOutputVideoHeight = video.nHeight;
+        m_nOutputVideoBitrate = video.nBitRate;
+        m_nInputVideoStreamIndex = video.nIndex;
+        m_dOutputVideoFrameRate = video.dFrameRate;
+    } else {
+        SetNoOutputVideo();
+    }
+    if (!m_outputStreams.audio.empty() && !m_inputStreams.audio.empty()) {
+        const TORVAudioStreamOptions& audio = m_outputStreams.audio.front().options;
+        m_nOutputAudioFormat = audio.nFormatType;
+        m_nOutputAudioBitrate = audio.nBitRate;
+        m_nOutputAudioSampleRate = audio.nSampleRate;
+        m_nOutputAudioChannels = std::min(audio.nChannels, 2);
+        m_nInputAudioStreamIndex = audio.nIndex;
+        const auto input = std::find_if(
+            m_inputStreams.audio.begin(), m_inputStreams.audio.end(),
+            [&](const TAudioStreamEntry& entry) { return entry.options.nIndex == audio.nIndex; });
+        if (input != m_inputStreams.audio.end()) {
+            m_nOriginalAudioSampleRate = input->options.nSampleRate;
+            m_nOriginalAudioChannels = input->options.nChannels;
+            m_nOriginalAudioBitrate = input->options.nBitRate;
+            m_nOriginalAudioCodecId = input->options.nNativeFormatType;
+            m_bstrOriginalAudioCodec = com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
+            if (input->options.nChannels == 4) m_nOutputAudioChannels = 4;
+        }
+    } else {
+        SetNoOutputAudio();
+    }
+}
+
+TConversionJob CVideoConverter::MakeJob() const {
+    const auto wide = [](const com::CBstr& text) {
+        return platform::Utf16ToWideLossy(text.View());
+    };
+    TConversionJob job;
+    job.videoFormat = m_nOutputVideoFormat;
+    job.videoWidth = m_nOutputVideoWidth;
+    job.videoHeight = m_nOutputVideoHeight;
+    job.videoFrameRate = m_dOutputVideoFrameRate;
+    job.videoBitrate = m_nOutputVideoBitrate;
+    job.audioFormat = m_nOutputAudioFormat;
+    job.audioBitrate = m_nOutputAudioBitrate;
+    job.audioSampleRate = m_nOutputAudioSampleRate;
+    job.audioChannels = m_nOutputAudioChannels;
+    job.startOffset = m_dStartOffset;
+    job.intervalDuration = m_dIntervalDuration;
+    job.inputVideoStreamIndex = m_nInputVideoStreamIndex;
+    job.inputAudioStreamIndex = m_nInputAudioStreamIndex;
+    job.inputFileName = m_bstrInputFileName.View();
+    job.inputContainerName = wide(m_bstrOriginalFileFormat);
+    job.duration = m_dDuration;
+    job.inputVideoCodecName = wide(m_bstrOriginalVideoCodec);
+    job.inputVideoCodecId = m_nOriginalVideoCodecId;
+    job.inputVideoBitrate = m_nOriginalVideoBitrate;
+    job.inputVideoWidth = m_nOriginalVideoWidth;
+    job.inputVideoHeight = m_nOriginalVideoHeight;
+    job.inputVideoFrameRate = m_dOriginalVideoFrameRate;
+    job.inputVideoDARx = m_nOriginalVideoDARx;
+    job.inputVideoDARy = m_nOriginalVideoDARy;
+    job.inputAudioCodecName = wide(m_bstrOriginalAudioCodec);
+    job.inputAudioCodecId = m_nOriginalAudioCodecId;
+    job.inputAudioBitrate = m_nOriginalAudioBitrate;
+    job.inputAudioSampleRate = m_nOriginalAudioSampleRate;
+    job.inputAudioChannels = m_nOriginalAudioChannels;
+    job.inputStreams = m_inputStreams;
+    job.outputStreams = m_outputStreams;
+    job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
+    job.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
+    job.toolDialectOption = OptionValue(m_videoOptions, kToolDialectOption);
+    return job;
+}
+
+TRoadContext CVideoConverter::RoadContext() {
+    return TRoadContext{m_log, m_lastError, *m_hConversionMutex};
+}
