@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -26,33 +27,10 @@ namespace {
 
 constexpr int kExecFailedStatus = 127;
 
-// A descriptor owned by one scope of the start-up, closed exactly once.
-class Fd {
-  public:
-    Fd() = default;
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1) noexcept {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int Release() noexcept {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-  private:
-    int m_fd = -1;
-};
-
 std::error_code ErrnoCode(int code) { return {code, std::generic_category()}; }
 
 // Both ends close-on-exec, so that no other child started meanwhile keeps a copy.
-bool MakePipe(Fd& readEnd, Fd& writeEnd) {
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     readEnd.Reset(fds[0]);
@@ -130,13 +108,13 @@ void ReapBlocking(pid_t pid) {
     }
 }
 
-int OpenProcessFd(pid_t pid) {
+UniqueFd OpenProcessFd(pid_t pid) {
 #ifdef SYS_pidfd_open
     // A pidfd is close-on-exec from the start.
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
     (void)pid;
-    return -1;
+    return UniqueFd();
 #endif
 }
 
@@ -165,7 +143,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const char* workingDirectory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
-    Fd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
+    UniqueFd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
     std::size_t capacity = 0;
     if (options.redirectOutput) {
         if (!MakePipe(childInput, parentInput) || !MakePipe(parentOutput, childOutput))
@@ -217,15 +195,15 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         return fail(childError);
     }
     return std::unique_ptr<ChildProcess>(new ChildProcess(
-        pid, OpenProcessFd(pid), parentOutput.Release(), parentInput.Release(), capacity));
+        pid, OpenProcessFd(pid), std::move(parentOutput), std::move(parentInput), capacity));
 }
 
-ChildProcess::ChildProcess(int pid, int processFd, int outputRead, int inputWrite,
+ChildProcess::ChildProcess(int pid, UniqueFd processFd, UniqueFd outputRead, UniqueFd inputWrite,
                            std::size_t capacity)
     : m_pid(pid),
-      m_processFd(processFd),
-      m_outputRead(outputRead),
-      m_inputWrite(inputWrite),
+      m_processFd(std::move(processFd)),
+      m_outputRead(std::move(outputRead)),
+      m_inputWrite(std::move(inputWrite)),
       m_outputCapacity(capacity) {}
 
 ChildProcess::~ChildProcess() {
@@ -234,19 +212,18 @@ ChildProcess::~ChildProcess() {
     WaitStatus ignored;
     TryReap(ignored);
     CloseStreams();
-    if (m_processFd >= 0) ::close(m_processFd);
 }
 
 OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     OutputChunk chunk;
-    if (m_outputRead < 0) {
+    if (!m_outputRead.Valid()) {
         chunk.ended = true;
         return chunk;
     }
     const std::size_t waiting = OutputAvailable();
     if (waiting == 0) {
         // Nothing to read: the pipe has ended when no writer is left.
-        pollfd query{m_outputRead, POLLIN, 0};
+        pollfd query{m_outputRead.Get(), POLLIN, 0};
         chunk.ended =
             ::poll(&query, 1, 0) == 1 && (query.revents & POLLHUP) && !(query.revents & POLLIN);
         return chunk;
@@ -254,7 +231,7 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     if (!buffer || size == 0) return chunk;
     ssize_t got;
     do {
-        got = ::read(m_outputRead, buffer, std::min(size, waiting));
+        got = ::read(m_outputRead.Get(), buffer, std::min(size, waiting));
     } while (got < 0 && errno == EINTR);
     if (got > 0) chunk.bytes = static_cast<std::size_t>(got);
     return chunk;
@@ -262,15 +239,15 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
 
 std::size_t ChildProcess::OutputAvailable() const {
     int waiting = 0;
-    if (m_outputRead < 0 || ::ioctl(m_outputRead, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    if (!m_outputRead.Valid() || ::ioctl(m_outputRead.Get(), FIONREAD, &waiting) != 0 ||
+        waiting < 0)
+        return 0;
     return static_cast<std::size_t>(waiting);
 }
 
 void ChildProcess::CloseStreams() noexcept {
-    for (int* fd : {&m_outputRead, &m_inputWrite}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    m_outputRead.Reset();
+    m_inputWrite.Reset();
 }
 
 bool ChildProcess::TryReap(WaitStatus& status) {
@@ -316,8 +293,8 @@ WaitStatus ChildProcess::Wait(std::optional<milliseconds> timeout) {
         const steady_clock::duration left = deadline - steady_clock::now();
         if (left <= steady_clock::duration::zero()) return WaitStatus::TimedOut;
         const auto slice = ceil<milliseconds>(left);
-        if (m_processFd >= 0) {
-            pollfd query{m_processFd, POLLIN, 0};
+        if (m_processFd.Valid()) {
+            pollfd query{m_processFd.Get(), POLLIN, 0};
             ::poll(&query, 1,
                    static_cast<int>(std::min<milliseconds::rep>(slice.count(), INT_MAX)));
         } else {
