@@ -1,10 +1,12 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -70,9 +72,40 @@ std::size_t SetPipeCapacity(int fd, std::size_t wanted) {
 // A copy above the standard descriptors, so that setting up 0, 1 and 2 cannot overwrite it.
 int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
+// Marks every descriptor from 3 up close-on-exec, whatever the host opened without the flag
+// (its sockets, lock files, other libraries' pipes), so that the tool starts with the standard
+// three alone. Marking rather than closing keeps the report pipe working until exec.
+// `highestFd` is the last one the slowest fallback visits.
+void MarkInheritedCloseOnExec(int highestFd) {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Linux before 5.11 knows no CLOSE_RANGE_CLOEXEC: the descriptors the system lists as
+    // open, read without the allocating opendir.
+    const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        alignas(dirent64) char buffer[4096];
+        ssize_t got;
+        while ((got = ::getdents64(directory, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                int fd = 0;
+                const char* digit = entry->d_name;
+                for (; *digit >= '0' && *digit <= '9' && fd < INT_MAX / 10; ++digit)
+                    fd = fd * 10 + (*digit - '0');
+                if (digit != entry->d_name && *digit == '\0' && fd > 2)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        ::close(directory);
+        if (got == 0) return;
+    }
+    // No /proc: every number the descriptor limit allows; closed ones just fail.
+    for (int fd = 3; fd <= highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
 [[noreturn]] void RunChild(const char* program, char* const* argv, const char* workingDirectory,
-                           int input, int output, int reportFd, pid_t parent) {
+                           int input, int output, int reportFd, int highestFd, pid_t parent) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have died before the death signal was armed.
@@ -85,6 +118,7 @@ int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3)
     if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
         ::dup2(output, 2) < 0)
         ReportAndExit(reportFd);
+    MarkInheritedCloseOnExec(highestFd);
 
     // The host's handlers and ignored signals are not the tool's business.
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -116,6 +150,15 @@ UniqueFd OpenProcessFd(pid_t pid) {
     (void)pid;
     return UniqueFd();
 #endif
+}
+
+// The highest descriptor number this process may hold, for a child without close_range or /proc.
+int HighestPossibleFd() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(limit.rlim_cur) - 1;
 }
 
 }  // namespace
@@ -158,6 +201,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         if (childInput.Get() < 0) return fail(errno);
     }
     const int childOutputFd = options.redirectOutput ? childOutput.Get() : childInput.Get();
+    const int highestFd = HighestPossibleFd();
     // Closed on a successful exec: reading end-of-file from it means the program runs.
     if (!MakePipe(reportRead, reportWrite)) return fail(errno);
 
@@ -170,7 +214,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const pid_t pid = ::fork();
     if (pid == 0) {
         RunChild(program.c_str(), argv.data(), workingDirectory, childInput.Get(), childOutputFd,
-                 reportWrite.Get(), parent);
+                 reportWrite.Get(), highestFd, parent);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
