@@ -152,12 +152,9 @@ void CMediaTranscoder::RunMonitor(IMediaTranscoderCallback* callback) {
             return result;
         });
         m_nLastErrorCode.store(code);
-        if (hr != S_OK) {
-            sawEnd = true;
-            m_bTranscoderStop.Set(true);
-            if (callback) callback->OnError(code);
-        }
-        if (code != ORV_CONVERTER_ERROR_SUCCESS) {
+        // A failed poll and a failure code are one failure when a poll gives both (the encoder
+        // of an MP3 conversion that cannot start does): the host hears of it once.
+        if (hr != S_OK || code != ORV_CONVERTER_ERROR_SUCCESS) {
             sawEnd = true;
             m_bTranscoderStop.Set(true);
             if (callback) callback->OnError(code);

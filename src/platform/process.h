@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 
 struct ChildProcessOptions {
@@ -86,14 +88,15 @@ class ChildProcess {
     std::optional<std::uint32_t> ExitCode() const;
 
   private:
-    ChildProcess(int pid, int processFd, int outputRead, int inputWrite, std::size_t capacity);
+    ChildProcess(int pid, UniqueFd processFd, UniqueFd outputRead, UniqueFd inputWrite,
+                 std::size_t capacity);
     // Reaps the child if it has ended; true once it is reaped (also when it was reaped before).
     bool TryReap(WaitStatus& status);
 
     const int m_pid;
-    const int m_processFd;  // pidfd for timed waits, -1 where the system has none
-    int m_outputRead;
-    int m_inputWrite;
+    const UniqueFd m_processFd;  // pidfd for timed waits, none where the system has none
+    UniqueFd m_outputRead;
+    UniqueFd m_inputWrite;
     std::size_t m_outputCapacity;
 
     mutable std::mutex m_lock;  // guards the fields below, and the id's validity for Kill

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "direct_fixture.h"
+#include "platform/scratch.h"
 
 namespace direct_test {
 namespace {
@@ -87,6 +88,45 @@ TEST_F(DirectEntryTest, ADecodeFailureIsReportedBeforeTheMonitorFinishes) {
     // The next Open clears the code.
     ASSERT_EQ(T().Open(Clip().c_str()), 0);
     EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_SUCCESS);
+}
+
+TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
+    // Both inputs made while the whole PATH still holds.
+    const fs::path wav =
+        fixtures::Media("direct_pcm.wav",
+                        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 "
+                        "-c:a pcm_s16le");
+    const fs::path clip = Clip();
+    std::string ffmpeg = fixtures::Run("command -v ffmpeg");
+    while (!ffmpeg.empty() && (ffmpeg.back() == '\n' || ffmpeg.back() == '\r')) ffmpeg.pop_back();
+    ASSERT_FALSE(ffmpeg.empty());
+    const fs::path tools = m_dir / "only-ffmpeg";
+    fs::create_directories(tools);
+    fs::create_symlink(ffmpeg, tools / "ffmpeg");
+    platform_test::ScopedEnv path("PATH", tools.c_str());
+    platform_test::ScopedEnv toolsDir("MURAVEL_TOOLS_DIR", nullptr);
+
+    // A WAV input goes straight to the encoder; any other passes through the WAV stage first,
+    // and the encoder fails to start once that stage has ended.
+    CRecordingCallback callbacks[2];
+    const fs::path inputs[2] = {wav, clip};
+    for (int i = 0; i < 2; ++i) {
+        const fs::path& input = inputs[i];
+        CRecordingCallback& callback = callbacks[i];
+        SCOPED_TRACE(input.filename().string());
+        ASSERT_EQ(T().Open(input.c_str()), 0);
+        EXPECT_EQ(T().SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), 0);
+        EXPECT_EQ(T().SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 128000, 44100, 2), 0);
+        ASSERT_EQ(T().Save(Output("out.mp3").c_str(), &callback), 0);
+        ASSERT_TRUE(callback.WaitForFinished());
+        EXPECT_EQ(callback.Events(),
+                  (Events{kStarted, Error(ORV_CONVERTER_ERROR_INTERNAL), kFinished}));
+        EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_INTERNAL);
+        EXPECT_FALSE(fs::exists(Output("out.mp3")));
+        EXPECT_EQ(T().Close(), S_OK);
+    }
+    // The monitors are joined before their callbacks go.
+    EXPECT_EQ(Free(), 0u);
 }
 
 TEST_F(DirectEntryTest, StopMonitorBeforeTheFirstCycleFinishesWithoutAnyProgressQuery) {

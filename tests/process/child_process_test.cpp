@@ -1,4 +1,5 @@
-// The platform's child processes, seen from outside: pipes, start failures, waits and kills.
+// The platform's child processes, seen from outside: pipes, inherited descriptors, start
+// failures, waits and kills.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 using process_test::Eventually;
 using process_test::HasChildren;
+using process_test::InheritableFile;
 using process_test::IsReaped;
+using process_test::kListOwnDescriptors;
 using process_test::OpenPipes;
 
 constexpr char kShell[] = "/bin/sh";
@@ -186,6 +189,31 @@ TEST(ChildProcessTest, ALaterChildHoldsNoneOfAnEarlierChildsPipes) {
     auto fifth = StartShell("exec sleep 1000");
     ASSERT_TRUE(fifth);
     EXPECT_EQ(ReadToEnd(*fourth), "fourth\n");
+}
+
+TEST(ChildProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhateverTheHostLeftInheritable) {
+    InheritableFile host("/etc/hostname");
+    ASSERT_GE(host.Get(), 3);
+    ASSERT_TRUE(host.InheritedByChildren());
+
+    auto piped = StartShell(kListOwnDescriptors);
+    ASSERT_TRUE(piped);
+    EXPECT_EQ(ReadToEnd(*piped), "0\n1\n2\n") << "the host's descriptor is " << host.Get();
+    EXPECT_EQ(piped->Wait(), WaitStatus::Exited);
+    EXPECT_EQ(piped->ExitCode(), 0u);
+
+    // With all three on the null device the exit status tells.
+    ChildProcessOptions hidden;
+    hidden.redirectOutput = false;
+    auto quiet = StartShell(kListOwnDescriptors, hidden);
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->Wait(), WaitStatus::Exited);
+    EXPECT_EQ(quiet->ExitCode(), 0u);
+
+    // The host's own copy is untouched and still readable.
+    EXPECT_TRUE(host.InheritedByChildren());
+    char byte;
+    EXPECT_GE(::pread(host.Get(), &byte, 1, 0), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace {
 
 using process_test::Eventually;
 using process_test::HasChildren;
+using process_test::InheritableFile;
 using process_test::IsDead;
 using process_test::IsReaped;
 
@@ -162,6 +163,17 @@ TEST(ExecuteTest, SynchronousRunReturnsAfterTheEndWithTheExitCode) {
     ASSERT_TRUE(hidden.Run({L"-c", L"echo nowhere; exit 3"}));
     EXPECT_EQ(hidden.exitCode, 3u);
     EXPECT_EQ(hidden.ReadOutput(buffer, kChunk), 0u);
+}
+
+TEST(ExecuteTest, TheToolInheritsNoneOfTheHostsDescriptors) {
+    // Started the way the converter starts its tools: output redirected, polled to the end.
+    InheritableFile host("/etc/hostname");
+    ASSERT_TRUE(host.InheritedByChildren());
+    const std::string_view script = process_test::kListOwnDescriptors;
+    CExecute execute(kShell, true, false);
+    ASSERT_TRUE(execute.Run({L"-c", std::wstring(script.begin(), script.end())}));
+    EXPECT_EQ(ReadUntilEnd(execute), "0\n1\n2\n") << "the host's descriptor is " << host.Get();
+    EXPECT_EQ(execute.exitCode, 0u);
 }
 
 // 16 MiB of lines "0123456789abcde\n", far more than the pipe holds.

@@ -1,7 +1,9 @@
-// Test-only looks at processes and descriptors through the OS, and waiting for a condition
-// without a timed assertion (the limit only keeps a broken build from hanging).
+// Test-only looks at processes and descriptors through the OS, a descriptor opened the way many
+// hosts open theirs, and waiting for a condition without a timed assertion (the limit only keeps
+// a broken build from hanging).
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -47,6 +49,34 @@ inline std::set<std::string> OpenPipes() {
     }
     return pipes;
 }
+
+// A file the test process holds open without close-on-exec, as a host's sockets and lock files
+// often are; closed when it goes.
+class InheritableFile {
+  public:
+    explicit InheritableFile(const char* path) : m_fd(::open(path, O_RDONLY)) {}
+    ~InheritableFile() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    InheritableFile(const InheritableFile&) = delete;
+    InheritableFile& operator=(const InheritableFile&) = delete;
+
+    int Get() const { return m_fd; }
+    bool InheritedByChildren() const {
+        const int flags = ::fcntl(m_fd, F_GETFD);
+        return flags >= 0 && !(flags & FD_CLOEXEC);
+    }
+
+  private:
+    int m_fd;
+};
+
+// A shell script that prints the number of every descriptor it holds when its loop runs, one a
+// line, and succeeds when they are the standard three alone. The descriptor through which the
+// glob read the directory is closed by then, so it fails the -e test.
+inline constexpr char kListOwnDescriptors[] =
+    "extra=0; for f in /proc/$$/fd/*; do [ -e \"$f\" ] || continue; n=${f##*/}; echo \"$n\"; "
+    "case $n in 0|1|2) ;; *) extra=1 ;; esac; done; exit $extra";
 
 template <typename Condition>
 bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {

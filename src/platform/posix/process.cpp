@@ -1,10 +1,12 @@
 #include "platform/process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -26,33 +29,10 @@ namespace {
 
 constexpr int kExecFailedStatus = 127;
 
-// A descriptor owned by one scope of the start-up, closed exactly once.
-class Fd {
-  public:
-    Fd() = default;
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1) noexcept {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-    int Release() noexcept {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-  private:
-    int m_fd = -1;
-};
-
 std::error_code ErrnoCode(int code) { return {code, std::generic_category()}; }
 
 // Both ends close-on-exec, so that no other child started meanwhile keeps a copy.
-bool MakePipe(Fd& readEnd, Fd& writeEnd) {
+bool MakePipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     readEnd.Reset(fds[0]);
@@ -92,9 +72,40 @@ std::size_t SetPipeCapacity(int fd, std::size_t wanted) {
 // A copy above the standard descriptors, so that setting up 0, 1 and 2 cannot overwrite it.
 int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 
+// Marks every descriptor from 3 up close-on-exec, whatever the host opened without the flag
+// (its sockets, lock files, other libraries' pipes), so that the tool starts with the standard
+// three alone. Marking rather than closing keeps the report pipe working until exec.
+// `highestFd` is the last one the slowest fallback visits.
+void MarkInheritedCloseOnExec(int highestFd) {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    // Linux before 5.11 knows no CLOSE_RANGE_CLOEXEC: the descriptors the system lists as
+    // open, read without the allocating opendir.
+    const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        alignas(dirent64) char buffer[4096];
+        ssize_t got;
+        while ((got = ::getdents64(directory, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                int fd = 0;
+                const char* digit = entry->d_name;
+                for (; *digit >= '0' && *digit <= '9' && fd < INT_MAX / 10; ++digit)
+                    fd = fd * 10 + (*digit - '0');
+                if (digit != entry->d_name && *digit == '\0' && fd > 2)
+                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            }
+        }
+        ::close(directory);
+        if (got == 0) return;
+    }
+    // No /proc: every number the descriptor limit allows; closed ones just fail.
+    for (int fd = 3; fd <= highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
 // dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
 [[noreturn]] void RunChild(const char* program, char* const* argv, const char* workingDirectory,
-                           int input, int output, int reportFd, pid_t parent) {
+                           int input, int output, int reportFd, int highestFd, pid_t parent) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have died before the death signal was armed.
@@ -107,6 +118,7 @@ int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3)
     if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
         ::dup2(output, 2) < 0)
         ReportAndExit(reportFd);
+    MarkInheritedCloseOnExec(highestFd);
 
     // The host's handlers and ignored signals are not the tool's business.
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -130,14 +142,23 @@ void ReapBlocking(pid_t pid) {
     }
 }
 
-int OpenProcessFd(pid_t pid) {
+UniqueFd OpenProcessFd(pid_t pid) {
 #ifdef SYS_pidfd_open
     // A pidfd is close-on-exec from the start.
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #else
     (void)pid;
-    return -1;
+    return UniqueFd();
 #endif
+}
+
+// The highest descriptor number this process may hold, for a child without close_range or /proc.
+int HighestPossibleFd() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(limit.rlim_cur) - 1;
 }
 
 }  // namespace
@@ -165,7 +186,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const char* workingDirectory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
-    Fd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
+    UniqueFd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
     std::size_t capacity = 0;
     if (options.redirectOutput) {
         if (!MakePipe(childInput, parentInput) || !MakePipe(parentOutput, childOutput))
@@ -180,6 +201,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         if (childInput.Get() < 0) return fail(errno);
     }
     const int childOutputFd = options.redirectOutput ? childOutput.Get() : childInput.Get();
+    const int highestFd = HighestPossibleFd();
     // Closed on a successful exec: reading end-of-file from it means the program runs.
     if (!MakePipe(reportRead, reportWrite)) return fail(errno);
 
@@ -192,7 +214,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const pid_t pid = ::fork();
     if (pid == 0) {
         RunChild(program.c_str(), argv.data(), workingDirectory, childInput.Get(), childOutputFd,
-                 reportWrite.Get(), parent);
+                 reportWrite.Get(), highestFd, parent);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -217,15 +239,15 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         return fail(childError);
     }
     return std::unique_ptr<ChildProcess>(new ChildProcess(
-        pid, OpenProcessFd(pid), parentOutput.Release(), parentInput.Release(), capacity));
+        pid, OpenProcessFd(pid), std::move(parentOutput), std::move(parentInput), capacity));
 }
 
-ChildProcess::ChildProcess(int pid, int processFd, int outputRead, int inputWrite,
+ChildProcess::ChildProcess(int pid, UniqueFd processFd, UniqueFd outputRead, UniqueFd inputWrite,
                            std::size_t capacity)
     : m_pid(pid),
-      m_processFd(processFd),
-      m_outputRead(outputRead),
-      m_inputWrite(inputWrite),
+      m_processFd(std::move(processFd)),
+      m_outputRead(std::move(outputRead)),
+      m_inputWrite(std::move(inputWrite)),
       m_outputCapacity(capacity) {}
 
 ChildProcess::~ChildProcess() {
@@ -234,19 +256,18 @@ ChildProcess::~ChildProcess() {
     WaitStatus ignored;
     TryReap(ignored);
     CloseStreams();
-    if (m_processFd >= 0) ::close(m_processFd);
 }
 
 OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     OutputChunk chunk;
-    if (m_outputRead < 0) {
+    if (!m_outputRead.Valid()) {
         chunk.ended = true;
         return chunk;
     }
     const std::size_t waiting = OutputAvailable();
     if (waiting == 0) {
         // Nothing to read: the pipe has ended when no writer is left.
-        pollfd query{m_outputRead, POLLIN, 0};
+        pollfd query{m_outputRead.Get(), POLLIN, 0};
         chunk.ended =
             ::poll(&query, 1, 0) == 1 && (query.revents & POLLHUP) && !(query.revents & POLLIN);
         return chunk;
@@ -254,7 +275,7 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     if (!buffer || size == 0) return chunk;
     ssize_t got;
     do {
-        got = ::read(m_outputRead, buffer, std::min(size, waiting));
+        got = ::read(m_outputRead.Get(), buffer, std::min(size, waiting));
     } while (got < 0 && errno == EINTR);
     if (got > 0) chunk.bytes = static_cast<std::size_t>(got);
     return chunk;
@@ -262,15 +283,15 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
 
 std::size_t ChildProcess::OutputAvailable() const {
     int waiting = 0;
-    if (m_outputRead < 0 || ::ioctl(m_outputRead, FIONREAD, &waiting) != 0 || waiting < 0) return 0;
+    if (!m_outputRead.Valid() || ::ioctl(m_outputRead.Get(), FIONREAD, &waiting) != 0 ||
+        waiting < 0)
+        return 0;
     return static_cast<std::size_t>(waiting);
 }
 
 void ChildProcess::CloseStreams() noexcept {
-    for (int* fd : {&m_outputRead, &m_inputWrite}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
+    m_outputRead.Reset();
+    m_inputWrite.Reset();
 }
 
 bool ChildProcess::TryReap(WaitStatus& status) {
@@ -316,8 +337,8 @@ WaitStatus ChildProcess::Wait(std::optional<milliseconds> timeout) {
         const steady_clock::duration left = deadline - steady_clock::now();
         if (left <= steady_clock::duration::zero()) return WaitStatus::TimedOut;
         const auto slice = ceil<milliseconds>(left);
-        if (m_processFd >= 0) {
-            pollfd query{m_processFd, POLLIN, 0};
+        if (m_processFd.Valid()) {
+            pollfd query{m_processFd.Get(), POLLIN, 0};
             ::poll(&query, 1,
                    static_cast<int>(std::min<milliseconds::rep>(slice.count(), INT_MAX)));
         } else {

@@ -14,26 +14,12 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return m_fd; }
-    int Release() { return std::exchange(m_fd, -1); }
-
-  private:
-    int m_fd;
-};
 
 RegistryStatus StatusForErrno(int error) {
     return (error == EACCES || error == EPERM || error == EROFS) ? RegistryStatus::AccessDenied
@@ -58,7 +44,7 @@ bool Lock(int fd, int operation) {
 
 // Reads and parses the file; a missing file is an empty registry.
 RegistryStatus Load(const fs::path& file, RegistryTree& tree, std::string& errorText) {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
         if (errno != ENOENT) return Fail(errorText, "cannot open", file, errno);
         tree = RegistryTree();
@@ -101,7 +87,7 @@ bool WriteAll(int fd, std::string_view text) {
 RegistryStatus Store(const fs::path& file, std::string_view text, std::string& errorText) {
     const fs::path temp(file.string() + ".new");
     ::unlink(temp.c_str());  // a leftover of a writer that died; we hold the lock
-    Descriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (fd.Get() < 0) return Fail(errorText, "cannot create", temp, errno);
     struct stat existing {};
     if (::stat(file.c_str(), &existing) == 0) ::fchmod(fd.Get(), existing.st_mode & 07777);
@@ -117,7 +103,7 @@ RegistryStatus Store(const fs::path& file, std::string_view text, std::string& e
     }
     // Make the rename itself durable; failing here loses nothing that is already visible.
     const fs::path directory = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    Descriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
     return RegistryStatus::Ok;
 }
@@ -150,7 +136,7 @@ Registry Registry::Default() {
 RegistryStatus Registry::Read(RegistryTree& tree) const {
     // Without a lock file no writer has been here yet, and where the lock file cannot be opened
     // (a registry we may only read) the atomic replacement still keeps the reading consistent.
-    Descriptor lock(::open(LockPath(m_file).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd lock(::open(LockPath(m_file).c_str(), O_RDONLY | O_CLOEXEC));
     if (lock.Get() >= 0 && !Lock(lock.Get(), LOCK_SH)) {
         return Fail(m_lastErrorText, "cannot lock", LockPath(m_file), errno);
     }
@@ -176,7 +162,7 @@ RegistryStatus Registry::Update(const std::function<RegistryStatus(RegistryTree&
         if (code) return Fail(m_lastErrorText, "cannot create", m_file.parent_path(), code.value());
     }
     const fs::path lockPath = LockPath(m_file);
-    Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    UniqueFd lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (lock.Get() < 0) return Fail(m_lastErrorText, "cannot open", lockPath, errno);
     if (!Lock(lock.Get(), LOCK_EX)) return Fail(m_lastErrorText, "cannot lock", lockPath, errno);
 
