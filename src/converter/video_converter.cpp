@@ -40,7 +40,7 @@ HRESULT ValueOut(T value, T* pVal) {
 CVideoConverter::CVideoConverter()
     : m_pLogger(std::make_unique<logger::CLoggerImpl>()), m_log(m_pLogger.get(), kTag) {
     ++g_liveObjects;
-    if (LogEnabled(6)) Log(6) << L"Enter CVideoConverter::CVideoConverter";
+    MURAVEL_LOG(m_log, kLevelLifetime) << L"Enter CVideoConverter::CVideoConverter";
     m_videoOptions.With([](TOptionsMap& map) {
         map.emplace(kSameVideoQualityOption, std::wstring());
         map.emplace(kAdditionalCmdLineOption, std::wstring());
@@ -49,7 +49,7 @@ CVideoConverter::CVideoConverter()
 }
 
 CVideoConverter::~CVideoConverter() {
-    if (LogEnabled(6)) Log(6) << L"~CVideoConverter";
+    MURAVEL_LOG(m_log, kLevelLifetime) << L"~CVideoConverter";
     m_log = logs::CTaggedLog();
     m_pLogger.reset();
     --g_liveObjects;
@@ -64,9 +64,8 @@ void CVideoConverter::FinalConstruct() {
     try {
         media::GetAvFormatLib();
     } catch (const media::AVException& error) {
-        if (LogEnabled(2))
-            Log(2) << L"Error while registering FFMpeg Libs: "
-                   << std::wstring_view(error.Message());
+        MURAVEL_LOG(m_log, kLevelFailure)
+            << L"Error while registering FFMpeg Libs: " << std::wstring_view(error.Message());
         throw;
     }
 
@@ -265,16 +264,15 @@ HRESULT CVideoConverter::put_Track(LONG newVal) {
 HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
                                               TORVVideoStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
-        if (LogEnabled(4)) Log(4) << L"Set output video format";
-        if (LogEnabled(4))
-            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
-                   << L" index: " << streamOptions.nIndex << L" format type:"
-                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
-                   << streamOptions.nWidth << L"x" << streamOptions.nHeight << L" "
-                   << streamOptions.nBitRate / 1000 << L" Kb/s " << streamOptions.nBitRate << L" "
-                   << streamOptions.dFrameRate << L" fps, pixel format: "
-                   << streamOptions.nPixelFormat << L" native format type: "
-                   << streamOptions.nNativeFormatType;
+        MURAVEL_LOG(m_log, kLevelStep) << L"Set output video format";
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+            << L" index: " << streamOptions.nIndex << L" format type:"
+            << static_cast<std::int32_t>(streamOptions.nFormatType) << L" " << streamOptions.nWidth
+            << L"x" << streamOptions.nHeight << L" " << streamOptions.nBitRate / 1000 << L" Kb/s "
+            << streamOptions.nBitRate << L" " << streamOptions.dFrameRate << L" fps, pixel format: "
+            << streamOptions.nPixelFormat << L" native format type: "
+            << streamOptions.nNativeFormatType;
         if (nInputStreamId < 0) return E_INVALIDARG;
         if (m_outputStreams.video.size() >= kMaxOutputVideoStreams) return E_OUTOFMEMORY;
         if (streamOptions.nFormatType == ORV_VIDEO_FORMAT_UNKNOWN) return S_OK;
@@ -287,15 +285,15 @@ HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
 HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
                                               TORVAudioStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
-        if (LogEnabled(4)) Log(4) << L"Set output audio format";
-        if (LogEnabled(4))
-            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
-                   << L" index: " << streamOptions.nIndex << L"format type: "
-                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
-                   << streamOptions.nBitRate / 1000 << L" Kbt/s "
-                   << streamOptions.nSampleRate / 1000 << L" Khz " << streamOptions.nChannels
-                   << L" ch " << L" sample format: " << streamOptions.nSampleFormat
-                   << L" native format type: " << streamOptions.nNativeFormatType;
+        MURAVEL_LOG(m_log, kLevelStep) << L"Set output audio format";
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+            << L" index: " << streamOptions.nIndex << L"format type: "
+            << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
+            << streamOptions.nBitRate / 1000 << L" Kbt/s " << streamOptions.nSampleRate / 1000
+            << L" Khz " << streamOptions.nChannels << L" ch " << L" sample format: "
+            << streamOptions.nSampleFormat << L" native format type: "
+            << streamOptions.nNativeFormatType;
         if (nInputStreamId < 0) return E_INVALIDARG;
         if (m_outputStreams.audio.size() >= kMaxOutputAudioStreams) return E_OUTOFMEMORY;
         if (streamOptions.nFormatType == ORV_AUDIO_FORMAT_UNKNOWN) return S_OK;
@@ -324,7 +322,7 @@ void CVideoConverter::SetNoOutputAudio() {
 
 HRESULT CVideoConverter::ClearOutputVideoFormats() {
     return ComGuard([&] {
-        if (LogEnabled(4)) Log(4) << L"Clear output video formats";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Clear output video formats";
         m_outputStreams.video.clear();
         SetNoOutputVideo();
         ClearOptionValues(m_videoOptions);
@@ -334,7 +332,7 @@ HRESULT CVideoConverter::ClearOutputVideoFormats() {
 
 HRESULT CVideoConverter::ClearOutputAudioFormats() {
     return ComGuard([&] {
-        if (LogEnabled(4)) Log(4) << L"Clear output audio formats";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Clear output audio formats";
         m_outputStreams.audio.clear();
         SetNoOutputAudio();
         ClearOptionValues(m_audioOptions);
