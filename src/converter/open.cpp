@@ -17,11 +17,11 @@
 namespace {
 
 com::CBstr BstrFromUtf8(std::string_view text) {
-    return com::CBstr(platform::WideToUtf16Lossy(platform::AnsiToWide(text)));
+    return com::CBstr(platform::Utf8ToUtf16Lossy(text));
 }
 
 std::string NarrowFromBstr(const com::CBstr& text) {
-    return platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(text.View()));
+    return platform::Utf16ToUtf8Lossy(text.View());
 }
 
 // The file name without directory and extension, as the default title.
@@ -74,7 +74,7 @@ std::int32_t Clamp32(std::int64_t value) {
 
 std::u16string DefaultCommentText() {
     if (const char* configured = std::getenv("MURAVEL_DEFAULT_COMMENT"))
-        return platform::WideToUtf16Lossy(platform::AnsiToWide(configured));
+        return platform::Utf8ToUtf16Lossy(configured);
     return u"https://muravel.dev";
 }
 
