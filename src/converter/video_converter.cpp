@@ -368,14 +368,11 @@ HRESULT CVideoConverter::SetOptionByType(COptionsHolder& options, EExtendedType 
     const std::u16string_view name = aType == CMD_SAME_QUALITY
                                          ? std::u16string_view(u"SAME_VIDEO_QUALITY")
                                          : std::u16string_view(u"FFMPEG_ADDITIONAL_CMD_LINE");
-    com::CBstr bstrName;
-    try {
-        bstrName = com::CBstr(name);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return SetOptionByName(options, bstrName.Get(), bstrValue, unsupportedCode,
-                           pnInternalErrorCode);
+    return ComGuard([&] {
+        const com::CBstr bstrName(name);
+        return SetOptionByName(options, bstrName.Get(), bstrValue, unsupportedCode,
+                               pnInternalErrorCode);
+    });
 }
 
 HRESULT CVideoConverter::SetExtendedVideoOptions(BSTR bstrName, BSTR bstrValue,
