@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "com/com_guard.h"
 #include "com/name_compare.h"
 #include "com/record_info.h"
 #include "com/variant_functions.h"
@@ -262,36 +263,39 @@ HRESULT InvokeMember(const TInterfaceDesc& face, const TDispatchRules& rules, vo
     }
     if (params->cArgs != expected || member->paramCount > kMaxParams) return DISP_E_BADPARAMCOUNT;
 
-    CArguments args;
-    UINT position = 0;  // of the next argument, in declaration order
-    for (unsigned i = 0; i < member->paramCount; ++i) {
-        const TParamDesc& param = member->params[i];
-        HRESULT hr;
-        UINT index = 0;
-        if (param.direction == EParamDirection::kOutRetval) {
-            hr = args.PrepareResult(i, param);
-        } else {
-            index = params->cArgs - 1 - position++;
-            VARIANT& given = params->rgvarg[index];
-            hr = param.direction == EParamDirection::kIn ? args.PrepareIn(i, param, given)
-                                                         : args.PrepareOut(i, param, given);
+    // Preparing the arguments allocates (converted text, records) and so may throw.
+    return ComGuard([&]() -> HRESULT {
+        CArguments args;
+        UINT position = 0;  // of the next argument, in declaration order
+        for (unsigned i = 0; i < member->paramCount; ++i) {
+            const TParamDesc& param = member->params[i];
+            HRESULT hr;
+            UINT index = 0;
+            if (param.direction == EParamDirection::kOutRetval) {
+                hr = args.PrepareResult(i, param);
+            } else {
+                index = params->cArgs - 1 - position++;
+                VARIANT& given = params->rgvarg[index];
+                hr = param.direction == EParamDirection::kIn ? args.PrepareIn(i, param, given)
+                                                             : args.PrepareOut(i, param, given);
+            }
+            if (hr == E_OUTOFMEMORY) return hr;
+            if (FAILED(hr)) {
+                if (param.direction == EParamDirection::kOutRetval) return hr;
+                if (argErr) *argErr = index;
+                return DISP_E_TYPEMISMATCH;
+            }
         }
-        if (hr == E_OUTOFMEMORY) return hr;
-        if (FAILED(hr)) {
-            if (param.direction == EParamDirection::kOutRetval) return hr;
-            if (argErr) *argErr = index;
-            return DISP_E_TYPEMISMATCH;
-        }
-    }
 
-    const HRESULT hr = member->call(object, args.Values());
-    if (FAILED(hr)) return hr;
-    args.WriteBack(member->paramCount);
-    if (result) {
-        VariantInit(result);
-        if (retval >= 0) args.TakeResult(static_cast<unsigned>(retval), result);
-    }
-    return hr;
+        const HRESULT hr = member->call(object, args.Values());
+        if (FAILED(hr)) return hr;
+        args.WriteBack(member->paramCount);
+        if (result) {
+            VariantInit(result);
+            if (retval >= 0) args.TakeResult(static_cast<unsigned>(retval), result);
+        }
+        return hr;
+    });
 }
 
 }  // namespace com

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "com/bstr.h"
+#include "com/com_guard.h"
 #include "com/name_compare.h"
 #include "com/variant_functions.h"
 
@@ -53,20 +54,22 @@ class CRecordInfo final : public IRecordInfo {
     HRESULT STDMETHODCALLTYPE RecordCopy(void* pvExisting, void* pvNew) override {
         if (!pvExisting || !pvNew) return E_INVALIDARG;
         if (pvExisting == pvNew) return S_OK;
-        RecordClear(pvNew);
-        std::memcpy(pvNew, pvExisting, m_record.size);
-        for (const TFieldDesc& field : Fields()) {
-            if (field.type != VT_BSTR) continue;
-            BSTR& text = *static_cast<BSTR*>(At(pvNew, field));
-            if (!text) continue;
-            text =
-                SysAllocStringByteLen(reinterpret_cast<const char*>(text), SysStringByteLen(text));
-            if (!text) {
-                RecordClear(pvNew);
-                return E_OUTOFMEMORY;
+        return ComGuard([&]() -> HRESULT {
+            RecordClear(pvNew);
+            std::memcpy(pvNew, pvExisting, m_record.size);
+            for (const TFieldDesc& field : Fields()) {
+                if (field.type != VT_BSTR) continue;
+                BSTR& text = *static_cast<BSTR*>(At(pvNew, field));
+                if (!text) continue;
+                text = SysAllocStringByteLen(reinterpret_cast<const char*>(text),
+                                             SysStringByteLen(text));
+                if (!text) {
+                    RecordClear(pvNew);
+                    return E_OUTOFMEMORY;
+                }
             }
-        }
-        return S_OK;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetGuid(GUID* pguid) override {
@@ -77,8 +80,10 @@ class CRecordInfo final : public IRecordInfo {
 
     HRESULT STDMETHODCALLTYPE GetName(BSTR* pbstrName) override {
         if (!pbstrName) return E_INVALIDARG;
-        *pbstrName = SysAllocString(m_record.name);
-        return *pbstrName || !m_record.name ? S_OK : E_OUTOFMEMORY;
+        return ComGuard([&]() -> HRESULT {
+            *pbstrName = SysAllocString(m_record.name);
+            return *pbstrName || !m_record.name ? S_OK : E_OUTOFMEMORY;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetSize(ULONG* pcbSize) override {
@@ -94,10 +99,12 @@ class CRecordInfo final : public IRecordInfo {
 
     HRESULT STDMETHODCALLTYPE GetField(void* pvData, LPCOLESTR szFieldName,
                                        VARIANT* pvarField) override {
-        VARIANT view;
-        const HRESULT hr = GetFieldNoCopy(pvData, szFieldName, &view, nullptr);
-        if (FAILED(hr)) return hr;
-        return VariantCopyInd(pvarField, &view);
+        return ComGuard([&]() -> HRESULT {
+            VARIANT view;
+            const HRESULT hr = GetFieldNoCopy(pvData, szFieldName, &view, nullptr);
+            if (FAILED(hr)) return hr;
+            return VariantCopyInd(pvarField, &view);
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetFieldNoCopy(void* pvData, LPCOLESTR szFieldName,
@@ -117,27 +124,29 @@ class CRecordInfo final : public IRecordInfo {
                                        VARIANT* pvarField) override {
         if (!pvData || !szFieldName || !pvarField) return E_INVALIDARG;
         if (wFlags != INVOKE_PROPERTYPUT) return E_INVALIDARG;
-        const TFieldDesc* field = Find(szFieldName);
-        if (!field) return DISP_E_UNKNOWNNAME;
-        if (!Handled(*field)) return DISP_E_BADVARTYPE;
-        VARIANT value;
-        VariantInit(&value);
-        const HRESULT hr = VariantChangeType(&value, pvarField, 0, field->type);
-        if (FAILED(hr)) return hr;
-        void* target = At(pvData, *field);
-        switch (field->type) {
-            case VT_I4:
-                std::memcpy(target, &value.lVal, sizeof(LONG));
-                break;
-            case VT_R8:
-                std::memcpy(target, &value.dblVal, sizeof(DOUBLE));
-                break;
-            case VT_BSTR:
-                SysFreeString(*static_cast<BSTR*>(target));
-                *static_cast<BSTR*>(target) = value.bstrVal;  // the record takes it over
-                break;
-        }
-        return S_OK;
+        return ComGuard([&]() -> HRESULT {
+            const TFieldDesc* field = Find(szFieldName);
+            if (!field) return DISP_E_UNKNOWNNAME;
+            if (!Handled(*field)) return DISP_E_BADVARTYPE;
+            VARIANT value;
+            VariantInit(&value);
+            const HRESULT hr = VariantChangeType(&value, pvarField, 0, field->type);
+            if (FAILED(hr)) return hr;
+            void* target = At(pvData, *field);
+            switch (field->type) {
+                case VT_I4:
+                    std::memcpy(target, &value.lVal, sizeof(LONG));
+                    break;
+                case VT_R8:
+                    std::memcpy(target, &value.dblVal, sizeof(DOUBLE));
+                    break;
+                case VT_BSTR:
+                    SysFreeString(*static_cast<BSTR*>(target));
+                    *static_cast<BSTR*>(target) = value.bstrVal;  // the record takes it over
+                    break;
+            }
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE PutFieldNoCopy(ULONG, void*, LPCOLESTR, VARIANT*) override {
@@ -150,16 +159,19 @@ class CRecordInfo final : public IRecordInfo {
             *pcNames = m_record.fieldCount;
             return S_OK;
         }
-        const ULONG count = *pcNames < m_record.fieldCount ? *pcNames : m_record.fieldCount;
-        for (ULONG i = 0; i < count; ++i) {
-            rgBstrNames[i] = SysAllocString(m_record.fields[i].name);
-            if (!rgBstrNames[i]) {
-                for (ULONG j = 0; j < i; ++j) SysFreeString(std::exchange(rgBstrNames[j], nullptr));
-                return E_OUTOFMEMORY;
+        return ComGuard([&]() -> HRESULT {
+            const ULONG count = *pcNames < m_record.fieldCount ? *pcNames : m_record.fieldCount;
+            for (ULONG i = 0; i < count; ++i) {
+                rgBstrNames[i] = SysAllocString(m_record.fields[i].name);
+                if (!rgBstrNames[i]) {
+                    for (ULONG j = 0; j < i; ++j)
+                        SysFreeString(std::exchange(rgBstrNames[j], nullptr));
+                    return E_OUTOFMEMORY;
+                }
             }
-        }
-        *pcNames = count;
-        return S_OK;
+            *pcNames = count;
+            return S_OK;
+        });
     }
 
     BOOL STDMETHODCALLTYPE IsMatchingType(IRecordInfo* pRecordInfo) override {
@@ -179,15 +191,17 @@ class CRecordInfo final : public IRecordInfo {
     HRESULT STDMETHODCALLTYPE RecordCreateCopy(void* pvSource, void** ppvDest) override {
         if (!pvSource || !ppvDest) return E_INVALIDARG;
         *ppvDest = nullptr;
-        void* copy = RecordCreate();
-        if (!copy) return E_OUTOFMEMORY;
-        const HRESULT hr = RecordCopy(pvSource, copy);
-        if (FAILED(hr)) {
-            std::free(copy);
-            return hr;
-        }
-        *ppvDest = copy;
-        return S_OK;
+        return ComGuard([&]() -> HRESULT {
+            void* copy = RecordCreate();
+            if (!copy) return E_OUTOFMEMORY;
+            const HRESULT hr = RecordCopy(pvSource, copy);
+            if (FAILED(hr)) {
+                std::free(copy);
+                return hr;
+            }
+            *ppvDest = copy;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE RecordDestroy(void* pvRecord) override {

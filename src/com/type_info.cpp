@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "com/bstr.h"
+#include "com/com_guard.h"
 #include "com/type_info_impl.h"
 
 namespace com {
@@ -58,12 +59,14 @@ HRESULT CTypeInfoBase::GetNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxName
     *pcNames = 0;
     const char16_t* name = nullptr;
     const char16_t* help = nullptr;
-    if (!MemberDocumentation(memid, &name, &help)) return TYPE_E_ELEMENTNOTFOUND;
-    if (cMaxNames == 0) return S_OK;
-    rgBstrNames[0] = AllocText(name);
-    if (!rgBstrNames[0]) return E_OUTOFMEMORY;
-    *pcNames = 1;
-    return S_OK;
+    return ComGuard([&]() -> HRESULT {
+        if (!MemberDocumentation(memid, &name, &help)) return TYPE_E_ELEMENTNOTFOUND;
+        if (cMaxNames == 0) return S_OK;
+        rgBstrNames[0] = AllocText(name);
+        if (!rgBstrNames[0]) return E_OUTOFMEMORY;
+        *pcNames = 1;
+        return S_OK;
+    });
 }
 
 HRESULT CTypeInfoBase::GetRefTypeOfImplType(UINT, HREFTYPE* pRefType) {
@@ -92,26 +95,28 @@ bool CTypeInfoBase::MemberDocumentation(MEMBERID, const char16_t**, const char16
 
 HRESULT CTypeInfoBase::GetDocumentation(MEMBERID memid, BSTR* pBstrName, BSTR* pBstrDocString,
                                         DWORD* pdwHelpContext, BSTR* pBstrHelpFile) {
-    const char16_t* name = nullptr;
-    const char16_t* help = nullptr;
-    if (memid == MEMBERID_NIL) {
-        name = TypeName();
-        help = TypeHelpString();
-    } else if (!MemberDocumentation(memid, &name, &help)) {
-        return TYPE_E_ELEMENTNOTFOUND;
-    }
-    BSTR nameCopy = nullptr;
-    BSTR helpCopy = nullptr;
-    if ((pBstrName && name && !(nameCopy = AllocText(name))) ||
-        (pBstrDocString && help && !(helpCopy = AllocText(help)))) {
-        SysFreeString(nameCopy);
-        return E_OUTOFMEMORY;
-    }
-    if (pBstrName) *pBstrName = nameCopy;
-    if (pBstrDocString) *pBstrDocString = helpCopy;
-    if (pdwHelpContext) *pdwHelpContext = 0;
-    if (pBstrHelpFile) *pBstrHelpFile = nullptr;
-    return S_OK;
+    return ComGuard([&]() -> HRESULT {
+        const char16_t* name = nullptr;
+        const char16_t* help = nullptr;
+        if (memid == MEMBERID_NIL) {
+            name = TypeName();
+            help = TypeHelpString();
+        } else if (!MemberDocumentation(memid, &name, &help)) {
+            return TYPE_E_ELEMENTNOTFOUND;
+        }
+        BSTR nameCopy = nullptr;
+        BSTR helpCopy = nullptr;
+        if ((pBstrName && name && !(nameCopy = AllocText(name))) ||
+            (pBstrDocString && help && !(helpCopy = AllocText(help)))) {
+            SysFreeString(nameCopy);
+            return E_OUTOFMEMORY;
+        }
+        if (pBstrName) *pBstrName = nameCopy;
+        if (pBstrDocString) *pBstrDocString = helpCopy;
+        if (pdwHelpContext) *pdwHelpContext = 0;
+        if (pBstrHelpFile) *pBstrHelpFile = nullptr;
+        return S_OK;
+    });
 }
 
 HRESULT CTypeInfoBase::GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) { return E_NOTIMPL; }
@@ -237,29 +242,38 @@ HRESULT HandOut(CTypeInfoBase* type, ITypeInfo** info) {
 
 }  // namespace detail
 
+// The library's type information is built on first use, so each of these may fail for memory.
+
 HRESULT GetInterfaceTypeInfo(const TLibraryDesc& library, const IID& iid, ITypeInfo** info) {
     if (!info) return E_POINTER;
-    const detail::CLibraryInfo& types = detail::LibraryInfo(library);
-    for (unsigned i = 0; i < library.interfaceCount; ++i)
-        if (*library.interfaces[i]->iid == iid) return detail::HandOut(types.At(i), info);
     *info = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;
+    return ComGuard([&]() -> HRESULT {
+        const detail::CLibraryInfo& types = detail::LibraryInfo(library);
+        for (unsigned i = 0; i < library.interfaceCount; ++i)
+            if (*library.interfaces[i]->iid == iid) return detail::HandOut(types.At(i), info);
+        return TYPE_E_ELEMENTNOTFOUND;
+    });
 }
 
 HRESULT GetClassTypeInfo(const TLibraryDesc& library, ITypeInfo** info) {
     if (!info) return E_POINTER;
-    const detail::CLibraryInfo& types = detail::LibraryInfo(library);
-    return detail::HandOut(types.At(types.ClassRef()), info);
+    *info = nullptr;
+    return ComGuard([&] {
+        const detail::CLibraryInfo& types = detail::LibraryInfo(library);
+        return detail::HandOut(types.At(types.ClassRef()), info);
+    });
 }
 
 HRESULT GetRecordTypeInfo(const TLibraryDesc& library, const GUID& guid, ITypeInfo** info) {
     if (!info) return E_POINTER;
-    const detail::CLibraryInfo& types = detail::LibraryInfo(library);
-    for (unsigned i = 0; i < library.recordCount; ++i)
-        if (*library.records[i]->guid == guid)
-            return detail::HandOut(types.At(types.RecordRef(library.records[i])), info);
     *info = nullptr;
-    return TYPE_E_ELEMENTNOTFOUND;
+    return ComGuard([&]() -> HRESULT {
+        const detail::CLibraryInfo& types = detail::LibraryInfo(library);
+        for (unsigned i = 0; i < library.recordCount; ++i)
+            if (*library.records[i]->guid == guid)
+                return detail::HandOut(types.At(types.RecordRef(library.records[i])), info);
+        return TYPE_E_ELEMENTNOTFOUND;
+    });
 }
 
 }  // namespace com

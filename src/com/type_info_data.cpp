@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "com/com_guard.h"
 #include "com/type_info_impl.h"
 
 namespace com::detail {
@@ -54,15 +55,17 @@ class CRecordTypeInfo final : public CDataTypeInfo {
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** ppTypeAttr) override {
         if (!ppTypeAttr) return E_INVALIDARG;
-        TYPEATTR* attr = NewTypeAttr(TKIND_RECORD, *m_record.guid);
-        attr->cbSizeInstance = static_cast<ULONG>(m_record.size);
-        attr->cVars = static_cast<WORD>(m_record.fieldCount);
-        WORD alignment = 1;
-        for (unsigned i = 0; i < m_record.fieldCount; ++i)
-            alignment = std::max<WORD>(alignment, m_record.fields[i].type == VT_R8 ? 8 : 4);
-        attr->cbAlignment = alignment;
-        *ppTypeAttr = attr;
-        return S_OK;
+        return ComGuard([&] {
+            TYPEATTR* attr = NewTypeAttr(TKIND_RECORD, *m_record.guid);
+            attr->cbSizeInstance = static_cast<ULONG>(m_record.size);
+            attr->cVars = static_cast<WORD>(m_record.fieldCount);
+            WORD alignment = 1;
+            for (unsigned i = 0; i < m_record.fieldCount; ++i)
+                alignment = std::max<WORD>(alignment, m_record.fields[i].type == VT_R8 ? 8 : 4);
+            attr->cbAlignment = alignment;
+            *ppTypeAttr = attr;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC** ppVarDesc) override {
@@ -70,11 +73,14 @@ class CRecordTypeInfo final : public CDataTypeInfo {
         *ppVarDesc = nullptr;
         if (index >= m_record.fieldCount) return TYPE_E_ELEMENTNOTFOUND;
         const TFieldDesc& field = m_record.fields[index];
-        TVarDescBlock* block = NewVarDesc(index, VAR_PERINSTANCE);
-        block->desc.oInst = static_cast<ULONG>(field.offset);
-        block->desc.elemdescVar.tdesc = m_library.ValueType(field.type, nullptr, field.enumName);
-        *ppVarDesc = &block->desc;
-        return S_OK;
+        return ComGuard([&] {
+            TVarDescBlock* block = NewVarDesc(index, VAR_PERINSTANCE);
+            block->desc.oInst = static_cast<ULONG>(field.offset);
+            block->desc.elemdescVar.tdesc =
+                m_library.ValueType(field.type, nullptr, field.enumName);
+            *ppVarDesc = &block->desc;
+            return S_OK;
+        });
     }
 
   protected:
@@ -96,25 +102,29 @@ class CEnumTypeInfo final : public CDataTypeInfo {
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** ppTypeAttr) override {
         if (!ppTypeAttr) return E_INVALIDARG;
-        TYPEATTR* attr = NewTypeAttr(TKIND_ENUM, GUID_NULL);
-        attr->cbSizeInstance = 4;
-        attr->cVars = static_cast<WORD>(m_enum.memberCount);
-        attr->cbAlignment = 4;
-        *ppTypeAttr = attr;
-        return S_OK;
+        return ComGuard([&] {
+            TYPEATTR* attr = NewTypeAttr(TKIND_ENUM, GUID_NULL);
+            attr->cbSizeInstance = 4;
+            attr->cVars = static_cast<WORD>(m_enum.memberCount);
+            attr->cbAlignment = 4;
+            *ppTypeAttr = attr;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC** ppVarDesc) override {
         if (!ppVarDesc) return E_INVALIDARG;
         *ppVarDesc = nullptr;
         if (index >= m_enum.memberCount) return TYPE_E_ELEMENTNOTFOUND;
-        TVarDescBlock* block = NewVarDesc(index, VAR_CONST);
-        block->value.vt = VT_I4;
-        block->value.lVal = m_enum.members[index].value;
-        block->desc.lpvarValue = &block->value;
-        block->desc.elemdescVar.tdesc.vt = VT_I4;
-        *ppVarDesc = &block->desc;
-        return S_OK;
+        return ComGuard([&] {
+            TVarDescBlock* block = NewVarDesc(index, VAR_CONST);
+            block->value.vt = VT_I4;
+            block->value.lVal = m_enum.members[index].value;
+            block->desc.lpvarValue = &block->value;
+            block->desc.elemdescVar.tdesc.vt = VT_I4;
+            *ppVarDesc = &block->desc;
+            return S_OK;
+        });
     }
 
   protected:
@@ -135,13 +145,15 @@ class CClassTypeInfo final : public CTypeInfoBase {
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** ppTypeAttr) override {
         if (!ppTypeAttr) return E_INVALIDARG;
-        TYPEATTR* attr = NewTypeAttr(TKIND_COCLASS, *Desc().clsid);
-        attr->cbSizeInstance = sizeof(void*);
-        attr->cImplTypes = static_cast<WORD>(Desc().coclassInterfaceCount);
-        attr->cbAlignment = alignof(void*);
-        attr->wTypeFlags = TYPEFLAG_FCANCREATE;
-        *ppTypeAttr = attr;
-        return S_OK;
+        return ComGuard([&] {
+            TYPEATTR* attr = NewTypeAttr(TKIND_COCLASS, *Desc().clsid);
+            attr->cbSizeInstance = sizeof(void*);
+            attr->cImplTypes = static_cast<WORD>(Desc().coclassInterfaceCount);
+            attr->cbAlignment = alignof(void*);
+            attr->wTypeFlags = TYPEFLAG_FCANCREATE;
+            *ppTypeAttr = attr;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, HREFTYPE* pRefType) override {

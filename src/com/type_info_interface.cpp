@@ -1,9 +1,11 @@
 // The type information of a dual interface: its flattened dispatch view (base members first).
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 
 #include "com/bstr.h"
+#include "com/com_guard.h"
 #include "com/dispatch.h"
 #include "com/type_info_impl.h"
 
@@ -52,48 +54,23 @@ class CInterfaceTypeInfo final : public CTypeInfoBase {
 
     HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** ppTypeAttr) override {
         if (!ppTypeAttr) return E_INVALIDARG;
-        TYPEATTR* attr = NewTypeAttr(TKIND_DISPATCH, *m_face.iid);
-        attr->cbSizeInstance = sizeof(void*);
-        attr->cFuncs = static_cast<WORD>(m_members.size());
-        attr->cbSizeVft = static_cast<WORD>(VtableSlots() * sizeof(void*));
-        attr->cbAlignment = alignof(void*);
-        attr->wTypeFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
-        *ppTypeAttr = attr;
-        return S_OK;
+        return ComGuard([&] {
+            TYPEATTR* attr = NewTypeAttr(TKIND_DISPATCH, *m_face.iid);
+            attr->cbSizeInstance = sizeof(void*);
+            attr->cFuncs = static_cast<WORD>(m_members.size());
+            attr->cbSizeVft = static_cast<WORD>(VtableSlots() * sizeof(void*));
+            attr->cbAlignment = alignof(void*);
+            attr->wTypeFlags = TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE;
+            *ppTypeAttr = attr;
+            return S_OK;
+        });
     }
 
     HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** ppFuncDesc) override {
         if (!ppFuncDesc) return E_INVALIDARG;
         *ppFuncDesc = nullptr;
         if (index >= m_members.size()) return TYPE_E_ELEMENTNOTFOUND;
-        const TMemberDesc& m = *m_members[index];
-        auto* block = new TFuncDescBlock{};
-        block->params = m.paramCount ? new ELEMDESC[m.paramCount]{} : nullptr;
-        block->pointees = m.paramCount ? new TYPEDESC[m.paramCount]{} : nullptr;
-        for (unsigned i = 0; i < m.paramCount; ++i) {
-            const TParamDesc& p = m.params[i];
-            ELEMDESC& elem = block->params[i];
-            const TYPEDESC value = m_library.ValueType(p.type, p.record, p.enumName);
-            if (p.direction == EParamDirection::kIn) {
-                elem.tdesc = value;
-            } else {
-                block->pointees[i] = value;
-                elem.tdesc.vt = VT_PTR;
-                elem.tdesc.lptdesc = &block->pointees[i];
-            }
-            elem.paramdesc.wParamFlags = ParamFlags(p.direction);
-        }
-        FUNCDESC& desc = block->desc;
-        desc.memid = m.dispid;
-        desc.lprgelemdescParam = block->params;
-        desc.funckind = FUNC_DISPATCH;
-        desc.invkind = InvokeKind(m.kind);
-        desc.callconv = CC_STDCALL;
-        desc.cParams = static_cast<SHORT>(m.paramCount);
-        desc.oVft = static_cast<SHORT>(m.slot * sizeof(void*));
-        desc.elemdescFunc.tdesc.vt = VT_HRESULT;
-        *ppFuncDesc = &desc;
-        return S_OK;
+        return ComGuard([&] { return NewFuncDesc(*m_members[index], ppFuncDesc); });
     }
 
     void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC* pFuncDesc) override {
@@ -109,24 +86,7 @@ class CInterfaceTypeInfo final : public CTypeInfoBase {
                                        UINT* pcNames) override {
         if (!rgBstrNames || !pcNames) return E_INVALIDARG;
         *pcNames = 0;
-        const TMemberDesc* m = Find(memid);
-        if (!m) return TYPE_E_ELEMENTNOTFOUND;
-        UINT count = 0;
-        auto put = [&](const char16_t* name) {
-            if (!name || count >= cMaxNames) return true;
-            rgBstrNames[count] = SysAllocString(name);
-            if (!rgBstrNames[count]) return false;
-            ++count;
-            return true;
-        };
-        bool ok = put(m->name);
-        for (unsigned i = 0; ok && i < m->paramCount; ++i) ok = put(m->params[i].name);
-        if (!ok) {
-            while (count > 0) SysFreeString(rgBstrNames[--count]);
-            return E_OUTOFMEMORY;
-        }
-        *pcNames = count;
-        return S_OK;
+        return ComGuard([&] { return MemberNames(memid, rgBstrNames, cMaxNames, pcNames); });
     }
 
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames,
@@ -157,6 +117,63 @@ class CInterfaceTypeInfo final : public CTypeInfoBase {
     }
 
   private:
+    // The FUNCDESC of `m`, all of it or nothing: a failed allocation throws and frees what was
+    // already taken.
+    HRESULT NewFuncDesc(const TMemberDesc& m, FUNCDESC** ppFuncDesc) const {
+        auto block = std::make_unique<TFuncDescBlock>();
+        std::unique_ptr<ELEMDESC[]> params(m.paramCount ? new ELEMDESC[m.paramCount]{} : nullptr);
+        std::unique_ptr<TYPEDESC[]> pointees(m.paramCount ? new TYPEDESC[m.paramCount]{} : nullptr);
+        block->params = params.get();
+        block->pointees = pointees.get();
+        for (unsigned i = 0; i < m.paramCount; ++i) {
+            const TParamDesc& p = m.params[i];
+            ELEMDESC& elem = block->params[i];
+            const TYPEDESC value = m_library.ValueType(p.type, p.record, p.enumName);
+            if (p.direction == EParamDirection::kIn) {
+                elem.tdesc = value;
+            } else {
+                block->pointees[i] = value;
+                elem.tdesc.vt = VT_PTR;
+                elem.tdesc.lptdesc = &block->pointees[i];
+            }
+            elem.paramdesc.wParamFlags = ParamFlags(p.direction);
+        }
+        FUNCDESC& desc = block->desc;
+        desc.memid = m.dispid;
+        desc.lprgelemdescParam = block->params;
+        desc.funckind = FUNC_DISPATCH;
+        desc.invkind = InvokeKind(m.kind);
+        desc.callconv = CC_STDCALL;
+        desc.cParams = static_cast<SHORT>(m.paramCount);
+        desc.oVft = static_cast<SHORT>(m.slot * sizeof(void*));
+        desc.elemdescFunc.tdesc.vt = VT_HRESULT;
+        params.release();  // the block owns them from here on
+        pointees.release();
+        *ppFuncDesc = &block.release()->desc;
+        return S_OK;
+    }
+
+    HRESULT MemberNames(MEMBERID memid, BSTR* rgBstrNames, UINT cMaxNames, UINT* pcNames) const {
+        const TMemberDesc* m = Find(memid);
+        if (!m) return TYPE_E_ELEMENTNOTFOUND;
+        UINT count = 0;
+        auto put = [&](const char16_t* name) {
+            if (!name || count >= cMaxNames) return true;
+            rgBstrNames[count] = SysAllocString(name);
+            if (!rgBstrNames[count]) return false;
+            ++count;
+            return true;
+        };
+        bool ok = put(m->name);
+        for (unsigned i = 0; ok && i < m->paramCount; ++i) ok = put(m->params[i].name);
+        if (!ok) {
+            while (count > 0) SysFreeString(rgBstrNames[--count]);
+            return E_OUTOFMEMORY;
+        }
+        *pcNames = count;
+        return S_OK;
+    }
+
     static TDispatchRules Rules() {
         TDispatchRules rules;
         rules.includeBase = true;

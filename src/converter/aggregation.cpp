@@ -1,9 +1,9 @@
 // Creation of converter objects, plain or inside an outer object, and the IUnknown of their faces.
 #include "converter/aggregation.h"
 
-#include <new>
 #include <utility>
 
+#include "com/com_guard.h"
 #include "converter/video_converter.h"
 
 HRESULT CVideoConverter::CreateInstance(REFIID iid, void** ppv) {
@@ -17,26 +17,21 @@ HRESULT CVideoConverter::CreateInstance(IUnknown* outer, REFIID iid, void** ppv,
     // An aggregated object can only hand its own IUnknown to the outer one.
     if (outer && !(iid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
     CVideoConverter* object = nullptr;
-    try {
+    HRESULT hr = ComGuard([&] {
         object = new CVideoConverter();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
     object->m_pOuterUnknown = outer;
     object->m_lifetimeToken = std::move(lifetimeToken);
     // Held while FinalConstruct runs, so that nothing it does can end the object early.
     object->InternalAddRef();
-    HRESULT hr = S_OK;
-    try {
+    // Short of memory, E_OUTOFMEMORY; the media libraries not bound (AVException), or any other
+    // failure, E_FAIL.
+    hr = ComGuard([&] {
         object->FinalConstruct();
-    } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
-    } catch (...) {
-        // The media libraries could not be bound (AVException), or any other failure.
-        hr = E_FAIL;
-    }
+        return S_OK;
+    });
     if (FAILED(hr)) {
         // Not handed out: destroyed without FinalRelease, as a failed construction.
         delete object;

@@ -17,11 +17,11 @@
 namespace {
 
 com::CBstr BstrFromUtf8(std::string_view text) {
-    return com::CBstr(platform::WideToUtf16Lossy(platform::AnsiToWide(text)));
+    return com::CBstr(platform::Utf8ToUtf16Lossy(text));
 }
 
 std::string NarrowFromBstr(const com::CBstr& text) {
-    return platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(text.View()));
+    return platform::Utf16ToUtf8Lossy(text.View());
 }
 
 // The file name without directory and extension, as the default title.
@@ -74,7 +74,7 @@ std::int32_t Clamp32(std::int64_t value) {
 
 std::u16string DefaultCommentText() {
     if (const char* configured = std::getenv("MURAVEL_DEFAULT_COMMENT"))
-        return platform::WideToUtf16Lossy(platform::AnsiToWide(configured));
+        return platform::Utf8ToUtf16Lossy(configured);
     return u"https://muravel.dev";
 }
 
@@ -91,7 +91,7 @@ HRESULT CVideoConverter::Open(BSTR inFileName) {
         try {
             return OpenInput(inFileName);
         } catch (const media::AVException& error) {
-            if (LogEnabled(2)) Log(2) << L"Open. " << std::wstring_view(error.Message());
+            MURAVEL_LOG(m_log, kLevelFailure) << L"Open. " << std::wstring_view(error.Message());
             ResetInputInfo();
             m_lastError.Set(ORV_CONVERTER_ERROR_DECODE_FAILED);
             return E_FAIL;
@@ -102,7 +102,7 @@ HRESULT CVideoConverter::Open(BSTR inFileName) {
 HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     if (m_pRoad) m_pRoad->ConversionState().Set(TConversionState::kIdle);
     const std::u16string_view name = com::BstrView(inFileName);
-    if (LogEnabled(4)) Log(4) << kComponentVersionText << L" In Open " << name;
+    MURAVEL_LOG(m_log, kLevelStep) << kComponentVersionText << L" In Open " << name;
 
     ResetInputInfo();
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
@@ -116,7 +116,7 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     m_nTrack = 0;
 
     if (!inFileName) {
-        if (LogEnabled(4)) Log(4) << L"inFileName == NULL\r\n";
+        MURAVEL_LOG(m_log, kLevelStep) << L"inFileName == NULL\r\n";
         m_lastError.Set(ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE);
         return S_OK;
     }
@@ -125,7 +125,7 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     // The name must be terminated where its length says: a BSTR may hold zero characters.
     const std::u16string terminatedName(name);
     if (input.OpenFile(terminatedName.c_str()) != S_OK) {
-        if (LogEnabled(4)) Log(4) << L"Open. Error File Format\r\n";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Open. Error File Format\r\n";
         input.CloseFile();
         m_lastError.Set(ORV_CONVERTER_ERROR_DECODE_FAILED);
         return E_FAIL;
@@ -138,7 +138,7 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     m_dDuration = static_cast<double>(context->duration) / 1000000.0;
     if (m_dDuration < 0.0) {
         m_dDuration = -1.0;
-        if (LogEnabled(4)) Log(4) << L"Open. Duration was fixed to '-1'.";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Open. Duration was fixed to '-1'.";
     }
 
     const int bestVideo =
@@ -228,30 +228,28 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
 
     if (IsUnsupportedCodec(m_bstrOriginalVideoCodec) ||
         IsUnsupportedCodec(m_bstrOriginalAudioCodec)) {
-        if (LogEnabled(4))
-            Log(4) << L"Unsupported codec(s) detected: " << m_bstrOriginalVideoCodec.View()
-                   << m_bstrOriginalAudioCodec.View();
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"Unsupported codec(s) detected: " << m_bstrOriginalVideoCodec.View()
+            << m_bstrOriginalAudioCodec.View();
         ResetInputInfo();
         m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
         return S_OK;
     }
 
-    if (LogEnabled(4))
-        Log(4) << L"File format: " << m_bstrOriginalFileFormat.View() << L" (" << m_dDuration
-               << L" s)";
-    if (LogEnabled(4))
-        Log(4) << L"Video codec: [" << m_bstrOriginalVideoCodec.View() << L"] "
-               << m_nOriginalVideoBitrate / 1000.0 << L" Kbit/s " << m_nOriginalVideoWidth << L"x"
-               << m_nOriginalVideoHeight << L" " << m_dOriginalVideoFrameRate << L" fps";
-    if (LogEnabled(4))
-        Log(4) << L"Audio codec: [" << m_bstrOriginalAudioCodec.View() << L"] "
-               << m_nOriginalAudioBitrate / 1000.0 << L" Kbit/s "
-               << m_nOriginalAudioSampleRate / 1000.0 << L" KHz " << m_nOriginalAudioChannels
-               << L" ch";
-    if (LogEnabled(4))
-        Log(4) << L"Title: " << m_bstrTitle.View() << L" Artist: " << m_bstrArtist.View()
-               << L" Year: " << m_nYear << L" Track: " << m_nTrack;
-    if (LogEnabled(4)) Log(4) << L"Out Open = S_OK";
+    MURAVEL_LOG(m_log, kLevelStep)
+        << L"File format: " << m_bstrOriginalFileFormat.View() << L" (" << m_dDuration << L" s)";
+    MURAVEL_LOG(m_log, kLevelStep)
+        << L"Video codec: [" << m_bstrOriginalVideoCodec.View() << L"] "
+        << m_nOriginalVideoBitrate / 1000.0 << L" Kbit/s " << m_nOriginalVideoWidth << L"x"
+        << m_nOriginalVideoHeight << L" " << m_dOriginalVideoFrameRate << L" fps";
+    MURAVEL_LOG(m_log, kLevelStep)
+        << L"Audio codec: [" << m_bstrOriginalAudioCodec.View() << L"] "
+        << m_nOriginalAudioBitrate / 1000.0 << L" Kbit/s " << m_nOriginalAudioSampleRate / 1000.0
+        << L" KHz " << m_nOriginalAudioChannels << L" ch";
+    MURAVEL_LOG(m_log, kLevelStep)
+        << L"Title: " << m_bstrTitle.View() << L" Artist: " << m_bstrArtist.View() << L" Year: "
+        << m_nYear << L" Track: " << m_nTrack;
+    MURAVEL_LOG(m_log, kLevelStep) << L"Out Open = S_OK";
     return S_OK;
 }
 

@@ -38,7 +38,7 @@ HRESULT ValueOut(T value, T* pVal) {
 CVideoConverter::CVideoConverter()
     : m_pLogger(std::make_unique<logger::CLoggerImpl>()), m_log(m_pLogger.get(), kTag) {
     ++g_liveObjects;
-    if (LogEnabled(6)) Log(6) << L"Enter CVideoConverter::CVideoConverter";
+    MURAVEL_LOG(m_log, kLevelLifetime) << L"Enter CVideoConverter::CVideoConverter";
     m_videoOptions.With([](TOptionsMap& map) {
         map.emplace(kSameVideoQualityOption, std::wstring());
         map.emplace(kAdditionalCmdLineOption, std::wstring());
@@ -47,7 +47,7 @@ CVideoConverter::CVideoConverter()
 }
 
 CVideoConverter::~CVideoConverter() {
-    if (LogEnabled(6)) Log(6) << L"~CVideoConverter";
+    MURAVEL_LOG(m_log, kLevelLifetime) << L"~CVideoConverter";
     // The roads write through the converter's logger: they go before it.
     m_pRoad.reset();
     m_log = logs::CTaggedLog();
@@ -64,9 +64,8 @@ void CVideoConverter::FinalConstruct() {
     try {
         media::GetAvFormatLib();
     } catch (const media::AVException& error) {
-        if (LogEnabled(2))
-            Log(2) << L"Error while registering FFMpeg Libs: "
-                   << std::wstring_view(error.Message());
+        MURAVEL_LOG(m_log, kLevelFailure)
+            << L"Error while registering FFMpeg Libs: " << std::wstring_view(error.Message());
         throw;
     }
 
@@ -156,16 +155,6 @@ HRESULT CVideoConverter::GetClassInfo(ITypeInfo** ppTI) {
     if (!ppTI) return E_POINTER;
     *ppTI = contract::GetCoclassTypeInfo();
     return *ppTI ? S_OK : E_FAIL;
-}
-
-// ---- logging ----
-
-bool CVideoConverter::LogEnabled(int level) const {
-    return m_pLogger && m_pLogger->GetLevel() >= level;
-}
-
-logs::CLogRecord CVideoConverter::Log(int level) const {
-    return m_pLogger->CreateRecord(level, kTag);
 }
 
 // ---- settings ----
@@ -261,16 +250,15 @@ HRESULT CVideoConverter::put_Track(LONG newVal) {
 HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
                                               TORVVideoStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
-        if (LogEnabled(4)) Log(4) << L"Set output video format";
-        if (LogEnabled(4))
-            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
-                   << L" index: " << streamOptions.nIndex << L" format type:"
-                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
-                   << streamOptions.nWidth << L"x" << streamOptions.nHeight << L" "
-                   << streamOptions.nBitRate / 1000 << L" Kb/s " << streamOptions.nBitRate << L" "
-                   << streamOptions.dFrameRate << L" fps, pixel format: "
-                   << streamOptions.nPixelFormat << L" native format type: "
-                   << streamOptions.nNativeFormatType;
+        MURAVEL_LOG(m_log, kLevelStep) << L"Set output video format";
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+            << L" index: " << streamOptions.nIndex << L" format type:"
+            << static_cast<std::int32_t>(streamOptions.nFormatType) << L" " << streamOptions.nWidth
+            << L"x" << streamOptions.nHeight << L" " << streamOptions.nBitRate / 1000 << L" Kb/s "
+            << streamOptions.nBitRate << L" " << streamOptions.dFrameRate << L" fps, pixel format: "
+            << streamOptions.nPixelFormat << L" native format type: "
+            << streamOptions.nNativeFormatType;
         if (nInputStreamId < 0) return E_INVALIDARG;
         if (m_outputStreams.video.size() >= kMaxOutputVideoStreams) return E_OUTOFMEMORY;
         if (streamOptions.nFormatType == ORV_VIDEO_FORMAT_UNKNOWN) return S_OK;
@@ -283,15 +271,15 @@ HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
 HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
                                               TORVAudioStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
-        if (LogEnabled(4)) Log(4) << L"Set output audio format";
-        if (LogEnabled(4))
-            Log(4) << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
-                   << L" index: " << streamOptions.nIndex << L"format type: "
-                   << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
-                   << streamOptions.nBitRate / 1000 << L" Kbt/s "
-                   << streamOptions.nSampleRate / 1000 << L" Khz " << streamOptions.nChannels
-                   << L" ch " << L" sample format: " << streamOptions.nSampleFormat
-                   << L" native format type: " << streamOptions.nNativeFormatType;
+        MURAVEL_LOG(m_log, kLevelStep) << L"Set output audio format";
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
+            << L" index: " << streamOptions.nIndex << L"format type: "
+            << static_cast<std::int32_t>(streamOptions.nFormatType) << L" "
+            << streamOptions.nBitRate / 1000 << L" Kbt/s " << streamOptions.nSampleRate / 1000
+            << L" Khz " << streamOptions.nChannels << L" ch " << L" sample format: "
+            << streamOptions.nSampleFormat << L" native format type: "
+            << streamOptions.nNativeFormatType;
         if (nInputStreamId < 0) return E_INVALIDARG;
         if (m_outputStreams.audio.size() >= kMaxOutputAudioStreams) return E_OUTOFMEMORY;
         if (streamOptions.nFormatType == ORV_AUDIO_FORMAT_UNKNOWN) return S_OK;
@@ -320,7 +308,7 @@ void CVideoConverter::SetNoOutputAudio() {
 
 HRESULT CVideoConverter::ClearOutputVideoFormats() {
     return ComGuard([&] {
-        if (LogEnabled(4)) Log(4) << L"Clear output video formats";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Clear output video formats";
         m_outputStreams.video.clear();
         SetNoOutputVideo();
         ClearOptionValues(m_videoOptions);
@@ -330,7 +318,7 @@ HRESULT CVideoConverter::ClearOutputVideoFormats() {
 
 HRESULT CVideoConverter::ClearOutputAudioFormats() {
     return ComGuard([&] {
-        if (LogEnabled(4)) Log(4) << L"Clear output audio formats";
+        MURAVEL_LOG(m_log, kLevelStep) << L"Clear output audio formats";
         m_outputStreams.audio.clear();
         SetNoOutputAudio();
         ClearOptionValues(m_audioOptions);
@@ -366,14 +354,11 @@ HRESULT CVideoConverter::SetOptionByType(COptionsHolder& options, EExtendedType 
     const std::u16string_view name = aType == CMD_SAME_QUALITY
                                          ? std::u16string_view(u"SAME_VIDEO_QUALITY")
                                          : std::u16string_view(u"FFMPEG_ADDITIONAL_CMD_LINE");
-    com::CBstr bstrName;
-    try {
-        bstrName = com::CBstr(name);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return SetOptionByName(options, bstrName.Get(), bstrValue, unsupportedCode,
-                           pnInternalErrorCode);
+    return ComGuard([&] {
+        const com::CBstr bstrName(name);
+        return SetOptionByName(options, bstrName.Get(), bstrValue, unsupportedCode,
+                               pnInternalErrorCode);
+    });
 }
 
 HRESULT CVideoConverter::SetExtendedVideoOptions(BSTR bstrName, BSTR bstrValue,

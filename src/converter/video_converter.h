@@ -220,11 +220,6 @@ class CVideoConverter : public CVideoConverterFace,
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
     TORVAudioFormatType OutputAudioFormat() const { return m_nOutputAudioFormat; }
 
-  protected:
-    bool LogEnabled(int level) const;
-    logs::CLogRecord Log(int level) const;
-
-  public:
     // ---- state ----
     // Settings and input properties are public to the converter's own parts (opening, the
     // catalogue, the direct entry, the tests); hosts only ever see the interfaces. The roads get

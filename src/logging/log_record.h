@@ -3,8 +3,9 @@
 // A record collects the pieces appended to it and emits the finished line when its last handle
 // goes away, normally at the end of the statement that built it:
 //
-//     if (m_pLogger && m_pLogger->IsEnabled(4))
-//         m_pLogger->CreateRecord(4, L"CVT") << L"Output bit rate: " << nBitRate;
+//     MURAVEL_LOG(m_log, kLevelStep) << L"Output bit rate: " << nBitRate;
+//
+// (MURAVEL_LOG, in logging/tagged_log.h, tests the level and asks the tagged log for a record.)
 //
 // Every append is skipped while the logger's level is below the record's, and a record that is
 // disabled when it is emitted, or holds no text, writes nothing.

@@ -1,11 +1,12 @@
 // The component's logger: binds the outside bridge library and hands it finished lines.
 //
-// Each component that logs owns one logger; writers test the level before they build any text:
+// Each component that logs owns one logger and writes through a tagged log bound to it
+// (logging/tagged_log.h), whose macro tests the level before any text is built:
 //
 //     std::unique_ptr<logger::CLoggerImpl> m_pLogger = std::make_unique<logger::CLoggerImpl>();
+//     logs::CTaggedLog m_log{m_pLogger.get(), L"CVT"};
 //     ...
-//     if (m_pLogger && m_pLogger->IsEnabled(logs::kLevelStep))
-//         m_pLogger->CreateRecord(logs::kLevelStep, L"CVT") << L"Duration: " << m_dDuration;
+//     MURAVEL_LOG(m_log, kLevelStep) << L"Duration: " << m_dDuration;
 //
 // Without a usable bridge the logger is silent for its whole life: GetLevel() is 0, so every
 // level test fails and no bridge function is called.

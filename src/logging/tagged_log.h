@@ -35,7 +35,7 @@ class CTaggedLog {
 
 // `level` is one of the logs::kLevel… names. The empty branch keeps an `else` after the macro
 // bound to the caller's own `if`.
-#define MURAVEL_LOG(log, level)         \
+#define MURAVEL_LOG(log, level)          \
     if (!(log).Enabled(::logs::level)) { \
     } else                               \
         (log).Record(::logs::level)

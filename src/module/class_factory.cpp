@@ -1,9 +1,9 @@
 #include "module/class_factory.h"
 
 #include <memory>
-#include <new>
 #include <utility>
 
+#include "com/com_guard.h"
 #include "converter/video_converter.h"
 #include "module/module_lock.h"
 
@@ -39,13 +39,10 @@ HRESULT CVideoConverterFactory::CreateInstance(IUnknown* pUnkOuter, REFIID riid,
     if (!ppvObject) return E_POINTER;
     *ppvObject = nullptr;
     if (pUnkOuter && !(riid == IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    std::shared_ptr<module::CModuleLock> lock;
-    try {
-        lock = std::make_shared<module::CModuleLock>();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    return CVideoConverter::CreateInstance(pUnkOuter, riid, ppvObject, std::move(lock));
+    return ComGuard([&] {
+        auto lock = std::make_shared<module::CModuleLock>();
+        return CVideoConverter::CreateInstance(pUnkOuter, riid, ppvObject, std::move(lock));
+    });
 }
 
 HRESULT CVideoConverterFactory::LockServer(BOOL fLock) {

@@ -1,8 +1,7 @@
 // The module's exported COM server entry points.
 #include "module/exports.h"
 
-#include <new>
-
+#include "com/com_guard.h"
 #include "module/class_factory.h"
 #include "module/module_lock.h"
 #include "module/registration.h"
@@ -17,7 +16,7 @@ MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID rclsid, REFI
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (!(rclsid == CLSID_CVideoConverter)) return CLASS_E_CLASSNOTAVAILABLE;
-    return CVideoConverterFactory::Instance().QueryInterface(riid, ppv);
+    return ComGuard([&] { return CVideoConverterFactory::Instance().QueryInterface(riid, ppv); });
 }
 
 MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
@@ -25,25 +24,17 @@ MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllCanUnloadNow() {
 }
 
 MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllRegisterServer() {
-    try {
+    return ComGuard([] {
         platform::Registry registry = platform::Registry::Default();
         return module::RegisterServer(registry, platform::ModuleFilePath());
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 MURAVEL_EXPORT HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
-    try {
+    return ComGuard([] {
         platform::Registry registry = platform::Registry::Default();
         return module::UnregisterServer(registry, platform::ModuleFilePath());
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 }  // extern "C"

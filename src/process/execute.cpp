@@ -70,9 +70,9 @@ CExecute::CExecute(fs::path executablePath, bool redirectOutput, bool waitForExi
     : m_pLogger(std::make_unique<logger::CLoggerImpl>()),
       executablePath(std::move(executablePath)),
       redirectOutput(redirectOutput),
-      waitForExit(waitForExit) {
-    if (m_pLogger->IsEnabled(logs::kLevelStep))
-        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << L"Created";
+      waitForExit(waitForExit),
+      m_log(m_pLogger.get(), kTag) {
+    MURAVEL_LOG(m_log, kLevelStep) << L"Created";
 }
 
 CExecute::~CExecute() {
@@ -80,8 +80,7 @@ CExecute::~CExecute() {
     CloseStreams();
     // The child is gone or going (killed above), so the waiter ends.
     if (waiterThread.joinable()) waiterThread.join();
-    if (m_pLogger->IsEnabled(logs::kLevelStep))
-        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << L"[CExecute] ~CExecute";
+    MURAVEL_LOG(m_log, kLevelStep) << L"[CExecute] ~CExecute";
 }
 
 bool CExecute::Run(const std::vector<std::wstring>& arguments) {
@@ -96,8 +95,7 @@ bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
     std::optional<std::string> program;
     if (!commandLine.empty()) program = platform::WideToUtf8(commandLine.front());
     if (!program || program->empty()) {
-        if (m_pLogger->IsEnabled(logs::kLevelStep))
-            m_pLogger->CreateRecord(logs::kLevelStep, kTag) << CommandLineText(commandLine);
+        MURAVEL_LOG(m_log, kLevelStep) << CommandLineText(commandLine);
         LogStartFailure(std::make_error_code(program ? std::errc::invalid_argument
                                                      : std::errc::illegal_byte_sequence));
         return false;
@@ -108,8 +106,7 @@ bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
 
 bool CExecute::Launch(const fs::path& program, const std::vector<std::wstring>& arguments,
                       const std::wstring& commandLineText) {
-    if (m_pLogger->IsEnabled(logs::kLevelStep))
-        m_pLogger->CreateRecord(logs::kLevelStep, kTag) << commandLineText;
+    MURAVEL_LOG(m_log, kLevelStep) << commandLineText;
     {
         std::lock_guard lock(m_lock);
         if (m_bStarted) {
@@ -177,10 +174,8 @@ bool CExecute::StartChild(const fs::path& program, const std::vector<std::string
 
 void CExecute::LogStartFailure(const std::error_code& error) {
     // The line keeps its historical shape: the format text itself, then the numbers.
-    if (m_pLogger->IsEnabled(logs::kLevelStep))
-        m_pLogger->CreateRecord(logs::kLevelStep, kTag)
-            << L"CreateProcess Failed. Res: %i. Error: 0x%x\r\n"
-            << 0 << error.value();
+    MURAVEL_LOG(m_log, kLevelStep) << L"CreateProcess Failed. Res: %i. Error: 0x%x\r\n"
+                                   << 0 << error.value();
 }
 
 void CExecute::WaitForExit() {

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "logging/tagged_log.h"
+
 namespace logger {
 class CLoggerImpl;
 }
@@ -90,6 +92,7 @@ class CExecute {
     const std::filesystem::path executablePath;
     const bool redirectOutput;
     const bool waitForExit;
+    logs::CTaggedLog m_log;  // through m_pLogger, tag "Execute"
 
     std::thread waiterThread;   // asynchronous mode only; joined by the destructor
     mutable std::mutex m_lock;  // guards the fields below

@@ -86,7 +86,7 @@ TEST_F(LateBindingTest, EachInterfaceFindsItsOwnMembers) {
         {&IID_IAVInformationExtractor2, u"GetInputAudioStreamCount", 500},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(c.name)));
+        SCOPED_TRACE(platform::Utf16ToUtf8Lossy(c.name));
         EXPECT_EQ(IdOf(Dispatch(*c.iid), c.name), c.id);
     }
 }

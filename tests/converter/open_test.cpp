@@ -23,9 +23,7 @@ fs::path H264Mp4() {
     return Media("h264_aac.mp4", kClip + "-c:v libx264 -preset ultrafast -c:a aac");
 }
 
-std::string Utf8(const com::CBstr& text) {
-    return platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(text.View()));
-}
+std::string Utf8(const com::CBstr& text) { return platform::Utf16ToUtf8Lossy(text.View()); }
 
 com::CBstr Name(const fs::path& path) { return com::CBstr(*platform::Utf8ToUtf16(path.string())); }
 

@@ -73,6 +73,8 @@ TEST(TextTest, IllFormedUtf8IsRejectedOrReplaced) {
         EXPECT_EQ(Utf8ToUtf16(c.utf8), std::nullopt);
         EXPECT_EQ(Utf8ToWide(c.utf8), std::nullopt);
         EXPECT_EQ(AnsiToWide(c.utf8), c.lossy);
+        // The direct conversion replaces exactly what the two hops through wide text do.
+        EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), WideToUtf16Lossy(c.lossy));
     }
 }
 
@@ -94,6 +96,56 @@ TEST(TextTest, UnpairedUtf16SurrogatesAreRejectedOrReplaced) {
         EXPECT_EQ(Utf16ToUtf8(c.utf16), std::nullopt);
         EXPECT_EQ(Utf16ToWide(c.utf16), std::nullopt);
         EXPECT_EQ(Utf16ToWideLossy(c.utf16), c.lossy);
+        EXPECT_EQ(Utf16ToUtf8Lossy(c.utf16), WideToUtf8Lossy(c.lossy));
+    }
+}
+
+// The direct lenient conversions between UTF-8 and UTF-16, each way.
+TEST(TextTest, LossyUtf8AndUtf16ConvertDirectly) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    // Well formed: each side converts to the other unchanged.
+    const std::vector<Case> wellFormed = {
+        {"ascii", "Track 01.mp3", u"Track 01.mp3"},
+        {"non-ASCII BMP", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xE6\x97\xA5",
+         u"Gr\u00FC\u00DF \u20AC \u65E5"},
+        {"surrogate pair", "a\xF0\x9F\x8E\xB5z", {u'a', 0xD83C, 0xDFB5, u'z'}},
+    };
+    for (const Case& c : wellFormed) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), c.utf16);
+        EXPECT_EQ(Utf16ToUtf8Lossy(c.utf16), c.utf8);
+    }
+    // Ill-formed UTF-16 and the UTF-8 it becomes.
+    const std::vector<Case> badUtf16 = {
+        {"unpaired high",
+         "a\xEF\xBF\xBD"
+         "b",
+         {u'a', 0xD83C, u'b'}},
+        {"unpaired low at end", "a\xEF\xBF\xBD", {u'a', 0xDFB5}},
+        {"high before a pair", "\xEF\xBF\xBD\xF0\x9F\x8E\xB5", {0xD83C, 0xD83C, 0xDFB5}},
+    };
+    for (const Case& c : badUtf16) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf16ToUtf8Lossy(c.utf16), c.utf8);
+    }
+    // Ill-formed UTF-8 and the UTF-16 it becomes; an encoded surrogate never reaches the output
+    // as a surrogate unit.
+    const std::vector<Case> badUtf8 = {
+        {"lone continuation", "a\x80z", u"a\uFFFDz"},
+        {"truncated four-byte", "a\xF0\x9F\x8E", u"a\uFFFD"},
+        {"encoded surrogate", "\xED\xA0\xBC", u"\uFFFD\uFFFD\uFFFD"},
+        {"invalid lead",
+         "\xFF"
+         "b",
+         u"\uFFFDb"},
+    };
+    for (const Case& c : badUtf8) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), c.utf16);
     }
 }
 

@@ -4,12 +4,8 @@
 
 namespace muravel_cli {
 
-com::CBstr ToBstr(std::string_view utf8) {
-    return com::CBstr(platform::WideToUtf16Lossy(platform::AnsiToWide(utf8)));
-}
+com::CBstr ToBstr(std::string_view utf8) { return com::CBstr(platform::Utf8ToUtf16Lossy(utf8)); }
 
-std::string FromBstr(BSTR text) {
-    return platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(com::BstrView(text)));
-}
+std::string FromBstr(BSTR text) { return platform::Utf16ToUtf8Lossy(com::BstrView(text)); }
 
 }  // namespace muravel_cli
