@@ -8,205 +8,36 @@ namespace conversion {
 
 namespace {
 
-struct TVideoCodecChoice {
-    EVideoCodec codec;
-    EX264Preset x264;
-};
-
-TVideoCodecChoice VideoCodecOf(TORVVideoFormatType format) {
-    switch (format) {
-        case ORV_VIDEO_FORMAT_MPEG4:
-        case ORV_VIDEO_FORMAT_MPEG4_2:
-        case ORV_VIDEO_FORMAT_NINTENDO_DS:
-        case ORV_VIDEO_FORMAT_MOV:
-            return {EVideoCodec::kMpeg4, {}};
-        case ORV_VIDEO_FORMAT_MSMPEG4V2:
-            return {EVideoCodec::kMsMpeg4v2, {}};
-        case ORV_VIDEO_FORMAT_MPEG2VIDEO:
-            return {EVideoCodec::kMpeg2, {}};
-        case ORV_VIDEO_FORMAT_H263:
-            return {EVideoCodec::kH263, {}};
-        case ORV_VIDEO_FORMAT_FLV:
-            return {EVideoCodec::kX264, EX264Preset::kLevel30};
-        case ORV_VIDEO_FORMAT_MJPEG:
-            return {EVideoCodec::kMjpegStill, {}};
-        case ORV_VIDEO_FORMAT_H264_MAIN:
-            return {EVideoCodec::kX264, EX264Preset::kMain31};
-        case ORV_VIDEO_FORMAT_H264_BASELINE:
-            return {EVideoCodec::kX264, EX264Preset::kBaseline20};
-        case ORV_VIDEO_FORMAT_H264_HIGH:
-            return {EVideoCodec::kX264, EX264Preset::kHigh31};
-        case ORV_VIDEO_FORMAT_H264_PSP_HARD:
-            return {EVideoCodec::kX264, EX264Preset::kLevel21};
-        case ORV_VIDEO_FORMAT_H264_PSP_LITE:
-            return {EVideoCodec::kX264, EX264Preset::kLevel13};
-        case ORV_VIDEO_FORMAT_AVI_FOR_WII:
-            return {EVideoCodec::kMjpeg, {}};
-        case ORV_VIDEO_FORMAT_WMV:
-            return {EVideoCodec::kWmv2, {}};
-        case ORV_VIDEO_FORMAT_MKV:
-            return {EVideoCodec::kX264, EX264Preset::kHigh30};
-        case ORV_VIDEO_FORMAT_M2TS:
-            return {EVideoCodec::kBlank, {}};
-        default:
-            return {EVideoCodec::kContainerDefault, {}};
-    }
-}
-
-EAudioCodec MainAudioCodecOf(TORVAudioFormatType format) {
-    switch (format) {
-        case ORV_AUDIO_FORMAT_AAC:
-        case ORV_AUDIO_FORMAT_AAC_2:
-        case ORV_AUDIO_FORMAT_M4A:
-            return EAudioCodec::kLibvoAac;
-        case ORV_AUDIO_FORMAT_MP3:
-            return EAudioCodec::kMp3Lame;
-        case ORV_AUDIO_FORMAT_MP2:
-            return EAudioCodec::kMp2;
-        case ORV_AUDIO_FORMAT_AMR_NB:
-            return EAudioCodec::kAmrNb;
-        case ORV_AUDIO_FORMAT_WMAV2:
-            return EAudioCodec::kWmav2;
-        case ORV_AUDIO_FORMAT_PCM_S16LE:
-            return EAudioCodec::kPcmS16le;
-        case ORV_AUDIO_FORMAT_PCM_S32LE:
-            return EAudioCodec::kPcmS32le;
-        case ORV_AUDIO_FORMAT_PCM_U8:
-            return EAudioCodec::kPcmU8;
-        case ORV_AUDIO_FORMAT_VORBIS:
-            return EAudioCodec::kVorbis;
-        default:
-            return EAudioCodec::kContainerDefault;
-    }
-}
-
-EAudioCodec FurtherAudioCodecOf(TORVAudioFormatType format) {
-    switch (format) {
-        case ORV_AUDIO_FORMAT_AAC:
-        case ORV_AUDIO_FORMAT_AAC_2:
-            return EAudioCodec::kAacExperimental;
-        case ORV_AUDIO_FORMAT_MP3:
-            return EAudioCodec::kMp3Lame;
-        case ORV_AUDIO_FORMAT_MP2:
-            return EAudioCodec::kMp2;
-        case ORV_AUDIO_FORMAT_AMR_NB:
-            return EAudioCodec::kAmrNb;
-        case ORV_AUDIO_FORMAT_WMAV2:
-            return EAudioCodec::kWmav2;
-        case ORV_AUDIO_FORMAT_RAW:
-            return EAudioCodec::kCopy;
-        default:
-            return EAudioCodec::kContainerDefault;
-    }
-}
-
-TContainerPart AudioContainerOf(const TConversionCommandInput& in) {
+// The container pieces of a row, with the values the command line fills in.
+TContainerPart ContainerPartOf(const TContainerPieces& pieces, const TConversionCommandInput& in,
+                               int videoBitrate) {
     TContainerPart c;
-    switch (in.audioFormat) {
-        case ORV_AUDIO_FORMAT_AAC:
-            break;
-        case ORV_AUDIO_FORMAT_MP3:
-            c.format = L"mp3";
-            break;
-        case ORV_AUDIO_FORMAT_OGG:
-            c.format = L"ogg";
-            c.vorbisEncoder = true;
-            break;
-        case ORV_AUDIO_FORMAT_WAV:
-            c.format = L"wav";
-            break;
-        case ORV_AUDIO_FORMAT_WMAV2:
-            c.format = L"asf";
-            break;
-        case ORV_AUDIO_FORMAT_MP4:
-            c.format = L"mp4";
-            c.strictExperimental = true;
-            break;
-        case ORV_AUDIO_FORMAT_FLAC:
-            c.format = L"flac";
-            break;
-        case ORV_AUDIO_FORMAT_M4A:
-            c.format = L"ipod";
-            break;
-        default:
-            if (in.videoFormat == ORV_VIDEO_FORMAT_RAW ||
-                in.videoFormat == ORV_VIDEO_FORMAT_SAME_AS_INPUT) {
-                const bool programStream = in.inputContainerName == L"mpeg" &&
-                                           in.inputVideoCodecId == ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
-                c.format = programStream ? std::wstring(L"vob") : in.inputContainerName;
-            }
-            break;
+    c.format = pieces.muxer;
+    if (pieces.rateLimit) c.rateLimit = videoBitrate;
+    c.extra = pieces.extra;
+    c.sameQualityInExtra = pieces.sameQualityInExtra;
+    if (pieces.threads) c.threads = in.threadCount;
+    return c;
+}
+
+// The audio format's container, for a video format without one of its own.
+TContainerPart AudioContainerOf(const TConversionCommandInput& in) {
+    const TAudioFormatRow& row = AudioFormatRow(in.audioFormat);
+    if (!row.container.muxer.empty()) return ContainerPartOf(row.container, in, 0);
+    TContainerPart c;
+    if (row.inputContainer && (in.videoFormat == ORV_VIDEO_FORMAT_RAW ||
+                               in.videoFormat == ORV_VIDEO_FORMAT_SAME_AS_INPUT)) {
+        const bool programStream = in.inputContainerName == L"mpeg" &&
+                                   in.inputVideoCodecId == ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
+        c.format = programStream ? std::wstring(L"vob") : in.inputContainerName;
     }
     return c;
 }
 
 TContainerPart ContainerOf(const TConversionCommandInput& in, int videoBitrate) {
-    TContainerPart c;
-    const auto withThreads = [&](const wchar_t* format) {
-        c.format = format;
-        c.threads = in.threadCount;
-    };
-    switch (in.videoFormat) {
-        case ORV_VIDEO_FORMAT_MPEG4:
-        case ORV_VIDEO_FORMAT_H264_MAIN:
-        case ORV_VIDEO_FORMAT_H264_BASELINE:
-        case ORV_VIDEO_FORMAT_H264_HIGH:
-        case ORV_VIDEO_FORMAT_H264_PSP_HARD:
-        case ORV_VIDEO_FORMAT_H264_PSP_LITE:
-            withThreads(L"mp4");
-            break;
-        case ORV_VIDEO_FORMAT_MSMPEG4V2:
-        case ORV_VIDEO_FORMAT_AVI_FOR_WII:
-            c.format = L"avi";
-            break;
-        case ORV_VIDEO_FORMAT_MPEG2VIDEO:
-            withThreads(L"vob");
-            break;
-        case ORV_VIDEO_FORMAT_H263:
-            c.format = L"3gp";
-            break;
-        case ORV_VIDEO_FORMAT_MPEG4_2:
-            withThreads(L"psp");
-            break;
-        case ORV_VIDEO_FORMAT_SWF:
-            c.format = L"swf";
-            break;
-        case ORV_VIDEO_FORMAT_FLV:
-            c.format = L"flv";
-            break;
-        case ORV_VIDEO_FORMAT_MJPEG:
-            c.format = L"image2";
-            break;
-        case ORV_VIDEO_FORMAT_JAMAICA:
-            c.rateLimit = videoBitrate;
-            withThreads(L"dvd");
-            break;
-        case ORV_VIDEO_FORMAT_DVD:
-            withThreads(L"dvd");
-            break;
-        case ORV_VIDEO_FORMAT_NINTENDO_DS:
-            withThreads(L"avi");
-            c.nintendoDs = true;
-            break;
-        case ORV_VIDEO_FORMAT_MOV:
-            withThreads(L"mov");
-            break;
-        case ORV_VIDEO_FORMAT_WEBM:
-            withThreads(L"webm");
-            break;
-        case ORV_VIDEO_FORMAT_WMV:
-            c.format = L"asf";
-            break;
-        case ORV_VIDEO_FORMAT_MKV:
-            withThreads(L"matroska");
-            break;
-        case ORV_VIDEO_FORMAT_M2TS:
-            withThreads(L"mpegts");
-            break;
-        default:
-            return AudioContainerOf(in);
-    }
-    return c;
+    const TVideoFormatRow& row = VideoFormatRow(in.videoFormat);
+    if (row.container.muxer.empty()) return AudioContainerOf(in);
+    return ContainerPartOf(row.container, in, videoBitrate);
 }
 
 void AddInputs(const TConversionCommandInput& in, TConversionCommand& c) {
@@ -277,10 +108,9 @@ TVideoPart VideoOf(const TConversionCommandInput& in, int& bitrate) {
     if (in.videoFormat < 0) return v;
     v.action = EVideoAction::kEncode;
     if (in.sameQuality || bitrate == 0) bitrate = in.inputVideoBitrate;
-    const TVideoCodecChoice choice = VideoCodecOf(in.videoFormat);
-    v.codec = choice.codec;
-    v.x264 = choice.x264;
-    if (in.videoFormat == ORV_VIDEO_FORMAT_MJPEG) bitrate = 0;
+    const TVideoFormatRow& row = VideoFormatRow(in.videoFormat);
+    v.codec = row.codec;
+    if (row.noBitrate) bitrate = 0;
     v.frameRate = in.videoFrameRate;
     v.pad = PadValues(in.geometry);
     if (in.geometry.width != 0 && in.geometry.height != 0) {
@@ -307,7 +137,7 @@ TAudioPart MainAudioOf(const TConversionCommandInput& in) {
         a.bitrate = in.inputAudioBitrate;
     } else if (in.audioFormat >= 0) {
         a.action = EAudioAction::kEncode;
-        a.codec = MainAudioCodecOf(in.audioFormat);
+        a.codec = AudioFormatRow(in.audioFormat).mainCodec;
         a.bitrate = in.audioBitrate;
         a.default128k = in.audioBitrate == 0 && in.inputAudioCodecId == ORV_MEDIA_CODEC_ID_AAC;
         a.sampleRate = in.audioSampleRate;
@@ -323,7 +153,7 @@ std::vector<TAudioPart> FurtherAudioOf(const TConversionCommandInput& in) {
         const TORVAudioStreamOptions& stream = in.outputAudioStreams[i].options;
         TAudioPart a;
         a.action = EAudioAction::kEncode;
-        a.codec = FurtherAudioCodecOf(stream.nFormatType);
+        a.codec = AudioFormatRow(stream.nFormatType).furtherCodec;
         a.bitrate = stream.nBitRate;
         a.default128k = stream.nBitRate == 0 && stream.nNativeFormatType == ORV_MEDIA_CODEC_ID_AAC;
         a.sampleRate = stream.nSampleRate;

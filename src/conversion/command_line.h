@@ -1,6 +1,8 @@
 // The converter tool's command line for one conversion. The builder turns the conversion's
 // settings into a structured command (inputs, stream maps, video, audio per stream, container,
-// output); the renderers write it in either tool dialect.
+// output); the renderers write it in either tool dialect. What a format contributes (codec and
+// container options in each dialect, the thread count) comes from its row of
+// converter/output_formats.h.
 #pragma once
 
 #include <optional>
@@ -10,6 +12,7 @@
 #include "conversion/geometry.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/x264_options.h"
+#include "converter/output_formats.h"
 #include "converter/stream_lists.h"
 #include "muravel/enums.h"
 
@@ -70,26 +73,12 @@ enum class EVideoAction {
     kEncode,       // a format of the catalogue
 };
 
-enum class EVideoCodec {
-    kContainerDefault,  // no codec option: the container's default codec
-    kBlank,             // as kContainerDefault; the classic text has a lone space
-    kMpeg4,
-    kMsMpeg4v2,
-    kMpeg2,
-    kH263,
-    kMjpegStill,  // Motion JPEG in full-range YUV at the best quality
-    kMjpeg,
-    kWmv2,
-    kX264,
-};
-
 struct TVideoPart {
     EVideoAction action = EVideoAction::kNothing;
-    EVideoCodec codec = EVideoCodec::kContainerDefault;
-    EX264Preset x264 = EX264Preset::kLevel30;  // for kX264
-    std::wstring inputCodecName;               // for kSameAsInput
-    int inputBitrate = 0;                      // for kSameAsInput
-    double frameRate = 0.0;                    // 0: the input's
+    TVideoCodecPieces codec;      // for kEncode: the output format's codec, from its row
+    std::wstring inputCodecName;  // for kSameAsInput
+    int inputBitrate = 0;         // for kSameAsInput
+    double frameRate = 0.0;       // 0: the input's
     std::optional<TPad> pad;
     int width = 0;  // both 0: the input's size
     int height = 0;
@@ -100,24 +89,9 @@ struct TVideoPart {
 
 enum class EAudioAction { kNothing, kDisable, kCopy, kSameAsInput, kEncode };
 
-enum class EAudioCodec {
-    kContainerDefault,
-    kLibvoAac,         // the main stream's AAC encoder
-    kAacExperimental,  // the further streams' AAC encoder
-    kMp3Lame,
-    kMp2,
-    kAmrNb,
-    kWmav2,
-    kPcmS16le,
-    kPcmS32le,
-    kPcmU8,
-    kVorbis,
-    kCopy,
-};
-
 struct TAudioPart {
     EAudioAction action = EAudioAction::kNothing;
-    EAudioCodec codec = EAudioCodec::kContainerDefault;
+    TDialectPieces codec;         // for kEncode: the format's codec option; current: the encoder
     std::wstring inputCodecName;  // for kSameAsInput
     int bitrate = 0;              // 0: none asked for, unless default128k
     bool default128k = false;     // "128k" in place of a bit rate
@@ -126,11 +100,10 @@ struct TAudioPart {
 };
 
 struct TContainerPart {
-    std::wstring format;      // the muxer; empty: chosen from the output name's extension
-    int rateLimit = 0;        // non-zero: maximum and minimum rate with a 1835k buffer
-    bool nintendoDs = false;  // key frames every 200 frames, DIVX tag, same quality
-    bool strictExperimental = false;
-    bool vorbisEncoder = false;  // the Vorbis encoder for the audio
+    std::wstring format;              // the muxer; empty: chosen from the output name's extension
+    int rateLimit = 0;                // non-zero: maximum and minimum rate with a 1835k buffer
+    TDialectPieces extra;             // after the muxer, from the format's row
+    bool sameQualityInExtra = false;  // see TContainerPieces
     std::optional<int> threads;
 };
 

@@ -1,4 +1,5 @@
-// The classic dialect: the pieces of the command line exactly as the 0.x tool takes them.
+// The classic dialect: the pieces of the command line exactly as the 0.x tool takes them. The
+// codec and container pieces are the classic texts of the formats' rows.
 #include "conversion/classic_line.h"
 #include "conversion/command_line.h"
 #include "conversion/number_text.h"
@@ -8,61 +9,6 @@ namespace conversion {
 namespace {
 
 std::wstring Int(int value) { return std::to_wstring(value); }
-
-const wchar_t* VideoCodecPiece(EVideoCodec codec) {
-    switch (codec) {
-        case EVideoCodec::kContainerDefault:
-        case EVideoCodec::kX264:
-            return L"";
-        case EVideoCodec::kBlank:
-            return L" ";
-        case EVideoCodec::kMpeg4:
-            return L" -vcodec mpeg4";
-        case EVideoCodec::kMsMpeg4v2:
-            return L" -vcodec msmpeg4v2";
-        case EVideoCodec::kMpeg2:
-            return L" -vcodec mpeg2video";
-        case EVideoCodec::kH263:
-            return L" -vcodec h263";
-        case EVideoCodec::kMjpegStill:
-            return L" -vcodec mjpeg -pix_fmt yuvj420p -qscale 1";
-        case EVideoCodec::kMjpeg:
-            return L" -vcodec mjpeg";
-        case EVideoCodec::kWmv2:
-            return L" -vcodec wmv2";
-    }
-    return L"";
-}
-
-const wchar_t* AudioCodecPiece(EAudioCodec codec) {
-    switch (codec) {
-        case EAudioCodec::kContainerDefault:
-            return L"";
-        case EAudioCodec::kLibvoAac:
-            return L" -acodec libvo_aacenc";
-        case EAudioCodec::kAacExperimental:
-            return L" -acodec aac -strict experimental";
-        case EAudioCodec::kMp3Lame:
-            return L" -acodec libmp3lame";
-        case EAudioCodec::kMp2:
-            return L" -acodec mp2";
-        case EAudioCodec::kAmrNb:
-            return L" -acodec libopencore_amrnb";
-        case EAudioCodec::kWmav2:
-            return L" -acodec wmav2";
-        case EAudioCodec::kPcmS16le:
-            return L" -acodec pcm_s16le";
-        case EAudioCodec::kPcmS32le:
-            return L" -acodec pcm_s32le";
-        case EAudioCodec::kPcmU8:
-            return L" -acodec pcm_u8";
-        case EAudioCodec::kVorbis:
-            return L" -acodec vorbis";
-        case EAudioCodec::kCopy:
-            return L" -acodec copy";
-    }
-    return L"";
-}
 
 void AddVideo(const TVideoPart& v, CClassicLine& line) {
     switch (v.action) {
@@ -80,10 +26,10 @@ void AddVideo(const TVideoPart& v, CClassicLine& line) {
         case EVideoAction::kEncode:
             break;
     }
-    if (v.codec == EVideoCodec::kX264)
-        line.Options(ClassicX264Piece(v.x264));
+    if (v.codec.x264)
+        line.Options(ClassicX264Piece(*v.codec.x264));
     else
-        line.Options(VideoCodecPiece(v.codec));
+        line.Options(v.codec.option.classic);
     if (v.frameRate != 0.0) line.Options(L" -r " + FixedText(v.frameRate, 6));
     if (v.pad)
         line.Options(L" -vf pad=" + Int(v.pad->width) + L":" + Int(v.pad->height) + L":" +
@@ -110,7 +56,7 @@ void AddAudio(const TAudioPart& a, CClassicLine& line) {
         case EAudioAction::kEncode:
             break;
     }
-    line.Options(AudioCodecPiece(a.codec));
+    line.Options(a.codec.classic);
     if (a.bitrate != 0)
         line.Options(L" -ab " + Int(a.bitrate));
     else if (a.default128k)
@@ -125,9 +71,7 @@ void AddContainer(const TContainerPart& c, CClassicLine& line) {
                      L" -bufsize 1835k");
     if (c.format.empty()) return;
     line.Options(L" -f " + c.format);
-    if (c.nintendoDs) line.Options(L" -g 200 -vtag DIVX -sameq");
-    if (c.strictExperimental) line.Options(L" -strict experimental");
-    if (c.vorbisEncoder) line.Options(L" -acodec libvorbis");
+    line.Options(c.extra.classic);
     if (c.threads) line.Options(L" -threads " + Int(*c.threads));
 }
 

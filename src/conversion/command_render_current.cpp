@@ -1,5 +1,7 @@
 // The current dialect: the same command for FFmpeg 4 and later. docs/ffmpeg-dialects.md gives
 // the reason for each difference from the classic pieces.
+#include <algorithm>
+
 #include "conversion/argument_text.h"
 #include "conversion/command_line.h"
 #include "conversion/number_text.h"
@@ -15,62 +17,13 @@ std::wstring Int(int value) { return std::to_wstring(value); }
 
 void Add(Args& args, std::initializer_list<std::wstring> more) { args.insert(args.end(), more); }
 
-const wchar_t* VideoEncoder(EVideoCodec codec) {
-    switch (codec) {
-        case EVideoCodec::kMpeg4:
-            return L"mpeg4";
-        case EVideoCodec::kMsMpeg4v2:
-            return L"msmpeg4v2";
-        case EVideoCodec::kMpeg2:
-            return L"mpeg2video";
-        case EVideoCodec::kH263:
-            return L"h263";
-        case EVideoCodec::kMjpegStill:
-        case EVideoCodec::kMjpeg:
-            return L"mjpeg";
-        case EVideoCodec::kWmv2:
-            return L"wmv2";
-        default:
-            return nullptr;
+// A current text of a format's row: arguments separated by single spaces.
+void AddPieces(Args& args, std::wstring_view text) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find(L' ', start), text.size());
+        if (end > start) args.emplace_back(text.substr(start, end - start));
+        start = end + 1;
     }
-}
-
-const wchar_t* AudioEncoder(EAudioCodec codec) {
-    switch (codec) {
-        case EAudioCodec::kLibvoAac:
-        case EAudioCodec::kAacExperimental:
-            return L"aac";
-        case EAudioCodec::kMp3Lame:
-            return L"libmp3lame";
-        case EAudioCodec::kMp2:
-            return L"mp2";
-        case EAudioCodec::kAmrNb:
-            return L"libopencore_amrnb";
-        case EAudioCodec::kWmav2:
-            return L"wmav2";
-        case EAudioCodec::kPcmS16le:
-            return L"pcm_s16le";
-        case EAudioCodec::kPcmS32le:
-            return L"pcm_s32le";
-        case EAudioCodec::kPcmU8:
-            return L"pcm_u8";
-        case EAudioCodec::kVorbis:
-            return L"libvorbis";
-        case EAudioCodec::kCopy:
-            return L"copy";
-        case EAudioCodec::kContainerDefault:
-            return nullptr;
-    }
-    return nullptr;
-}
-
-// The constant-quality setting that stands for "same quality as the input": a CRF for the
-// encoders that have one (libx264, and libvpx behind WebM's default), the best practical
-// quantiser for the others.
-Args SameQualityArguments(const TVideoPart& v, const TContainerPart& container) {
-    if (v.codec == EVideoCodec::kX264 || container.format == L"webm") return {L"-crf", L"18"};
-    if (v.codec == EVideoCodec::kMjpegStill) return {};  // already at the best quantiser
-    return {L"-q:v", L"2"};
 }
 
 void AddVideo(const TConversionCommand& c, Args& args) {
@@ -91,12 +44,11 @@ void AddVideo(const TConversionCommand& c, Args& args) {
         case EVideoAction::kEncode:
             break;
     }
-    if (v.codec == EVideoCodec::kX264) {
-        for (std::wstring& arg : CurrentX264Arguments(v.x264)) args.push_back(std::move(arg));
-    } else if (const wchar_t* encoder = VideoEncoder(v.codec)) {
-        Add(args, {L"-c:v", encoder});
-        if (v.codec == EVideoCodec::kMjpegStill)
-            Add(args, {L"-pix_fmt", L"yuvj420p", L"-q:v", L"1"});
+    if (v.codec.x264) {
+        for (std::wstring& arg : CurrentX264Arguments(*v.codec.x264))
+            args.push_back(std::move(arg));
+    } else {
+        AddPieces(args, v.codec.option.current);
     }
     if (v.frameRate != 0.0) Add(args, {L"-r", FixedText(v.frameRate, 6)});
     // The tool scales after the user's filters; the picture is scaled first, then padded.
@@ -132,7 +84,7 @@ void AddAudio(const TAudioPart& a, const std::wstring& specifier, Args& args) {
         if (a.bitrate > 0) Add(args, {L"-b" + stream, Int(a.bitrate)});
         return;
     }
-    if (const wchar_t* encoder = AudioEncoder(a.codec)) Add(args, {L"-c" + stream, encoder});
+    if (!a.codec.current.empty()) Add(args, {L"-c" + stream, std::wstring(a.codec.current)});
     if (a.bitrate != 0)
         Add(args, {L"-b" + stream, Int(a.bitrate)});
     else if (a.default128k)
@@ -154,20 +106,17 @@ void AddContainer(const TConversionCommand& c, Args& args) {
     // One picture file, rewritten for every frame: the tool runs through the whole interval
     // and leaves the last picture, where it would otherwise fail at the second frame.
     if (container.format == L"image2") Add(args, {L"-update", L"1"});
-    if (container.nintendoDs) {
-        Add(args, {L"-g", L"200", L"-tag:v", L"DIVX"});
-        if (!c.sameQuality)
-            for (std::wstring& arg : SameQualityArguments(c.video, container))
-                args.push_back(std::move(arg));
-    }
-    if (container.vorbisEncoder) Add(args, {L"-c:a", L"libvorbis"});
+    AddPieces(args, container.extra.current);
+    if (container.sameQualityInExtra && !c.sameQuality)
+        AddPieces(args, c.video.codec.currentSameQuality);
     if (container.threads) Add(args, {L"-threads", Int(*container.threads)});
 }
 
 void AddSameQuality(const TConversionCommand& c, Args& args) {
     const TVideoPart& v = c.video;
     if (!c.sameQuality || v.action != EVideoAction::kEncode) return;
-    for (std::wstring& arg : SameQualityArguments(v, c.container)) args.push_back(std::move(arg));
+    // "-sameq" no longer exists: the encoder's constant-quality setting stands for it.
+    AddPieces(args, v.codec.currentSameQuality);
     // The frame's own shape with square pixels, unless a display ratio is announced already.
     if (v.aspect) return;
     int width = c.sameQualityAspect.x;

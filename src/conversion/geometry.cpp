@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "converter/output_formats.h"
+
 namespace conversion {
 
 namespace {
@@ -31,33 +33,30 @@ TGeometry ComputeGeometry(TORVVideoFormatType format, int width, int height, int
     g.darX = inDarX;
     g.darY = inDarY;
     g.emitAspect = true;
-    switch (format) {
-        case ORV_VIDEO_FORMAT_MSMPEG4V2:
-        case ORV_VIDEO_FORMAT_AVI_FOR_WII:
-        case ORV_VIDEO_FORMAT_NINTENDO_DS:
+    const TGeometryRule rule = VideoFormatRow(format).geometry;
+    switch (rule.aspect) {
+        case EAspectRule::kInput:
+            break;
+        case EAspectRule::kInputUnannounced:
+            g.emitAspect = false;
+            break;
+        case EAspectRule::kFrame:
             g.darX = width;
             g.darY = height;
             g.emitAspect = false;
             break;
-        case ORV_VIDEO_FORMAT_MJPEG:
-            g.emitAspect = false;
-            break;
-        case ORV_VIDEO_FORMAT_JAMAICA:
+        case EAspectRule::kFourByThree:
             g.darX = 4;
             g.darY = 3;
-            g.bFrames = 2;
             break;
-        case ORV_VIDEO_FORMAT_MPEG2VIDEO:
-        case ORV_VIDEO_FORMAT_DVD: {
+        case EAspectRule::kNearestStandard: {
             const TRatio standard = NearestStandardRatio(inDarX, inDarY);
             g.darX = standard.x;
             g.darY = standard.y;
-            g.bFrames = 2;
             break;
         }
-        default:
-            break;
     }
+    g.bFrames = rule.bFrames;
     if (g.darX == 0 || g.darY == 0) g.emitAspect = false;
 
     g.width = 2 * (width / 2);

@@ -6,17 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/output_formats.h"
+
 namespace conversion {
 
-enum class EX264Preset {
-    kLevel30,     // Flash video
-    kMain31,      // H.264 Main
-    kBaseline20,  // H.264 Baseline
-    kHigh31,      // H.264 High
-    kLevel21,     // PSP, hard
-    kLevel13,     // PSP, lite
-    kHigh30,      // Matroska
-};
+// The settings are named in the table of output formats, whose rows choose them.
+using ::EX264Preset;
 
 // The classic piece, beginning with " -vcodec libx264".
 std::wstring_view ClassicX264Piece(EX264Preset preset);

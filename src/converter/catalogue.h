@@ -1,6 +1,7 @@
 // The format catalogue: which output formats the component writes, the names users see for
-// formats and codecs, and the container and codec behind each video format. The rules that tie
-// an input codec to these formats come with it (codec_properties.h).
+// formats and codecs, and the container and codec behind each video format, as the rows of
+// output_formats.h give them. The rules that tie an input codec to these formats come with it
+// (codec_properties.h).
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "converter/codec_properties.h"
+#include "converter/output_formats.h"
 #include "muravel/enums.h"
 
 // Display names; unlisted codes give the empty text (video formats, codecs) or "UNKNOWN"
@@ -24,24 +26,14 @@ struct TExposedVideoFormat {
 };
 TExposedVideoFormat ExposeVideoFormat(TORVVideoFormatType format);
 
-// The codec whose name describes a video format to users. It is its own table: for some formats
-// (MOV, MKV, Nintendo DS, H.264 Main and High) it names another codec than ExposeVideoFormat.
-struct TFormatCodec {
-    enum EKind {
-        kNone,         // no codec: the name is the empty text
-        kSameAsInput,  // the name is kSameAsInputName
-        kCodec,        // the name is GetCodecName(codec)
-    };
-    EKind kind;
-    TORVMediaCodecType codec;  // ORV_MEDIA_CODEC_ID_UNKNOWN unless kind is kCodec
-};
+// The codec whose name describes a video format to users (TFormatCodec, output_formats.h). For
+// some formats (MOV, MKV, Nintendo DS, H.264 Main and High) it is another codec than the one
+// ExposeVideoFormat gives.
 TFormatCodec CodecOfFormatForName(TORVVideoFormatType format);
 
-inline constexpr std::u16string_view kSameAsInputName = u"Same as input";
-
 // The video formats offered, in the order hosts list them. Some depend on encoders of the loaded
-// libavcodec: `encoderExists` is asked once for each of "mpeg4", "msmpeg4v2" and "libx264", in
-// that order.
+// libavcodec: `encoderExists` is asked once for each encoder a row needs, in the order of the
+// rows ("mpeg4", "msmpeg4v2" and "libx264" today); a null `encoderExists` finds none.
 std::vector<TORVVideoFormatType> FillSupportedVideoFormats(
     const std::function<bool(const char* encoderName)>& encoderExists);
 

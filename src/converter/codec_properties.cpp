@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "converter/output_formats.h"
+
 namespace {
 
 // channels x sampleRate x bitsPerSample, held within 32 bits. The product of the first two fits
@@ -67,53 +69,15 @@ std::int32_t AudioBitRate(TORVMediaCodecType codecId, int channels, int sampleRa
 }
 
 TORVVideoFormatType VideoFormatOfCodec(TORVMediaCodecType codecId) {
-    switch (codecId) {
-        case ORV_MEDIA_CODEC_ID_MPEG2VIDEO:
-            return ORV_VIDEO_FORMAT_MPEG2VIDEO;
-        case ORV_MEDIA_CODEC_ID_H263:
-            return ORV_VIDEO_FORMAT_H263;
-        case ORV_MEDIA_CODEC_ID_MJPEG:
-            return ORV_VIDEO_FORMAT_MJPEG;
-        case ORV_MEDIA_CODEC_ID_MPEG4:
-            return ORV_VIDEO_FORMAT_MPEG4;
-        case ORV_MEDIA_CODEC_ID_MSMPEG4V2:
-            return ORV_VIDEO_FORMAT_MSMPEG4V2;
-        case ORV_MEDIA_CODEC_ID_H264:
-            return ORV_VIDEO_FORMAT_H264_MAIN;
-        default:
-            return ORV_VIDEO_FORMAT_UNKNOWN;
-    }
+    for (const TVideoFormatRow& row : VideoFormatRows())
+        if (codecId != ORV_MEDIA_CODEC_ID_UNKNOWN && row.inputCodec == codecId) return row.format;
+    return ORV_VIDEO_FORMAT_UNKNOWN;
 }
 
 TORVAudioFormatType AudioFormatOfCodec(TORVMediaCodecType codecId) {
-    switch (codecId) {
-        case ORV_MEDIA_CODEC_ID_PCM_S16LE:
-            return ORV_AUDIO_FORMAT_PCM_S16LE;
-        case ORV_MEDIA_CODEC_ID_PCM_U8:
-            return ORV_AUDIO_FORMAT_PCM_U8;
-        case ORV_MEDIA_CODEC_ID_PCM_S32LE:
-            return ORV_AUDIO_FORMAT_PCM_S32LE;
-        case ORV_MEDIA_CODEC_ID_ADPCM_IMA_WAV:
-            return ORV_AUDIO_FORMAT_WAV;
-        case ORV_MEDIA_CODEC_ID_AMR_NB:
-            return ORV_AUDIO_FORMAT_AMR_NB;
-        case ORV_MEDIA_CODEC_ID_MP2:
-            return ORV_AUDIO_FORMAT_MP2;
-        case ORV_MEDIA_CODEC_ID_MP3:
-            return ORV_AUDIO_FORMAT_MP3;
-        case ORV_MEDIA_CODEC_ID_AAC:
-            return ORV_AUDIO_FORMAT_AAC;
-        case ORV_MEDIA_CODEC_ID_AC3:
-            return ORV_AUDIO_FORMAT_AC3;
-        case ORV_MEDIA_CODEC_ID_WMAV2:
-            return ORV_AUDIO_FORMAT_WMAV2;
-        case ORV_MEDIA_CODEC_ID_FLAC:
-            return ORV_AUDIO_FORMAT_FLAC;
-        case ORV_MEDIA_CODEC_ID_APE:
-            return ORV_AUDIO_FORMAT_APE;
-        default:
-            return ORV_AUDIO_FORMAT_UNKNOWN;
-    }
+    for (const TAudioFormatRow& row : AudioFormatRows())
+        if (codecId != ORV_MEDIA_CODEC_ID_UNKNOWN && row.inputCodec == codecId) return row.format;
+    return ORV_AUDIO_FORMAT_UNKNOWN;
 }
 
 bool IsUnsupportedCodec(std::u16string_view text, bool isNull) {

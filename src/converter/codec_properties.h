@@ -16,8 +16,8 @@
 std::int32_t AudioBitRate(TORVMediaCodecType codecId, int channels, int sampleRate,
                           std::int64_t bitRate);
 
-// The output format that writes `codecId` again; ORV_VIDEO_FORMAT_UNKNOWN /
-// ORV_AUDIO_FORMAT_UNKNOWN when there is none.
+// The output format that writes `codecId` again (the row whose input codec it is,
+// output_formats.h); ORV_VIDEO_FORMAT_UNKNOWN / ORV_AUDIO_FORMAT_UNKNOWN when there is none.
 TORVVideoFormatType VideoFormatOfCodec(TORVMediaCodecType codecId);
 TORVAudioFormatType AudioFormatOfCodec(TORVMediaCodecType codecId);
 

@@ -1,11 +1,9 @@
 #include "converter/road_choice.h"
 
-#include <algorithm>
-#include <iterator>
-
 #include "audio/ape_road/ape_road.h"
 #include "audio/mp3/mp3_road.h"
 #include "conversion/process_road.h"
+#include "converter/output_formats.h"
 
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
                            bool gpuAllowed, bool gpuUsable) {
@@ -13,13 +11,7 @@ TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType 
         if (audioFormat == ORV_AUDIO_FORMAT_APE) return TConversionRoad::Ape;
         if (audioFormat == ORV_AUDIO_FORMAT_MP3) return TConversionRoad::Mp3;
     }
-    constexpr TORVVideoFormatType kGpuFormats[] = {
-        ORV_VIDEO_FORMAT_FLV,       ORV_VIDEO_FORMAT_H264_MAIN,     ORV_VIDEO_FORMAT_H264_BASELINE,
-        ORV_VIDEO_FORMAT_H264_HIGH, ORV_VIDEO_FORMAT_H264_PSP_HARD, ORV_VIDEO_FORMAT_H264_PSP_LITE};
-    if (gpuAllowed && gpuUsable &&
-        std::find(std::begin(kGpuFormats), std::end(kGpuFormats), videoFormat) !=
-            std::end(kGpuFormats))
-        return TConversionRoad::Gpu;
+    if (gpuAllowed && gpuUsable && IsGpuCapableFormat(videoFormat)) return TConversionRoad::Gpu;
     return TConversionRoad::Process;
 }
 
