@@ -13,13 +13,13 @@ namespace transcoder {
 
 std::u16string PathFromUtf8(const char* utf8) {
     if (!utf8) return {};
-    std::u16string path = platform::WideToUtf16Lossy(platform::AnsiToWide(utf8));
+    std::u16string path = platform::Utf8ToUtf16Lossy(utf8);
     if (path.size() > kMaxPathCharacters) path.clear();
     return path;
 }
 
 void NameToBuffer(std::u16string_view name, char* buffer) {
-    const std::string text = platform::WideToUtf8Lossy(platform::Utf16ToWideLossy(name));
+    const std::string text = platform::Utf16ToUtf8Lossy(name);
     std::size_t length = text.size();
     if (length >= kMediaTranscoderNameSize) {
         length = kMediaTranscoderNameSize - 1;

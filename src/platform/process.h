@@ -15,8 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/posix/unique_fd.h"
-
 namespace platform {
 
 struct ChildProcessOptions {
@@ -88,15 +86,15 @@ class ChildProcess {
     std::optional<std::uint32_t> ExitCode() const;
 
   private:
-    ChildProcess(int pid, UniqueFd processFd, UniqueFd outputRead, UniqueFd inputWrite,
-                 std::size_t capacity);
+    // The system's handles of the child and its pipes, as the platform's implementation holds
+    // them.
+    struct Handles;
+    ChildProcess(int pid, std::unique_ptr<Handles> handles, std::size_t capacity);
     // Reaps the child if it has ended; true once it is reaped (also when it was reaped before).
     bool TryReap(WaitStatus& status);
 
     const int m_pid;
-    const UniqueFd m_processFd;  // pidfd for timed waits, none where the system has none
-    UniqueFd m_outputRead;
-    UniqueFd m_inputWrite;
+    const std::unique_ptr<Handles> m_handles;
     std::size_t m_outputCapacity;
 
     mutable std::mutex m_lock;  // guards the fields below, and the id's validity for Kill

@@ -21,6 +21,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/unique_fd.h"
+
 namespace platform {
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -163,6 +165,12 @@ int HighestPossibleFd() {
 
 }  // namespace
 
+struct ChildProcess::Handles {
+    UniqueFd processFd;  // pidfd for timed waits, none where the system has none
+    UniqueFd outputRead;
+    UniqueFd inputWrite;
+};
+
 std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
                                                   const std::vector<std::string>& arguments,
                                                   const ChildProcessOptions& options,
@@ -238,17 +246,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         ReapBlocking(pid);
         return fail(childError);
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(
-        pid, OpenProcessFd(pid), std::move(parentOutput), std::move(parentInput), capacity));
+    auto handles = std::make_unique<Handles>(
+        Handles{OpenProcessFd(pid), std::move(parentOutput), std::move(parentInput)});
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, std::move(handles), capacity));
 }
 
-ChildProcess::ChildProcess(int pid, UniqueFd processFd, UniqueFd outputRead, UniqueFd inputWrite,
-                           std::size_t capacity)
-    : m_pid(pid),
-      m_processFd(std::move(processFd)),
-      m_outputRead(std::move(outputRead)),
-      m_inputWrite(std::move(inputWrite)),
-      m_outputCapacity(capacity) {}
+ChildProcess::ChildProcess(int pid, std::unique_ptr<Handles> handles, std::size_t capacity)
+    : m_pid(pid), m_handles(std::move(handles)), m_outputCapacity(capacity) {}
 
 ChildProcess::~ChildProcess() {
     if (!ExitCode() && Kill()) Wait();
@@ -260,14 +264,14 @@ ChildProcess::~ChildProcess() {
 
 OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     OutputChunk chunk;
-    if (!m_outputRead.Valid()) {
+    if (!m_handles->outputRead.Valid()) {
         chunk.ended = true;
         return chunk;
     }
     const std::size_t waiting = OutputAvailable();
     if (waiting == 0) {
         // Nothing to read: the pipe has ended when no writer is left.
-        pollfd query{m_outputRead.Get(), POLLIN, 0};
+        pollfd query{m_handles->outputRead.Get(), POLLIN, 0};
         chunk.ended =
             ::poll(&query, 1, 0) == 1 && (query.revents & POLLHUP) && !(query.revents & POLLIN);
         return chunk;
@@ -275,7 +279,7 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     if (!buffer || size == 0) return chunk;
     ssize_t got;
     do {
-        got = ::read(m_outputRead.Get(), buffer, std::min(size, waiting));
+        got = ::read(m_handles->outputRead.Get(), buffer, std::min(size, waiting));
     } while (got < 0 && errno == EINTR);
     if (got > 0) chunk.bytes = static_cast<std::size_t>(got);
     return chunk;
@@ -283,15 +287,15 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
 
 std::size_t ChildProcess::OutputAvailable() const {
     int waiting = 0;
-    if (!m_outputRead.Valid() || ::ioctl(m_outputRead.Get(), FIONREAD, &waiting) != 0 ||
-        waiting < 0)
+    if (!m_handles->outputRead.Valid() ||
+        ::ioctl(m_handles->outputRead.Get(), FIONREAD, &waiting) != 0 || waiting < 0)
         return 0;
     return static_cast<std::size_t>(waiting);
 }
 
 void ChildProcess::CloseStreams() noexcept {
-    m_outputRead.Reset();
-    m_inputWrite.Reset();
+    m_handles->outputRead.Reset();
+    m_handles->inputWrite.Reset();
 }
 
 bool ChildProcess::TryReap(WaitStatus& status) {
@@ -337,8 +341,8 @@ WaitStatus ChildProcess::Wait(std::optional<milliseconds> timeout) {
         const steady_clock::duration left = deadline - steady_clock::now();
         if (left <= steady_clock::duration::zero()) return WaitStatus::TimedOut;
         const auto slice = ceil<milliseconds>(left);
-        if (m_processFd.Valid()) {
-            pollfd query{m_processFd.Get(), POLLIN, 0};
+        if (m_handles->processFd.Valid()) {
+            pollfd query{m_handles->processFd.Get(), POLLIN, 0};
             ::poll(&query, 1,
                    static_cast<int>(std::min<milliseconds::rep>(slice.count(), INT_MAX)));
         } else {
