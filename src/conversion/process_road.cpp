@@ -129,6 +129,8 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
 HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
                                                TORVConverterErrorCode* pnCode) {
+    // The end, unless a running tool tells a time.
+    *pdTimeProcessed = -1.0;
     if (!m_pExecute) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] 'pEXE' is null. Finished?";
         m_conversionState.Set(TConversionState::kIdle);
