@@ -199,10 +199,7 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
 
 void CProcessRoad::Stop() {
     if (!m_pExecute) return;
-    if (m_pExecute->Running()) {
-        MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
-        m_pExecute->Terminate();
-    }
+    m_pExecute->Cancel();
     m_pExecute.reset();
     RemovePrePassWav();
 }

@@ -86,6 +86,12 @@ void CToolRun::Drain(const std::function<bool(std::string_view)>& onChunk) {
 
 void CToolRun::Terminate() { m_pExecute->Terminate(); }
 
+void CToolRun::Cancel() {
+    if (!Running()) return;
+    MURAVEL_LOG(m_log, kLevelStep) << L"Cancel";
+    Terminate();
+}
+
 TORVConverterErrorCode CToolRun::JudgeEnd(const std::filesystem::path* output) {
     if (m_bRunJudged) return ORV_CONVERTER_ERROR_SUCCESS;
     m_bRunJudged = true;

@@ -77,6 +77,8 @@ class CToolRun {
     // `onChunk` until it returns false. The runner's pipes are closed afterwards.
     void Drain(const std::function<bool(std::string_view)>& onChunk);
     void Terminate();
+    // Close's stop: kills the tool if it still runs, and says so in the log.
+    void Cancel();
 
     // The failure that no console text told, judged once per run: the tool could not be started
     // (INTERNAL), ended with a non-zero status (UNKNOWN), or left no output or an empty one at

@@ -14,12 +14,7 @@ constexpr std::chrono::milliseconds kProgressLockWait{5000};
 }  // namespace
 
 CApeRoad::CApeRoad(TConversionJob job, TRoadContext context)
-    : m_job(std::move(job)),
-      m_context(context),
-      m_errors(&m_context.lastError),
-      m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
-      m_bstrInputFileName(m_job.inputFileName),
-      m_bstrOutputFileName(m_job.outputFileName) {}
+    : CWavStageRoad(std::move(job), context) {}
 
 CApeRoad::~CApeRoad() = default;
 
@@ -56,11 +51,8 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
     if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
 
     *pdTimeProcessed = -1.0;
-    const bool halved = !m_bstrWavFileName.View().empty();
+    const bool halved = HasWavFile();
     const double duration = m_job.duration;
-    const auto removeWav = [&] {
-        if (halved) platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
-    };
 
     if (MonkeyProgress1 == -1) {
         if (!m_pMonkey) {
@@ -72,7 +64,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
         const int progress = m_pMonkey->GetProgress();
         MonkeyProgress2 = progress;
         if (progress == CMonkey::kComplete) {
-            removeWav();
+            RemoveWavFile();
             // A compression that failed says so once, and leaves nothing at the output path.
             if (!m_bRunJudged) {
                 m_bRunJudged = true;
@@ -102,7 +94,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
         case audio::TWavProgress::kFailed:
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMonkeyProgress] Conversion to WAV failed.";
-            removeWav();
+            RemoveWavFile();
             break;
         case audio::TWavProgress::kFinished:
             *pdTimeProcessed = duration * 0.5;
@@ -128,6 +120,5 @@ void CApeRoad::Stop() {
     // A compression in the middle stops; the compressor leaves no partial output.
     StopMonkey();
     m_wavStage.Stop();
-    if (!m_bstrWavFileName.View().empty())
-        platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
+    RemoveWavFile();
 }

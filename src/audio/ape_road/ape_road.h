@@ -6,12 +6,10 @@
 #include <memory>
 
 #include "audio/ape_road/monkey.h"
-#include "audio/wav_stage/wav_stage.h"
+#include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
-#include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
 
-class CApeRoad final : public IConversionRoad {
+class CApeRoad final : public audio::CWavStageRoad {
   public:
     CApeRoad(TConversionJob job, TRoadContext context);
     // Waits for the worker of a compression that still runs.
@@ -36,9 +34,7 @@ class CApeRoad final : public IConversionRoad {
     void StopMonkey();
 
     // The road's state, for diagnostics and tests.
-    const audio::CWavStage& WavStage() const { return m_wavStage; }
     CMonkey* Monkey() const { return m_pMonkey.get(); }
-    bool HasWavFile() const { return !m_bstrWavFileName.View().empty(); }
 
     // -1 while the compressor is the road's stage, else 0.
     std::int32_t MonkeyProgress1 = 0;
@@ -46,14 +42,6 @@ class CApeRoad final : public IConversionRoad {
     std::int32_t MonkeyProgress2 = 0;
 
   private:
-    TConversionJob m_job;
-    TRoadContext m_context;
-    conversion::CErrorTextCounter m_errors;
-    double m_dTimeProcessed = 0.0;
-    audio::CWavStage m_wavStage;
     std::unique_ptr<CMonkey> m_pMonkey;
-    com::CBstr m_bstrInputFileName;
-    com::CBstr m_bstrOutputFileName;
-    com::CBstr m_bstrWavFileName;
     bool m_bRunJudged = false;
 };

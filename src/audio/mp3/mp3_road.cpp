@@ -25,12 +25,7 @@ conversion::TConsoleMarkers EncoderMarkers() {
 }  // namespace
 
 CMp3Road::CMp3Road(TConversionJob job, TRoadContext context)
-    : m_job(std::move(job)),
-      m_context(context),
-      m_errors(&m_context.lastError),
-      m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
-      m_bstrInputFileName(m_job.inputFileName),
-      m_bstrOutputFileName(m_job.outputFileName) {}
+    : CWavStageRoad(std::move(job), context) {}
 
 CMp3Road::~CMp3Road() = default;
 
@@ -115,10 +110,6 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     *pdTimeProcessed = -1.0;
     const bool afterWavStage = !audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
-    const auto removeWav = [&] {
-        if (!m_bstrWavFileName.View().empty())
-            platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
-    };
 
     if (m_wavStage.m_nStage == 1) {
         switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
@@ -126,7 +117,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
                 MURAVEL_LOG(m_context.log, kLevelStep)
                     << L"[GetMp3Progress] Wav-conversion failed.";
                 m_conversionState.Set(TConversionState::kIdle);
-                removeWav();
+                RemoveWavFile();
                 return S_OK;
             case audio::TWavProgress::kFinished:
                 break;
@@ -139,7 +130,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
         if (!LaunchLame(m_bstrWavFileName, m_bstrOutputFileName)) {
             m_conversionState.Set(TConversionState::kIdle);
             MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] 'LaunchLame' failed.";
-            removeWav();
+            RemoveWavFile();
             m_bRunJudged = true;
             *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
             m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
@@ -210,7 +201,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
                 m_context.lastError.Set(failure);
             }
         }
-        removeWav();
+        RemoveWavFile();
         m_conversionState.Set(TConversionState::kIdle);
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] Convert Success";
         return S_OK;
@@ -227,14 +218,10 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
 void CMp3Road::Stop() {
     m_wavStage.Stop();
     if (m_pExecute) {
-        if (m_pExecute->Running()) {
-            MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
-            m_pExecute->Terminate();
-        }
+        m_pExecute->Cancel();
         m_pExecute.reset();
     }
-    if (!m_bstrWavFileName.View().empty())
-        platform::DeleteFile(audio::FilePath(m_bstrWavFileName.View()));
+    RemoveWavFile();
     // An encoder's temporary result that was never put in place goes, too.
     if (!m_strTempFileName.empty()) {
         platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));

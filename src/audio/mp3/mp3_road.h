@@ -5,12 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "audio/wav_stage/wav_stage.h"
+#include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
 #include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
 
-class CMp3Road final : public IConversionRoad {
+class CMp3Road final : public audio::CWavStageRoad {
   public:
     CMp3Road(TConversionJob job, TRoadContext context);
     ~CMp3Road() override;
@@ -40,21 +39,12 @@ class CMp3Road final : public IConversionRoad {
     void MakeTempFileName();
 
     // The road's state, for diagnostics and tests.
-    const audio::CWavStage& WavStage() const { return m_wavStage; }
     const std::wstring& TempFileName() const { return m_strTempFileName; }
     bool HasEncoderRun() const { return m_pExecute != nullptr; }
 
   private:
-    TConversionJob m_job;
-    TRoadContext m_context;
-    conversion::CErrorTextCounter m_errors;
-    double m_dTimeProcessed = 0.0;
-    audio::CWavStage m_wavStage;
     // The encoder's run.
     std::unique_ptr<conversion::CToolRun> m_pExecute;
-    com::CBstr m_bstrInputFileName;
-    com::CBstr m_bstrOutputFileName;
-    com::CBstr m_bstrWavFileName;
     std::wstring m_strTempFileName;
     bool m_bToolStartFailed = false;
     bool m_bRunJudged = false;

@@ -135,10 +135,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
 
 void CWavStage::Stop() {
     if (!m_pExecute) return;
-    if (m_pExecute->Running()) {
-        MURAVEL_LOG(m_context.log, kLevelStep) << L"Cancel";
-        m_pExecute->Terminate();
-    }
+    m_pExecute->Cancel();
     m_pExecute.reset();
 }
 

@@ -1,0 +1,45 @@
+// What the two roads that encode from a WAV file share: the job and context, the count of error
+// texts, the time line, the WAV stage, and the names of the input, the output and the WAV file.
+#pragma once
+
+#include <utility>
+
+#include "audio/wav_stage/wav_stage.h"
+#include "com/bstr.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+#include "platform/files.h"
+
+namespace audio {
+
+class CWavStageRoad : public IConversionRoad {
+  public:
+    // The road's state, for diagnostics and tests.
+    const CWavStage& WavStage() const { return m_wavStage; }
+    bool HasWavFile() const { return !m_bstrWavFileName.View().empty(); }
+
+  protected:
+    CWavStageRoad(TConversionJob job, TRoadContext context)
+        : m_job(std::move(job)),
+          m_context(context),
+          m_errors(&m_context.lastError),
+          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
+          m_bstrInputFileName(m_job.inputFileName),
+          m_bstrOutputFileName(m_job.outputFileName) {}
+
+    // Deletes the WAV file the stage wrote, if there is one.
+    void RemoveWavFile() const {
+        if (HasWavFile()) platform::DeleteFile(FilePath(m_bstrWavFileName.View()));
+    }
+
+    TConversionJob m_job;
+    TRoadContext m_context;
+    conversion::CErrorTextCounter m_errors;
+    double m_dTimeProcessed = 0.0;
+    CWavStage m_wavStage;
+    com::CBstr m_bstrInputFileName;
+    com::CBstr m_bstrOutputFileName;
+    com::CBstr m_bstrWavFileName;
+};
+
+}  // namespace audio
