@@ -150,7 +150,7 @@ TEST_F(ApeRoadTest, CompressedAudioGoesThroughTheWavStageAndReportsOneTimeLine) 
     ASSERT_EQ(Save(output), S_OK);
     EXPECT_EQ(Road().MonkeyProgress1, 0);
     EXPECT_EQ(Road().MonkeyProgress2, -1);
-    EXPECT_EQ(Road().WavStage().m_nStage, 1);
+    EXPECT_EQ(Road().WavStage().m_nStage, audio::TWavStageState::kCurrent);
 
     const double duration = Duration();
     std::size_t firstCompressionPoll = 0;

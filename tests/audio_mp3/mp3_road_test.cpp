@@ -39,7 +39,7 @@ TEST_F(Mp3RoadTest, VideoGoesThroughTheWavStageAndReportsOneTimeLine) {
     ASSERT_EQ(Save(output), S_OK);
     EXPECT_EQ(State(), 2);
     ASSERT_NE(Road(), nullptr);
-    EXPECT_EQ(Road()->WavStage().m_nStage, 1);
+    EXPECT_EQ(Road()->WavStage().m_nStage, audio::TWavStageState::kCurrent);
 
     double duration = 0;
     ASSERT_EQ(m_object->get_Duration(&duration), S_OK);
@@ -80,7 +80,7 @@ TEST_F(Mp3RoadTest, PcmWavGoesStraightToTheEncoder) {
     ASSERT_EQ(Save(output), S_OK);
     EXPECT_EQ(State(), 1);
     ASSERT_NE(Road(), nullptr);
-    EXPECT_EQ(Road()->WavStage().m_nStage, 0);
+    EXPECT_EQ(Road()->WavStage().m_nStage, audio::TWavStageState::kNotCurrent);
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());

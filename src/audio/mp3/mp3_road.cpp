@@ -111,7 +111,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     const bool afterWavStage = !audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
 
-    if (m_wavStage.m_nStage == 1) {
+    if (m_wavStage.m_nStage == audio::TWavStageState::kCurrent) {
         switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
             case audio::TWavProgress::kFailed:
                 MURAVEL_LOG(m_context.log, kLevelStep)

@@ -72,13 +72,13 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     settings.channels = m_job.audioChannels != 0 ? m_job.audioChannels : m_job.inputAudioChannels;
     settings.wavPath = wavPath;
 
-    m_nStage = 1;
+    m_nStage = TWavStageState::kCurrent;
     return m_pExecute->Start(ArgumentsFor(tool.dialect, BuildWavStageCommand(settings)));
 }
 
 TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     if (!m_pExecute) {
-        m_nStage = 0;
+        m_nStage = TWavStageState::kNotCurrent;
         return TWavProgress::kFailed;
     }
     if (m_pExecute->Running()) {
@@ -128,7 +128,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
         }
     }
     m_pExecute.reset();
-    m_nStage = 0;
+    m_nStage = TWavStageState::kNotCurrent;
     m_dTimeProcessed = m_job.duration * 0.5;
     return failed ? TWavProgress::kFailed : TWavProgress::kFinished;
 }

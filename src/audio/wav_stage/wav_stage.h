@@ -20,6 +20,12 @@ enum class TWavProgress : int {
     kFinished = 100,
 };
 
+// Whether the WAV stage is its road's current stage; the values are the ones the logs know.
+enum class TWavStageState : std::int32_t {
+    kNotCurrent = 0,
+    kCurrent = 1,
+};
+
 // File names of the audio roads: the converter's names as paths of the platform and back.
 std::filesystem::path FilePath(std::u16string_view name);
 std::wstring WideName(const std::filesystem::path& path);
@@ -39,8 +45,7 @@ class CWavStage {
     // Kills a running stage (Close).
     void Stop();
 
-    // 1 while the stage is the road's current stage, else 0.
-    std::int32_t m_nStage = 0;
+    TWavStageState m_nStage = TWavStageState::kNotCurrent;
 
   private:
     TConversionJob& m_job;
