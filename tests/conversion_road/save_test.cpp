@@ -292,5 +292,31 @@ TEST_F(SaveTest, SaveFrameFailsWhenNoPictureCanBeTaken) {
     EXPECT_FALSE(HasChildren());
 }
 
+// A conversion settles its picture size for itself: with the size left to the input, the next
+// conversion, from another input with the same settings, gets that input's size.
+TEST_F(SaveTest, EachSaveTakesThePictureSizeFromItsOwnInput) {
+    const fs::path wide =
+        Clip("road_wide.mp4", "-c:v libx264 -preset ultrafast -c:a aac", "640x360");
+    const struct {
+        fs::path input;
+        int width, height;
+    } conversions[] = {{H264Clip(), 320, 240}, {wide, 640, 360}, {H264Clip(), 320, 240}};
+    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_MPEG4, 0, 0, 25, 400000), S_OK);
+    int n = 0;
+    for (const auto& c : conversions) {
+        SCOPED_TRACE(c.input.filename().string());
+        // Open keeps the output settings; only the input changes.
+        ASSERT_EQ(OpenFile(c.input), S_OK);
+        ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+        const fs::path output = Output("picture" + std::to_string(++n) + ".mp4");
+        ASSERT_EQ(Save(output), S_OK);
+        ASSERT_TRUE(PollToEnd().ended);
+        const std::vector<nlohmann::json> video = StreamsOf(Probe(output), "video");
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_EQ(video[0]["width"], c.width);
+        EXPECT_EQ(video[0]["height"], c.height);
+    }
+}
+
 }  // namespace
 }  // namespace conversion_test
