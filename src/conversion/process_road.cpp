@@ -5,6 +5,7 @@
 #include "conversion/converter_arguments.h"
 #include "conversion/converter_tool.h"
 #include "conversion/error_text.h"
+#include "conversion/output_judgement.h"
 #include "conversion/pre_pass_command.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -66,6 +67,17 @@ void CProcessRoad::RunAudioPrePass() {
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
+    const std::filesystem::path outputPath = platform::Utf16ToUtf8Lossy(m_job.outputFileName);
+    std::error_code outputError;
+    m_output = conversion::CStagedOutput::Beside(outputPath, &outputError);
+    if (!m_output) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"No file can be written beside the output " << m_job.outputFileName << L": "
+            << outputError.message();
+        m_conversionState.Set(TConversionState::kIdle);
+        m_context.lastError.Set(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+        return E_FAIL;
+    }
     RunAudioPrePass();
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
     m_pExecute = std::make_unique<conversion::CToolRun>(
@@ -102,6 +114,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
+    input.outputFileName = platform::AnsiToWide(m_output->Path().native());
     const conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     m_job.videoBitrate = command.outputVideoBitrate;
     const std::vector<std::wstring> arguments = conversion::RenderArguments(command, tool.dialect);
@@ -118,6 +131,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The command line of the converter tool is too long";
         m_pExecute.reset();
+        m_output.reset();
         RemovePrePassWav();
         m_conversionState.Set(TConversionState::kIdle);
         m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
@@ -177,27 +191,52 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
     });
 
     // A run that failed in a way no text told is still a failure: a tool that could not be
-    // started, ended with a non-zero status, or wrote no output.
-    const std::filesystem::path output = platform::Utf16ToUtf8Lossy(m_job.outputFileName);
+    // started, ended with a non-zero status, or wrote no output that holds media.
     if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS &&
         m_context.lastError.Get() == ORV_CONVERTER_ERROR_SUCCESS) {
-        const TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&output);
+        const TORVConverterErrorCode failure = JudgeAndPlaceOutput();
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-            MURAVEL_LOG(m_context.log, kLevelFailure)
-                << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
             *pnCode = failure;
             m_context.lastError.Set(failure);
         }
     } else {
         m_pExecute->MarkJudged();
     }
+    // Whatever failed leaves nothing at the output's name.
+    m_output.reset();
 
     RemovePrePassWav();
     m_conversionState.Set(TConversionState::kIdle);
     MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] Convert Success";
 }
 
+TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
+    if (!m_output) return ORV_CONVERTER_ERROR_SUCCESS;  // judged and placed before
+    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_output->Path());
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
+        return failure;
+    }
+    failure =
+        conversion::JudgeOutputMedia(m_output->Path(), m_job.WantsVideo(), m_job.WantsAudio());
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The converter tool wrote no media: the output holds no packet of a stream asked "
+               L"for";
+        return failure;
+    }
+    std::error_code error;
+    if (!m_output->Commit(&error)) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The output could not be put in place: " << error.message();
+        return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    }
+    return ORV_CONVERTER_ERROR_SUCCESS;
+}
+
 void CProcessRoad::Stop() {
+    m_output.reset();
     if (!m_pExecute) return;
     m_pExecute->Cancel();
     m_pExecute.reset();

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "conversion/geometry.h"
+#include "conversion/staged_output.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_run.h"
 #include "converter/conversion_road.h"
@@ -33,6 +35,10 @@ class CProcessRoad final : public IConversionRoad {
     bool HasPrePassWav() const;
     void RemovePrePassWav();
 
+    // Judges the finished output on the file itself and puts it in place; the failure when it
+    // is no good (then nothing is left of it).
+    TORVConverterErrorCode JudgeAndPlaceOutput();
+
     // The job as the road settled it (geometry, bit rate), for diagnostics and tests.
     const TConversionJob& Job() const { return m_job; }
 
@@ -41,6 +47,8 @@ class CProcessRoad final : public IConversionRoad {
     TRoadContext m_context;
     // The run of the converter tool; at most one exists.
     std::unique_ptr<conversion::CToolRun> m_pExecute;
+    // What the tool writes, put at the output's name once judged good.
+    std::optional<conversion::CStagedOutput> m_output;
     conversion::CErrorTextCounter m_errors;
     std::wstring m_strAudioWavFile;
     double m_dTimeProcessed = 0.0;

@@ -74,6 +74,13 @@ struct TConversionJob {
     bool ExtendedMode() const {
         return !outputStreams.audio.empty() || !outputStreams.video.empty();
     }
+    // The kinds of stream the output must carry: those asked for that the input has.
+    bool WantsVideo() const {
+        return videoFormat != ORV_VIDEO_FORMAT_UNKNOWN && inputVideoStreamIndex != -1;
+    }
+    bool WantsAudio() const {
+        return audioFormat != ORV_AUDIO_FORMAT_UNKNOWN && inputAudioStreamIndex != -1;
+    }
 };
 
 // What every road shares with the object that holds it. The object outlives its roads.

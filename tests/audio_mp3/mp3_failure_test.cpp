@@ -63,10 +63,10 @@ TEST_F(Mp3FailureTest, AnOutputThatCannotBeWrittenIsAnError) {
         TORVConverterErrorCode code;
         std::size_t tempFilesLeft;
     } cases[] = {
-        // The encoder itself cannot create the file.
-        {"out.mp3", ORV_CONVERTER_ERROR_UNKNOWN, 0},
-        // The encoder's temporary result can be put nowhere: it is kept, the only copy.
-        {"\xc3\xa4.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 1},
+        // Nothing can be written where the output goes: the road says so before it runs
+        // anything, for a plain name and for one the encoder writes through a temporary file.
+        {"out.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 0},
+        {"\xc3\xa4.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

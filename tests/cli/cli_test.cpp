@@ -171,7 +171,17 @@ TEST_F(CliTest, CtrlCStopsTheToolAndLeavesNoTemporaryFile) {
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_NE(::kill(tool, 0), 0) << "the tool survived";
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
-    EXPECT_TRUE(fs::exists(m_dir / "cut.mp4"));
+    // What is left at the output's name, if anything, plays.
+    const fs::path cut = m_dir / "cut.mp4";
+    if (fs::exists(cut)) {
+        int probeStatus = -1;
+        const std::string probe =
+            fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(cut), &probeStatus);
+        EXPECT_EQ(probeStatus, 0) << "an unreadable file is left";
+        EXPECT_NE(probe.find("\"codec_type\": \"video\""), std::string::npos) << probe;
+    }
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        EXPECT_NE(entry.path().filename().string().rfind(".cut.", 0), 0u) << entry.path();
 }
 
 }  // namespace

@@ -50,6 +50,20 @@ inline fs::path Clip(const std::string& name, const std::string& encoding,
                   " " + encoding);
 }
 
+// What a stopped conversion may leave at its output's name: nothing, or a file whose video the
+// media tools read. No temporary file of it stays beside the output.
+inline void ExpectNothingOrPlayable(const fs::path& output) {
+    if (fs::exists(output)) {
+        const nlohmann::json probe = Probe(output);
+        EXPECT_FALSE(probe.empty()) << output << " is left, and unreadable";
+        EXPECT_FALSE(StreamsOf(probe, "video").empty()) << output << " is left without video";
+    }
+    for (const auto& entry : fs::directory_iterator(output.parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("." + output.stem().string() + ".", 0),
+                  0u)
+            << entry.path() << " is left";
+}
+
 inline fs::path H264Clip() {
     return Clip("road_h264_aac.mp4", "-c:v libx264 -preset ultrafast -c:a aac");
 }

@@ -12,7 +12,7 @@ namespace {
 class FakeToolTest : public ConversionTest {
   protected:
     // A tool in its own directory that answers -version with `versionLine` and otherwise writes
-    // its arguments, one per line, into args.txt and a small file as its last argument.
+    // its arguments, one per line, into args.txt and a short clip as its last argument.
     void InstallTool(const std::string& versionLine) {
         m_toolDir = m_dir / "tools";
         fs::create_directories(m_toolDir);
@@ -22,7 +22,8 @@ class FakeToolTest : public ConversionTest {
                               << "'; exit 0; fi\n"
                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                               << (m_dir / "args.txt").string() << "'\n"
-                              << "for a in \"$@\"; do last=$a; done; echo data > \"$last\"\n";
+                              << "for a in \"$@\"; do last=$a; done; cp '"
+                              << H264Clip().string() << "' \"$last\"\n";
         fs::permissions(script, fs::perms::owner_all);
         m_savedToolsDir = std::getenv("MURAVEL_TOOLS_DIR") ? std::getenv("MURAVEL_TOOLS_DIR") : "";
         ::setenv("MURAVEL_TOOLS_DIR", m_toolDir.c_str(), 1);
@@ -39,6 +40,14 @@ class FakeToolTest : public ConversionTest {
         std::vector<std::string> arguments;
         for (std::string line; std::getline(file, line);) arguments.push_back(line);
         return arguments;
+    }
+    // The tool writes a hidden file beside the output, with the output's extension, which the
+    // road renames into place.
+    void ExpectWrittenBesideTheOutput(const fs::path& written) const {
+        EXPECT_EQ(written.parent_path(), Output("out.mp4").parent_path());
+        EXPECT_EQ(written.filename().string().substr(0, 5), ".out.");
+        EXPECT_EQ(written.extension(), ".mp4");
+        EXPECT_FALSE(fs::exists(written));
     }
     bool Has(const std::vector<std::string>& arguments, const std::string& argument) const {
         return std::find(arguments.begin(), arguments.end(), argument) != arguments.end();
@@ -58,6 +67,7 @@ class FakeToolTest : public ConversionTest {
         EXPECT_EQ(Save(Output("out.mp4")), S_OK);
         const TPollResult result = PollToEnd();
         EXPECT_TRUE(result.codes.empty());
+        EXPECT_TRUE(fs::exists(Output("out.mp4")));
         return Arguments();
     }
 
@@ -70,7 +80,7 @@ TEST_F(FakeToolTest, AnOldToolGetsTheClassicDialect) {
     const std::vector<std::string> arguments = ConvertWithTool();
     EXPECT_TRUE(Has(arguments, "libvo_aacenc"));
     EXPECT_TRUE(Has(arguments, "-ab"));
-    EXPECT_EQ(arguments.back(), Output("out.mp4").string());
+    ExpectWrittenBesideTheOutput(arguments.back());
 }
 
 TEST_F(FakeToolTest, ANewToolGetsTheCurrentDialectUnlessTheHostSaysOtherwise) {

@@ -114,7 +114,7 @@ TEST_F(SaveTest, CloseInTheMiddleEndsTheToolAndRemovesTemporaryFiles) {
     EXPECT_EQ(m_object->Close(), S_OK);
     EXPECT_FALSE(HasChildren());
     EXPECT_TRUE(TempDirectoryEmpty());
-    EXPECT_TRUE(fs::exists(Output("cut.mp4")));
+    ExpectNothingOrPlayable(Output("cut.mp4"));
     double time = 0;
     EXPECT_EQ(m_object->GetTimeProcessed(&time), S_OK);
     EXPECT_EQ(time, -1.0);

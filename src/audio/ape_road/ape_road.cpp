@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 #include "audio/ape_road/ape_rules.h"
 #include "platform/files.h"
@@ -17,6 +18,23 @@ CApeRoad::CApeRoad(TConversionJob job, TRoadContext context)
     : CWavStageRoad(std::move(job), context) {}
 
 CApeRoad::~CApeRoad() = default;
+
+HRESULT CApeRoad::Start() {
+    // The compressor writes beside the output.
+    std::error_code outputError;
+    m_output = conversion::CStagedOutput::Beside(audio::FilePath(m_bstrOutputFileName.View()),
+                                                 &outputError);
+    if (!m_output) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
+            << outputError.message();
+        m_startFailure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        return S_OK;
+    }
+    m_bstrStagedFileName = com::CBstr(platform::Utf8ToUtf16Lossy(m_output->Path().native()));
+    SaveToApe(m_bstrStagedFileName);
+    return S_OK;
+}
 
 std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
     m_conversionState.Set(TConversionState::kRunning);
@@ -51,6 +69,13 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
     if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
 
     *pdTimeProcessed = -1.0;
+    if (m_startFailure != ORV_CONVERTER_ERROR_SUCCESS) {
+        // Reported once; later polls tell only the end.
+        *pnCode = std::exchange(m_startFailure, ORV_CONVERTER_ERROR_SUCCESS);
+        m_context.lastError.Set(*pnCode);
+        m_bRunJudged = true;
+        return S_OK;
+    }
     const bool halved = HasWavFile();
     const double duration = m_job.duration;
 
@@ -61,7 +86,11 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
                 << L"[GetMonkeyProgress] 'MonkeyProgress1 == -1', 'pMonkey' is null.";
             return S_OK;
         }
-        const int progress = m_pMonkey->GetProgress();
+        // The compressor reports its last frame before it has finished the file: the end is
+        // the worker's end.
+        int progress = m_pMonkey->GetProgress();
+        if (progress == CMonkey::kComplete && m_pMonkey->Result() == CMonkey::kRunning)
+            progress = CMonkey::kComplete - 1;
         MonkeyProgress2 = progress;
         if (progress == CMonkey::kComplete) {
             RemoveWavFile();
@@ -69,13 +98,19 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
             if (!m_bRunJudged) {
                 m_bRunJudged = true;
                 const int result = m_pMonkey->Result();
-                const TORVConverterErrorCode failure =
+                TORVConverterErrorCode failure =
                     result == CMonkey::kNotStarted  ? ORV_CONVERTER_ERROR_INTERNAL
                     : result == CMonkey::kSucceeded ? ORV_CONVERTER_ERROR_SUCCESS
                                                     : audio::ApeResultToErrorCode(result);
                 if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
                     MURAVEL_LOG(m_context.log, kLevelFailure)
                         << L"The APE compression failed; error " << result;
+                } else if (result == CMonkey::kSucceeded) {
+                    failure = JudgeAndPlaceOutput();
+                }
+                // Whatever failed (or was stopped) leaves nothing at the output's name.
+                m_output.reset();
+                if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
                     *pnCode = failure;
                     m_context.lastError.Set(failure);
                 }
@@ -95,13 +130,14 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMonkeyProgress] Conversion to WAV failed.";
             RemoveWavFile();
+            m_output.reset();
             break;
         case audio::TWavProgress::kFinished:
             *pdTimeProcessed = duration * 0.5;
             MonkeyProgress1 = -1;
             MonkeyProgress2 = 0;
             if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
-            m_pMonkey->Compress(m_bstrWavFileName.View(), m_bstrOutputFileName.View(),
+            m_pMonkey->Compress(m_bstrWavFileName.View(), m_bstrStagedFileName.View(),
                                 audio::GetApeCompressionLevel(m_job.audioBitrate));
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMonkeyProgress] Conversion to WAV finished.";
@@ -112,6 +148,20 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
     return S_OK;
 }
 
+TORVConverterErrorCode CApeRoad::JudgeAndPlaceOutput() {
+    if (!m_output) return ORV_CONVERTER_ERROR_SUCCESS;
+    TORVConverterErrorCode failure = audio::JudgeApeOutput(m_output->Path().c_str());
+    std::error_code error;
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE file holds no sound";
+    } else if (!m_output->Commit(&error)) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The APE file could not be put in place: " << error.message();
+        failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    }
+    return failure;
+}
+
 void CApeRoad::StopMonkey() {
     if (m_pMonkey) m_pMonkey->Stop();
 }
@@ -120,5 +170,6 @@ void CApeRoad::Stop() {
     // A compression in the middle stops; the compressor leaves no partial output.
     StopMonkey();
     m_wavStage.Stop();
+    m_output.reset();
     RemoveWavFile();
 }

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "audio/ape_road/monkey.h"
 #include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
+#include "conversion/staged_output.h"
 
 class CApeRoad final : public audio::CWavStageRoad {
   public:
@@ -15,10 +17,7 @@ class CApeRoad final : public audio::CWavStageRoad {
     // Waits for the worker of a compression that still runs.
     ~CApeRoad() override;
 
-    HRESULT Start() override {
-        SaveToApe(m_bstrOutputFileName);
-        return S_OK;
-    }
+    HRESULT Start() override;
     HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
         return GetMonkeyProgress(pdTimeProcessed, pnCode);
     }
@@ -42,6 +41,15 @@ class CApeRoad final : public audio::CWavStageRoad {
     std::int32_t MonkeyProgress2 = 0;
 
   private:
+    // Judges the finished compression on its file and puts it in place; the failure when it is
+    // no good.
+    TORVConverterErrorCode JudgeAndPlaceOutput();
+
     std::unique_ptr<CMonkey> m_pMonkey;
+    // What the compressor writes, renamed to the output's name once judged good.
+    std::optional<conversion::CStagedOutput> m_output;
+    com::CBstr m_bstrStagedFileName;
+    // Why the road could not start; its first poll reports it.
+    TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     bool m_bRunJudged = false;
 };

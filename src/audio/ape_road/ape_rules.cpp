@@ -1,5 +1,10 @@
 #include "audio/ape_road/ape_rules.h"
 
+#include <cstdint>
+#include <vector>
+
+#include "audio/ape/decoder.h"
+#include "audio/ape/file_io.h"
 #include "audio/ape/sdk_functions.h"
 
 namespace audio {
@@ -39,6 +44,17 @@ TORVConverterErrorCode ApeResultToErrorCode(int result) {
         default:
             return ORV_CONVERTER_ERROR_UNKNOWN;
     }
+}
+
+TORVConverterErrorCode JudgeApeOutput(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    ape::Decoder decoder;
+    std::vector<std::uint8_t> pcm;
+    const bool holds = ape::ReadWholeFile(path, bytes) == ape::Error::kNone &&
+                       decoder.Open(bytes) == ape::Error::kNone &&
+                       decoder.Info().TotalBlocks() > 0 &&
+                       decoder.DecodeFrame(0, pcm) == ape::Error::kNone && !pcm.empty();
+    return holds ? ORV_CONVERTER_ERROR_SUCCESS : ORV_CONVERTER_ERROR_DECODE_FAILED;
 }
 
 }  // namespace audio

@@ -25,4 +25,9 @@ TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channel
 // The conversion error a failed compression reports; success for 0 and for a stop on request.
 TORVConverterErrorCode ApeResultToErrorCode(int result);
 
+// The judgement of a finished compression on its file, read back by our decoder: success when it
+// is a Monkey's Audio file whose first frame decodes and that holds at least one sample;
+// DECODE_FAILED otherwise.
+TORVConverterErrorCode JudgeApeOutput(const char* path);
+
 }  // namespace audio

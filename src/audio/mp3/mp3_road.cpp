@@ -8,6 +8,7 @@
 
 #include "audio/mp3/lame_command.h"
 #include "audio/mp3/lame_progress.h"
+#include "conversion/output_judgement.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "process/tool_location.h"
@@ -31,11 +32,27 @@ CMp3Road::~CMp3Road() = default;
 
 void CMp3Road::SaveToMp3() {
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"<== SaveToMp3";
+    // The output's directory is made when missing; the encoder writes beside the output.
+    const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
+    const std::filesystem::path directory = output.parent_path();
+    if (!directory.empty() && !platform::IsDirectory(directory))
+        platform::CreateDirectories(directory);
+    std::error_code outputError;
+    m_output = conversion::CStagedOutput::Beside(output, &outputError);
+    if (!m_output) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
+            << outputError.message();
+        m_startFailure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
+        return;
+    }
+    m_bstrStagedFileName = com::CBstr(platform::Utf8ToUtf16Lossy(m_output->Path().native()));
     const bool direct = audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
     if (direct) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
-        if (LaunchLame(m_bstrInputFileName, m_bstrOutputFileName))
+        if (LaunchLame(m_bstrInputFileName, m_bstrStagedFileName))
             m_conversionState.Set(TConversionState::kRunning);
         else
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
@@ -68,8 +85,9 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     if (m_pExecute->Start(audio::BuildLameCommand(settings).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
-    m_bToolStartFailed = true;
+    m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
     m_pExecute.reset();
+    m_output.reset();
     if (!m_strTempFileName.empty())
         platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
     m_strTempFileName.clear();
@@ -87,13 +105,9 @@ bool CMp3Road::MoveTempFileToOutput() {
     if (m_strTempFileName.empty()) return true;
     const std::filesystem::path temporary = platform::WideToUtf8Lossy(m_strTempFileName);
     bool placed = true;
-    if (!m_bstrOutputFileName.View().empty() && platform::IsRegularFile(temporary)) {
-        const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
-        // A name without a directory goes to the current directory.
-        const std::filesystem::path directory = output.parent_path();
-        if (!directory.empty() && !platform::IsDirectory(directory))
-            platform::CreateDirectories(directory);
-        placed = platform::MoveFile(temporary, output) || platform::CopyFile(temporary, output);
+    if (m_output && platform::IsRegularFile(temporary)) {
+        const std::filesystem::path& staged = m_output->Path();
+        placed = platform::MoveFile(temporary, staged) || platform::CopyFile(temporary, staged);
     }
     if (!placed) {
         // The temporary file is the only copy of the result: it stays where it is.
@@ -118,6 +132,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
                     << L"[GetMp3Progress] Wav-conversion failed.";
                 m_conversionState.Set(TConversionState::kIdle);
                 RemoveWavFile();
+                m_output.reset();
                 return S_OK;
             case audio::TWavProgress::kFinished:
                 break;
@@ -127,10 +142,11 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
         *pdTimeProcessed = m_job.duration * 0.5;
         MURAVEL_LOG(m_context.log, kLevelStep)
             << L"[GetMp3Progress] Wav-conversion was finished. Try launch lame.";
-        if (!LaunchLame(m_bstrWavFileName, m_bstrOutputFileName)) {
+        if (!LaunchLame(m_bstrWavFileName, m_bstrStagedFileName)) {
             m_conversionState.Set(TConversionState::kIdle);
             MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] 'LaunchLame' failed.";
             RemoveWavFile();
+            m_output.reset();
             m_bRunJudged = true;
             *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
             m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
@@ -157,11 +173,11 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMp3Progress] 'Lame executor' is null. Conversion is completed.";
         }
-        // An encoder that could not be started is reported once.
-        if (m_bToolStartFailed && !m_bRunJudged) {
+        // A road that could not start is reported once.
+        if (m_startFailure != ORV_CONVERTER_ERROR_SUCCESS && !m_bRunJudged) {
             m_bRunJudged = true;
-            *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
-            m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
+            *pnCode = m_startFailure;
+            m_context.lastError.Set(m_startFailure);
         }
         MoveTempFileToOutput();
         m_strTempFileName.clear();
@@ -181,22 +197,8 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
         TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
         if (!m_bRunJudged) {
             m_bRunJudged = true;
-            failure = m_pExecute->JudgeEnd();
+            failure = JudgeAndPlaceOutput();
             if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-                // What a failed encoder left is no result.
-                if (!m_strTempFileName.empty())
-                    platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
-                m_strTempFileName.clear();
-            } else if (!MoveTempFileToOutput()) {
-                failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
-            } else if (!conversion::HoldsOutput(audio::FilePath(m_bstrOutputFileName.View()))) {
-                failure = ORV_CONVERTER_ERROR_UNKNOWN;
-            }
-            // A result that could not be placed is the only copy: it is no longer ours to delete.
-            m_strTempFileName.clear();
-            if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-                MURAVEL_LOG(m_context.log, kLevelFailure)
-                    << L"The MP3 encoder failed; exit status " << m_pExecute->ExitCode();
                 *pnCode = failure;
                 m_context.lastError.Set(failure);
             }
@@ -215,8 +217,41 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     return S_OK;
 }
 
+TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
+    TORVConverterErrorCode failure = m_pExecute->JudgeEnd();
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        // What a failed encoder left is no result.
+        if (!m_strTempFileName.empty())
+            platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    } else if (!MoveTempFileToOutput()) {
+        // A result that could not be placed is the only copy: it is no longer ours to delete.
+        failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    } else if (!m_output || !conversion::HoldsOutput(m_output->Path())) {
+        failure = ORV_CONVERTER_ERROR_UNKNOWN;
+    } else {
+        failure = conversion::JudgeOutputMedia(m_output->Path(), false, true);
+        std::error_code error;
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+            MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder wrote no sound";
+        } else if (!m_output->Commit(&error)) {
+            MURAVEL_LOG(m_context.log, kLevelFailure)
+                << L"The MP3 file could not be put in place: " << error.message();
+            failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        }
+    }
+    m_strTempFileName.clear();
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The MP3 encoder failed; exit status " << m_pExecute->ExitCode();
+    }
+    // Whatever failed leaves nothing at the output's name.
+    m_output.reset();
+    return failure;
+}
+
 void CMp3Road::Stop() {
     m_wavStage.Stop();
+    m_output.reset();
     if (m_pExecute) {
         m_pExecute->Cancel();
         m_pExecute.reset();

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
+#include "conversion/staged_output.h"
 #include "conversion/tool_run.h"
 
 class CMp3Road final : public audio::CWavStageRoad {
@@ -32,8 +34,9 @@ class CMp3Road final : public audio::CWavStageRoad {
     // The progress poll of the road: S_OK, or E_FAIL when the encoder stage could not follow the
     // WAV stage.
     HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // Places the encoder's temporary result at the output path; false when it could be neither
-    // moved nor copied there (the temporary file is then kept).
+    // Places the encoder's temporary result (written outside the output's directory for a name
+    // that is not plain ASCII) where the output is staged; false when it could be neither moved
+    // nor copied there (the temporary file is then kept).
     bool MoveTempFileToOutput();
     // Fills m_strTempFileName with a new temporary file, or leaves it empty.
     void MakeTempFileName();
@@ -43,9 +46,18 @@ class CMp3Road final : public audio::CWavStageRoad {
     bool HasEncoderRun() const { return m_pExecute != nullptr; }
 
   private:
+    // Judges the encoder's finished output on the file itself and puts it in place; the failure
+    // when it is no good.
+    TORVConverterErrorCode JudgeAndPlaceOutput();
+
     // The encoder's run.
     std::unique_ptr<conversion::CToolRun> m_pExecute;
+    // What the encoder writes (directly, or through m_strTempFileName), renamed to the output's
+    // name once judged good.
+    std::optional<conversion::CStagedOutput> m_output;
+    com::CBstr m_bstrStagedFileName;
+    // Why the road could not start; its first poll reports it.
+    TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     std::wstring m_strTempFileName;
-    bool m_bToolStartFailed = false;
     bool m_bRunJudged = false;
 };

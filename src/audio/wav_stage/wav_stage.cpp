@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "audio/wav_stage/wav_stage_command.h"
 #include "conversion/converter_tool.h"
 #include "conversion/error_text.h"
+#include "conversion/output_judgement.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "process/console_text.h"
@@ -37,7 +39,14 @@ CWavStage::CWavStage(TConversionJob& job, const TRoadContext& context,
 bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     const std::optional<std::filesystem::path> unique =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
-    if (!unique) return false;
+    if (!unique) {
+        // Nothing can run without its WAV file; the road's first poll says so.
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"No temporary WAV file can be made in " << WideName(platform::TempDirectory());
+        m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
+        m_nStage = TWavStageState::kCurrent;
+        return false;
+    }
     platform::DeleteFile(*unique);
     const std::wstring wavPath = WideName(*unique) + L".wav";
     m_wavPath = unique->native() + ".wav";
@@ -79,6 +88,10 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
 TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     if (!m_pExecute) {
         m_nStage = TWavStageState::kNotCurrent;
+        if (m_startFailure != ORV_CONVERTER_ERROR_SUCCESS) {
+            *pnCode = std::exchange(m_startFailure, ORV_CONVERTER_ERROR_SUCCESS);
+            m_context.lastError.Set(*pnCode);
+        }
         return TWavProgress::kFailed;
     }
     if (m_pExecute->Running()) {
@@ -118,10 +131,16 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
     // A run that no text explains can still have failed: a tool that could not be started, one
     // that ended with a non-zero status, or one that wrote no WAV file.
     if (!failed && *pnCode == ORV_CONVERTER_ERROR_SUCCESS) {
-        const TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_wavPath);
+        TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_wavPath);
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The WAV stage failed; exit status " << m_pExecute->ExitCode();
+        } else if ((failure = conversion::JudgeOutputMedia(m_wavPath, false, true)) !=
+                   ORV_CONVERTER_ERROR_SUCCESS) {
+            // An input that yields no sound (damaged, or an interval past its end) stops here.
+            MURAVEL_LOG(m_context.log, kLevelFailure) << L"The WAV stage wrote no samples";
+        }
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             *pnCode = failure;
             m_context.lastError.Set(failure);
             failed = true;

@@ -48,6 +48,8 @@ class CWavStage {
     TWavStageState m_nStage = TWavStageState::kNotCurrent;
 
   private:
+    // A stage that could not start reports it at its first poll.
+    TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     TConversionJob& m_job;
     const TRoadContext& m_context;
     conversion::CErrorTextCounter& m_errors;

@@ -1,0 +1,170 @@
+// A conversion that fails says so, leaves nothing at its output's name and keeps an earlier file
+// of that name intact; one that succeeds has put a file there that holds media. Every road.
+#include <sys/mount.h>
+
+#include <fstream>
+#include <string>
+
+#include "conversion_fixture.h"
+#include "process/process_probe.h"
+
+namespace conversion_test {
+namespace {
+
+using process_test::HasChildren;
+
+constexpr char kEarlierBytes[] = "an earlier file of the output's name";
+
+enum class ERoad { kProcess, kMp3, kApe };
+// Where the output and the temporary files go.
+enum EPlace { kPlain, kFullDisk, kNoTempDirectory, kReadOnlyTempDirectory };
+
+const char* Extension(ERoad road) {
+    return road == ERoad::kProcess ? ".mp4" : road == ERoad::kMp3 ? ".mp3" : ".ape";
+}
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class OutputSafetyTest : public ConversionTest {
+  protected:
+    void TearDown() override {
+        for (const fs::path& mount : m_mounts) ::umount2(mount.c_str(), MNT_DETACH);
+        ConversionTest::TearDown();
+    }
+    void AskFor(ERoad road) {
+        if (road == ERoad::kProcess) {
+            ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_MPEG4, 320, 240, 25, 4000000),
+                      S_OK);
+            ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+            return;
+        }
+        ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), S_OK);
+        ASSERT_EQ(m_object->SetOutputAudioFormat(
+                      road == ERoad::kMp3 ? ORV_AUDIO_FORMAT_MP3 : ORV_AUDIO_FORMAT_APE,
+                      road == ERoad::kMp3 ? 320000 : 2, 44100, 2),
+                  S_OK);
+    }
+    // A tmpfs of `size` at `directory` (read-only when asked); false where mounting is not
+    // allowed.
+    bool Mount(const fs::path& directory, const char* size, bool readOnly = false) {
+        fs::create_directories(directory);
+        const std::string options = std::string("size=") + size;
+        if (::mount("tmpfs", directory.c_str(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                    options.c_str()) != 0)
+            return false;
+        m_mounts.push_back(directory);
+        return true;
+    }
+    // The output's directory holds nothing of the conversion but what it should.
+    void ExpectNoStagedFile(const fs::path& output) {
+        for (const auto& entry : fs::directory_iterator(output.parent_path()))
+            EXPECT_NE(entry.path().filename().string().rfind("." + output.stem().string() + ".", 0),
+                      0u)
+                << entry.path() << " is left";
+    }
+
+    std::vector<fs::path> m_mounts;
+};
+
+// Each case ends with its failure code; the earlier file of the output's name is untouched, no
+// temporary file and no child process is left.
+TEST_F(OutputSafetyTest, AFailedConversionKeepsAnEarlierFileAndLeavesNothing) {
+    const fs::path tenSeconds =
+        Clip("safety_10s.mp4", "-c:v libx264 -preset ultrafast -c:a aac", "640x480", 10);
+    const struct {
+        const char* name;
+        ERoad road;
+        double start;  // the interval's start; 0: the whole input
+        EPlace place;
+        TORVConverterErrorCode code;  // SUCCESS: any failure code
+    } cases[] = {
+        {"a start past the end, process road", ERoad::kProcess, 100, kPlain,
+         ORV_CONVERTER_ERROR_DECODE_FAILED},
+        {"a start past the end, MP3 road", ERoad::kMp3, 100, kPlain,
+         ORV_CONVERTER_ERROR_DECODE_FAILED},
+        {"a start past the end, APE road", ERoad::kApe, 100, kPlain,
+         ORV_CONVERTER_ERROR_DECODE_FAILED},
+        {"a full disk, process road", ERoad::kProcess, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
+        {"a full disk, MP3 road", ERoad::kMp3, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
+        {"a full disk, APE road", ERoad::kApe, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
+        {"no temporary directory, MP3 road", ERoad::kMp3, 0, kNoTempDirectory,
+         ORV_CONVERTER_ERROR_INTERNAL},
+        {"no temporary directory, APE road", ERoad::kApe, 0, kNoTempDirectory,
+         ORV_CONVERTER_ERROR_INTERNAL},
+        {"a read-only temporary directory, MP3 road", ERoad::kMp3, 0, kReadOnlyTempDirectory,
+         ORV_CONVERTER_ERROR_INTERNAL},
+        {"a read-only temporary directory, APE road", ERoad::kApe, 0, kReadOnlyTempDirectory,
+         ORV_CONVERTER_ERROR_INTERNAL},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path directory = m_dir / ("case" + std::to_string(++n));
+        fs::create_directories(directory);
+        const std::string savedTmp = std::getenv("TMPDIR");
+        if (c.place == kFullDisk && !Mount(directory, "64k")) {
+            std::cout << "[  SKIPPED ] " << c.name << ": no tmpfs can be mounted here\n";
+            continue;
+        }
+        if (c.place == kNoTempDirectory) ::setenv("TMPDIR", (m_dir / "missing").c_str(), 1);
+        if (c.place == kReadOnlyTempDirectory) {
+            if (!Mount(m_dir / "read-only", "1m", true)) {
+                std::cout << "[  SKIPPED ] " << c.name << ": no tmpfs can be mounted here\n";
+                continue;
+            }
+            ::setenv("TMPDIR", (m_dir / "read-only").c_str(), 1);
+        }
+        const fs::path output = directory / (std::string("out") + Extension(c.road));
+        std::ofstream(output) << kEarlierBytes;
+
+        ASSERT_EQ(OpenFile(tenSeconds), S_OK);
+        AskFor(c.road);
+        ASSERT_EQ(m_object->SetTimeInterval(c.start, c.start > 0 ? 1.0 : -1.0), S_OK);
+        const HRESULT saved = Save(output);
+        const TPollResult result = PollToEnd();
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+
+        if (saved == S_OK) {
+            ASSERT_EQ(result.codes.size(), 1u);
+            if (c.code != ORV_CONVERTER_ERROR_SUCCESS) {
+                EXPECT_EQ(result.codes[0], c.code);
+            }
+            EXPECT_NE(result.codes[0], ORV_CONVERTER_ERROR_SUCCESS);
+        }
+        EXPECT_NE(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+        if (c.code != ORV_CONVERTER_ERROR_SUCCESS) {
+            EXPECT_EQ(LastError(), c.code);
+        }
+        EXPECT_EQ(ReadAll(output), kEarlierBytes);
+        ExpectNoStagedFile(output);
+        EXPECT_TRUE(TempDirectoryEmpty());
+        EXPECT_FALSE(HasChildren());
+        EXPECT_EQ(m_object->Close(), S_OK);
+    }
+}
+
+// A good conversion replaces the earlier file in one step, with a file that holds media.
+TEST_F(OutputSafetyTest, AGoodConversionReplacesAnEarlierFile) {
+    for (const ERoad road : {ERoad::kProcess, ERoad::kMp3, ERoad::kApe}) {
+        SCOPED_TRACE(Extension(road));
+        const fs::path output = Output(std::string("good") + Extension(road));
+        std::ofstream(output) << kEarlierBytes;
+        ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+        AskFor(road);
+        ASSERT_EQ(Save(output), S_OK);
+        const TPollResult result = PollToEnd();
+        EXPECT_TRUE(result.codes.empty());
+        const nlohmann::json probe = Probe(output);
+        ASSERT_FALSE(probe.empty());
+        EXPECT_EQ(StreamsOf(probe, "audio").size(), 1u);
+        EXPECT_EQ(StreamsOf(probe, "video").size(), road == ERoad::kProcess ? 1u : 0u);
+        ExpectNoStagedFile(output);
+        EXPECT_TRUE(TempDirectoryEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace conversion_test
