@@ -13,40 +13,39 @@ namespace {
 using platform::RegistryStatus;
 using platform::RegistryTree;
 
-HRESULT RunScript(platform::Registry& registry, const TScript& script,
-                  const TReplacements& replacements, bool registering) {
-    return RegistryResult(registry.Update([&](RegistryTree& tree) {
-        return registering ? RegisterScript(tree, script, replacements)
-                           : UnregisterScript(tree, script, replacements);
-    }));
+RegistryStatus RegisterAll(RegistryTree& tree, const TReplacements& replacements,
+                           const std::filesystem::path& modulePath) {
+    RegistryStatus status = RegisterScript(tree, AppIdScript(), replacements);
+    if (status != RegistryStatus::Ok) return status;
+    status = RegisterScript(tree, ClassScript(), replacements);
+    if (status != RegistryStatus::Ok) return status;
+    RegisterTypeLibrary(tree, contract::kMuravelLibrary, modulePath);
+    return RegistryStatus::Ok;
+}
+
+RegistryStatus UnregisterAll(RegistryTree& tree, const TReplacements& replacements) {
+    const RegistryStatus status = UnregisterScript(tree, ClassScript(), replacements);
+    if (status != RegistryStatus::Ok) return status;
+    UnregisterTypeLibrary(tree, contract::kMuravelLibrary);
+    return UnregisterScript(tree, AppIdScript(), replacements);
 }
 
 }  // namespace
 
+// One Update each: a rival registration or unregistration in another process runs wholly before
+// or after this one, and a failure part way writes nothing.
 HRESULT RegisterServer(platform::Registry& registry, const std::filesystem::path& modulePath) {
     const platform::CThreadLocaleScope systemLocale;
     const TReplacements replacements = RegistrationReplacements(modulePath);
-    HRESULT hr = RunScript(registry, AppIdScript(), replacements, true);
-    if (FAILED(hr)) return hr;
-    hr = RunScript(registry, ClassScript(), replacements, true);
-    if (FAILED(hr)) return hr;
-    return RegistryResult(registry.Update([&](RegistryTree& tree) {
-        RegisterTypeLibrary(tree, contract::kMuravelLibrary, modulePath);
-        return RegistryStatus::Ok;
-    }));
+    return RegistryResult(registry.Update(
+        [&](RegistryTree& tree) { return RegisterAll(tree, replacements, modulePath); }));
 }
 
 HRESULT UnregisterServer(platform::Registry& registry, const std::filesystem::path& modulePath) {
     const platform::CThreadLocaleScope systemLocale;
     const TReplacements replacements = RegistrationReplacements(modulePath);
-    HRESULT hr = RunScript(registry, ClassScript(), replacements, false);
-    if (FAILED(hr)) return hr;
-    hr = RegistryResult(registry.Update([&](RegistryTree& tree) {
-        UnregisterTypeLibrary(tree, contract::kMuravelLibrary);
-        return RegistryStatus::Ok;
-    }));
-    if (FAILED(hr)) return hr;
-    return RunScript(registry, AppIdScript(), replacements, false);
+    return RegistryResult(
+        registry.Update([&](RegistryTree& tree) { return UnregisterAll(tree, replacements); }));
 }
 
 }  // namespace module

@@ -8,11 +8,12 @@
 
 namespace module {
 
-// The AppID, then the class, then the type library with its interfaces; each step is its own
-// registry transaction and the first that fails ends the registration with its HRESULT. The
-// calling thread runs with the system's default locale meanwhile and gets its own back.
+// The AppID, then the class, then the type library with its interfaces, all in one registry
+// transaction: the first step that fails ends the registration with its HRESULT and leaves the
+// registry as it was. The calling thread runs with the system's default locale meanwhile and gets
+// its own back.
 HRESULT RegisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
-// The class and the type library, then (when that worked) the AppID.
+// The class and the type library, then (when that worked) the AppID; one transaction as well.
 HRESULT UnregisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
 
 }  // namespace module
