@@ -4,6 +4,7 @@
 
 #include "conversion/converter_tool.h"
 #include "conversion/frame_capture_command.h"
+#include "conversion/staged_output.h"
 #include "conversion/tool_run.h"
 #include "platform/text.h"
 #include "process/execute.h"
@@ -19,23 +20,27 @@ constexpr double kSlowSeekLimit = 5.0;
 
 bool CaptureFrame(std::wstring_view dialectOption, const std::wstring& input,
                   const std::wstring& output, double time) {
-    const std::filesystem::path outputPath = platform::WideToUtf8Lossy(output);
+    // The picture is written beside the output and put in place only when there is one: an
+    // earlier file of that name stays as it is otherwise.
+    std::optional<CStagedOutput> staged = CStagedOutput::Beside(platform::WideToUtf8Lossy(output));
+    if (!staged) return false;
+    const std::wstring stagedName = platform::AnsiToWide(staged->Path().native());
     const TConverterTool tool = FindConverterTool(dialectOption);
     // Each attempt has a runner of its own: a runner starts one child.
     {
         CExecute fastSeek(tool.path, false, true);
         fastSeek.Run(ArgumentsFor(
-            tool.dialect, BuildFrameCaptureCommand(EFrameSeek::kFast, time, input, output)));
+            tool.dialect, BuildFrameCaptureCommand(EFrameSeek::kFast, time, input, stagedName)));
     }
-    if (HoldsOutput(outputPath)) return true;
-    // No file at all counts as an empty one: the slow seek gets its chance, too.
-    {
+    // No picture at all counts as an empty one: the slow seek gets its chance, too.
+    if (!HoldsOutput(staged->Path())) {
         CExecute slowSeek(tool.path, false, true);
-        slowSeek.Run(ArgumentsFor(
-            tool.dialect, BuildFrameCaptureCommand(EFrameSeek::kSlow,
-                                                   std::min(time, kSlowSeekLimit), input, output)));
+        slowSeek.Run(
+            ArgumentsFor(tool.dialect,
+                         BuildFrameCaptureCommand(EFrameSeek::kSlow, std::min(time, kSlowSeekLimit),
+                                                  input, stagedName)));
     }
-    return HoldsOutput(outputPath);
+    return HoldsOutput(staged->Path()) && staged->Commit();
 }
 
 }  // namespace conversion
