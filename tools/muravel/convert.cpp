@@ -114,19 +114,23 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     }
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
+    bool interrupted = false;
     for (;;) {
         double time = 0;
         c.progress->GetTimeProcessedEx(&time, &code);
         if (code != ORV_CONVERTER_ERROR_SUCCESS && failure == ORV_CONVERTER_ERROR_SUCCESS)
             failure = code;
-        if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS || stopRequests->Requested())
+        if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS) break;
+        // Looked at only while the conversion runs: a request after its end changes nothing.
+        if (stopRequests->Requested()) {
+            interrupted = true;
             break;
+        }
         view.Show(time);
         std::this_thread::sleep_for(kPollInterval);
     }
     // Close ends a tool still running and removes the temporary files.
     v.Close();
-    const bool interrupted = stopRequests->Requested();
     stopRequests.reset();
     view.Finish();
     if (interrupted) {

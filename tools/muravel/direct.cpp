@@ -94,14 +94,19 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
-    while (!callback.Finished() && !stopRequests->Requested() && callback.Error() == 0) {
+    bool interrupted = false;
+    while (!callback.Finished() && callback.Error() == 0) {
+        // Looked at only while the conversion runs: a request after its end changes nothing.
+        if (stopRequests->Requested()) {
+            interrupted = true;
+            break;
+        }
         double fraction = 0;
         transcoder->GetProgress(&fraction);
         if (fraction >= 0) view.Show(std::floor(fraction * duration));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     transcoder->Close();
-    const bool interrupted = stopRequests->Requested();
     stopRequests.reset();
     view.Finish();
     if (interrupted) {
