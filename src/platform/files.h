@@ -1,6 +1,7 @@
 // Files, directories and temporary names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -29,11 +30,18 @@ bool CreateDirectories(const std::filesystem::path& path, std::error_code* error
 // The user's temporary directory ($TMPDIR, else /tmp).
 std::filesystem::path TempDirectory();
 
-// Creates a new, empty file with a unique name in `directory`: `prefix` (up to three
-// characters are used), a unique part, ".tmp". Returns its path, or nullopt when no file could
-// be created.
+// Creates a new, empty file with a unique name in `directory` that names this process as its
+// owner: `prefix` (up to three characters are used), the owner, a unique part, ".tmp" (the form
+// is in temp_file_name.h). First removes the files a killed owner left there
+// (RemoveStaleTempFiles). Returns its path, or nullopt when no file could be created.
 std::optional<std::filesystem::path> CreateUniqueTempFile(const std::filesystem::path& directory,
                                                           std::string_view prefix);
+
+// Deletes the files in `directory` that CreateUniqueTempFile named with `prefix` (up to three
+// characters), with or without an extension appended, whose owner has ended. Files of owners
+// still running, or that cannot be judged, and names of any other form stay. Looks at names
+// only, and at the owners of the names that start with the prefix. Returns how many it deleted.
+std::size_t RemoveStaleTempFiles(const std::filesystem::path& directory, std::string_view prefix);
 
 // Joins a directory and a name with exactly one separator between them: separators at the end
 // of the directory and at the start of the name are dropped. An empty directory yields the name.

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "media_fixtures.h"
 
@@ -128,46 +130,77 @@ TEST_F(CliTest, FailuresNameTheErrorCode) {
     EXPECT_EQ(status, 2) << text;
 }
 
-TEST_F(CliTest, CtrlCStopsTheToolAndLeavesNoTemporaryFile) {
+// A muravel started in the background with `arguments`, its standard output in `log`, and the
+// stop signals as an interactive shell gives them: default handling, or ignored for `ignored`.
+pid_t StartMuravel(const fs::path& tmp, const std::vector<std::string>& arguments,
+                   const fs::path& log, int ignored = 0) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int stop : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(stop, stop == ignored ? SIG_IGN : SIG_DFL);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::freopen(log.c_str(), "w", stdout);
+        std::vector<char*> argv{const_cast<char*>("muravel")};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(Program().c_str(), argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream text(path);
+    return std::string((std::istreambuf_iterator<char>(text)), {});
+}
+
+// The first child of `pid`. The tool is started by the runner's waiter thread: look through every
+// thread's children.
+pid_t FindTool(pid_t pid) {
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        if (children >> child) return child;
+    }
+    return 0;
+}
+
+// Waits until the progress shown in `log` reaches one second of media and the tool runs (the limit
+// only guards a broken build); returns the tool.
+pid_t WaitForProgress(pid_t pid, const fs::path& log) {
+    pid_t tool = 0;
+    for (int i = 0; i < 6000 && tool == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ReadText(log).find("0:01 /") != std::string::npos) tool = FindTool(pid);
+    }
+    return tool;
+}
+
+// Ctrl-C, the end of the terminal session and a request to terminate.
+class CliStopTest : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliStopTest, StopsTheToolThroughCloseAndLeavesNoTemporaryFile) {
     // 8-bit PCM goes through a temporary WAV first; the realtime filter keeps the tool busy.
     const fs::path input =
         fixtures::Media("cli_long_u8.avi",
                         "-f lavfi -i testsrc=size=320x240:rate=25:duration=30 -f lavfi -i "
                         "sine=sample_rate=22050:duration=30 -c:v mpeg4 -c:a pcm_u8");
     const fs::path log = m_dir / "out.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
-        ::freopen(log.c_str(), "w", stdout);
-        ::execl(Program().c_str(), "muravel", "convert", input.c_str(), (m_dir / "cut.mp4").c_str(),
-                "--video", "h264-high", "--extra", "-filter:v realtime", nullptr);
-        ::_exit(127);
-    }
+    const pid_t pid = StartMuravel(m_dir / "tmp",
+                                   {"convert", input.string(), (m_dir / "cut.mp4").string(),
+                                    "--video", "h264-high", "--extra", "-filter:v realtime"},
+                                   log);
     ASSERT_GT(pid, 0);
-    // Wait until the conversion has made progress (the limit only guards a broken build). The
-    // tool is started by the runner's waiter thread: look through every thread's children.
-    auto findTool = [pid] {
-        std::error_code error;
-        for (const auto& task :
-             fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-            std::ifstream children(task.path() / "children");
-            pid_t child = 0;
-            if (children >> child) return child;
-        }
-        return pid_t{0};
-    };
-    pid_t tool = 0;
-    for (int i = 0; i < 6000 && tool == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream text(log);
-        const std::string content((std::istreambuf_iterator<char>(text)), {});
-        if (content.find("0:01 /") != std::string::npos) tool = findTool();
-    }
+    const pid_t tool = WaitForProgress(pid, log);
     ASSERT_GT(tool, 0) << "no tool found";
-    ::kill(pid, SIGINT);
+    ASSERT_FALSE(fs::is_empty(m_dir / "tmp")) << "no temporary WAV to remove";
+    ::kill(pid, GetParam());
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 130);
     EXPECT_NE(::kill(tool, 0), 0) << "the tool survived";
     EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
@@ -182,6 +215,72 @@ TEST_F(CliTest, CtrlCStopsTheToolAndLeavesNoTemporaryFile) {
     }
     for (const auto& entry : fs::directory_iterator(m_dir))
         EXPECT_NE(entry.path().filename().string().rfind(".cut.", 0), 0u) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliStopTest, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                             return std::string(sigabbrev_np(signal.param));
+                         });
+
+TEST_F(CliTest, AHangupTheProgramWasToldToIgnoreStopsNothing) {
+    // As under nohup: the conversion goes on to its end.
+    const fs::path log = m_dir / "out.txt";
+    const fs::path output = m_dir / "whole.mp4";
+    const pid_t pid = StartMuravel(m_dir / "tmp",
+                                   {"convert", Clip().string(), output.string(), "--video",
+                                    "h264-high", "--extra", "-filter:v realtime"},
+                                   log, SIGHUP);
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(WaitForProgress(pid, log), 0) << "no tool found";
+    ::kill(pid, SIGHUP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("converted"), std::string::npos);
+    const std::string duration = fixtures::Run(
+        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(output));
+    EXPECT_NEAR(std::stod(duration), 2.0, 0.1);
+}
+
+TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
+    // Long enough that the WAV stage and the encoder run for a while.
+    const fs::path input =
+        fixtures::Media("cli_long_audio.m4a",
+                        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 -ac 2 "
+                        "-c:a aac -b:a 32k");
+    const fs::path tmp = m_dir / "tmp";
+    const pid_t pid = StartMuravel(
+        tmp, {"convert", input.string(), (m_dir / "killed.mp3").string()}, m_dir / "out.txt");
+    ASSERT_GT(pid, 0);
+    // Killed as soon as the WAV stage has written something (the limit only guards a broken
+    // build).
+    auto wavWritten = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(tmp, error)) {
+            if (entry.path().extension() == ".wav" && entry.file_size(error) > 0) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 60000 && !wavWritten(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(fs::is_empty(tmp)) << "the conversion ended before it was killed";
+
+    const fs::path output = m_dir / "next.mp3";
+    std::string text = Muravel("convert " + Quoted(Clip()) + " " + Quoted(output), &status);
+    ASSERT_EQ(status, 0) << text;
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(tmp))
+        left += entry.path().filename().string() + " ";
+    EXPECT_EQ(left, "");
+    EXPECT_EQ(
+        fixtures::Run("ffprobe -v error -show_entries stream=codec_name -of default=nw=1:nk=1 " +
+                      Quoted(output)),
+        "mp3\n");
 }
 
 }  // namespace

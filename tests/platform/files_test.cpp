@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
@@ -28,8 +29,10 @@ TEST(UniqueTempFileTest, CreatesAnEmptyFileNamedFromThePrefix) {
         const std::optional<fs::path> file = CreateUniqueTempFile(dir.Path(), c.prefix);
         ASSERT_TRUE(file);
         EXPECT_EQ(file->parent_path(), dir.Path());
-        EXPECT_TRUE(
-            std::regex_match(file->filename().string(), std::regex(c.head + "[0-9A-F]{4}\\.tmp")))
+        // The owner is this process: its id, then its start time.
+        EXPECT_TRUE(std::regex_match(
+            file->filename().string(),
+            std::regex(c.head + std::to_string(::getpid()) + "-[0-9]+-[0-9A-F]{4}\\.tmp")))
             << *file;
         EXPECT_TRUE(IsRegularFile(*file));
         EXPECT_EQ(FileSize(*file), 0u);

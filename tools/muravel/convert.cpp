@@ -1,13 +1,13 @@
 // muravel convert IN OUT [options], and muravel frame IN TIME OUT.jpg.
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "commands.h"
 #include "names.h"
+#include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "text.h"
 
@@ -17,10 +17,6 @@ namespace {
 
 constexpr LONG kKeepAspectFlag = 0x40000000;
 constexpr auto kPollInterval = std::chrono::milliseconds(100);
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
 
 bool ParseSize(const std::string& text, LONG& width, LONG& height) {
     const std::size_t x = text.find_first_of("xX");
@@ -108,30 +104,36 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     double duration = 0;
     v.get_Duration(&duration);
     if (o.duration > 0) duration = std::min(duration, o.duration);
-    g_interrupted = false;
-    auto previous = std::signal(SIGINT, OnInterrupt);
+    // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
+    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
     const auto start = std::chrono::steady_clock::now();
     if (FAILED(v.Save(ToBstr(o.output).Get()))) {
-        std::signal(SIGINT, previous);
+        stopRequests.reset();
         c.progress->GetConverterLastError(&code);
         return ReportFailure("cannot convert to " + o.output, code);
     }
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
+    bool interrupted = false;
     for (;;) {
         double time = 0;
         c.progress->GetTimeProcessedEx(&time, &code);
         if (code != ORV_CONVERTER_ERROR_SUCCESS && failure == ORV_CONVERTER_ERROR_SUCCESS)
             failure = code;
-        if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS || g_interrupted) break;
+        if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS) break;
+        // Looked at only while the conversion runs: a request after its end changes nothing.
+        if (stopRequests->Requested()) {
+            interrupted = true;
+            break;
+        }
         view.Show(time);
         std::this_thread::sleep_for(kPollInterval);
     }
     // Close ends a tool still running and removes the temporary files.
     v.Close();
-    std::signal(SIGINT, previous);
+    stopRequests.reset();
     view.Finish();
-    if (g_interrupted) {
+    if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return 130;
     }

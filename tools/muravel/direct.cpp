@@ -3,23 +3,21 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "commands.h"
 #include "muravel/media_transcoder.h"
 #include "names.h"
+#include "platform/stop_requests.h"
 #include "progress_view.h"
 
 namespace muravel_cli {
 
 namespace {
-
-std::atomic<bool> g_interrupted{false};
-extern "C" void OnDirectInterrupt(int) { g_interrupted = true; }
 
 // Collects what the monitor thread reports.
 class CCallback final : public IMediaTranscoderCallback {
@@ -88,24 +86,30 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     double duration = 0;
     transcoder->GetDuration(&duration);
     CCallback callback;
-    g_interrupted = false;
-    auto previous = std::signal(SIGINT, OnDirectInterrupt);
+    // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
+    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
     if (transcoder->Save(o.output.c_str(), &callback) != 0) {
-        std::signal(SIGINT, previous);
+        stopRequests.reset();
         return ReportFailure("cannot convert to " + o.output,
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
-    while (!callback.Finished() && !g_interrupted && callback.Error() == 0) {
+    bool interrupted = false;
+    while (!callback.Finished() && callback.Error() == 0) {
+        // Looked at only while the conversion runs: a request after its end changes nothing.
+        if (stopRequests->Requested()) {
+            interrupted = true;
+            break;
+        }
         double fraction = 0;
         transcoder->GetProgress(&fraction);
         if (fraction >= 0) view.Show(std::floor(fraction * duration));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     transcoder->Close();
-    std::signal(SIGINT, previous);
+    stopRequests.reset();
     view.Finish();
-    if (g_interrupted) {
+    if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return 130;
     }

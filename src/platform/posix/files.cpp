@@ -1,13 +1,19 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <utility>
+
+#include "platform/process_identity.h"
+#include "platform/temp_file_name.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -83,16 +89,53 @@ fs::path TempDirectory() {
     return dir && *dir ? fs::path(dir) : fs::path("/tmp");
 }
 
+namespace {
+
+std::size_t RemoveStaleTempFilesOf(const fs::path& directory, std::string_view head,
+                                   const ProcessIdentity& self) {
+    // Names alone are read; each owner is asked after once a scan, as a running host may hold
+    // many files.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, bool> ended;
+    std::size_t removed = 0;
+    DIR* entries = ::opendir(directory.c_str());
+    if (!entries) return 0;
+    const int fd = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        const std::optional<ProcessIdentity> owner = TempFileOwner(name, head);
+        if (!owner || (owner->id == self.id && owner->startTime == self.startTime)) continue;
+        const auto key = std::make_pair(owner->id, owner->startTime);
+        auto judged = ended.find(key);
+        if (judged == ended.end()) judged = ended.emplace(key, HasProcessEnded(*owner)).first;
+        if (!judged->second) continue;
+        // Only files: a link or directory of that name is not one we made.
+        struct stat status {};
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        // Another process may be removing the same file: its absence is no failure.
+        if (::unlinkat(fd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(entries);
+    return removed;
+}
+
+}  // namespace
+
+std::size_t RemoveStaleTempFiles(const fs::path& directory, std::string_view prefix) {
+    return RemoveStaleTempFilesOf(directory, prefix.substr(0, 3), CurrentProcessIdentity());
+}
+
 std::optional<fs::path> CreateUniqueTempFile(const fs::path& directory, std::string_view prefix) {
-    // Names take the familiar form PPPXXXX.tmp: four hex digits, starting at a random point and
-    // counting up on collision until every name has been tried.
+    // The unique part is four hex digits, starting at a random point and counting up on
+    // collision until every name has been tried; the owner keeps other processes' names apart.
     constexpr unsigned kNames = 0x10000;
     static std::atomic<unsigned> next{std::random_device{}()};
-    const std::string head(prefix.substr(0, 3));
+    const std::string_view head = prefix.substr(0, 3);
+    const ProcessIdentity owner = CurrentProcessIdentity();
+    RemoveStaleTempFilesOf(directory, head, owner);
     for (unsigned attempt = 0; attempt < kNames; ++attempt) {
-        char unique[8];
-        std::snprintf(unique, sizeof unique, "%04X", next.fetch_add(1) % kNames);
-        fs::path candidate = directory / (head + unique + ".tmp");
+        fs::path candidate = directory / TempFileName(head, owner, next.fetch_add(1) % kNames);
         // Ordinary permissions: callers move these files into place as their outputs.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

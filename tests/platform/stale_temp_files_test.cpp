@@ -1,0 +1,145 @@
+// Temporary files left by processes that were killed, and the ones that must stay.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/scratch.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using platform_test::ScratchDir;
+
+std::set<std::string> Names(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+// A process id that nobody holds any more: a child that has ended and been reaped.
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// The start time the names of this process carry, read from a name it makes.
+std::string OwnStartTime(const fs::path& directory) {
+    const std::optional<fs::path> file = CreateUniqueTempFile(directory, "zzz");
+    if (!file) return {};
+    std::smatch match;
+    const std::string name = file->filename().string();
+    const std::regex form("zzz" + std::to_string(::getpid()) + "-([0-9]+)-[0-9A-F]{4}\\.tmp");
+    fs::remove(*file);
+    return std::regex_match(name, match, form) ? match[1].str() : std::string();
+}
+
+TEST(StaleTempFileTest, AKilledOwnersFilesGoWithTheNextNewFile) {
+    ScratchDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Both kinds the roads leave: the bare name, and the name with ".wav" appended.
+        const std::optional<fs::path> bare = CreateUniqueTempFile(dir.Path(), "orv");
+        const std::optional<fs::path> wav = CreateUniqueTempFile(dir.Path(), "orv");
+        if (bare && wav) fs::rename(*wav, wav->string() + ".wav");
+        const char done = bare && wav ? 1 : 0;
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(done, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::set<std::string> left = Names(dir.Path());
+    ASSERT_EQ(left.size(), 2u);
+    for (const std::string& name : left)
+        EXPECT_TRUE(std::regex_match(
+            name, std::regex("orv" + std::to_string(child) + "-[0-9]+-[0-9A-F]{4}\\.tmp(\\.wav)?")))
+            << name;
+
+    const std::optional<fs::path> mine = CreateUniqueTempFile(dir.Path(), "orv");
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{mine->filename().string()});
+}
+
+TEST(StaleTempFileTest, OnlyFilesOfEndedOwnersGo) {
+    ScratchDir dir;
+    const std::string self = std::to_string(::getpid());
+    const std::string selfStart = OwnStartTime(dir.Path());
+    ASSERT_FALSE(selfStart.empty());
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string anotherStart = std::to_string(std::stoull(selfStart) + 1);
+    const std::optional<fs::path> live = CreateUniqueTempFile(dir.Path(), "orv");
+    ASSERT_TRUE(live);
+    fs::rename(*live, live->string() + ".wav");
+    const std::string liveWav = live->filename().string() + ".wav";
+
+    struct Case {
+        std::string name;
+        bool directory;
+        bool stays;
+    };
+    const Case cases[] = {
+        {liveWav, false, true},                                           // this process, running
+        {"orvnotours.tmp", false, true},                                  // not our naming
+        {"orv1A2B.tmp", false, true},                                     // the naming of before
+        {"ORV" + ended + "-1-0A1F.tmp", false, true},                     // another prefix
+        {"orv" + ended + "-1-0A1F.tmp.wav.part", false, true},            // not one extension
+        {"orv" + ended + "-1-0A1F.tmp.directory", true, true},            // not a file
+        {"orv" + ended + "-1-0A1F.tmp", false, false},                    // owner ended
+        {"orv" + ended + "-1-0A1E.tmp.wav", false, false},                // owner ended, WAV stage
+        {"orv" + self + "-" + anotherStart + "-0A1F.tmp", false, false},  // our id, reused
+    };
+    for (const Case& c : cases) {
+        if (c.name == liveWav) continue;
+        if (c.directory)
+            fs::create_directory(dir.Path() / c.name);
+        else
+            Touch(dir.Path() / c.name);
+    }
+
+    const std::optional<fs::path> next = CreateUniqueTempFile(dir.Path(), "orv");
+    ASSERT_TRUE(next);
+    const std::set<std::string> left = Names(dir.Path());
+    EXPECT_TRUE(left.count(next->filename().string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(left.count(c.name), c.stays ? 1u : 0u);
+    }
+    EXPECT_EQ(left.size(), 1u + std::count_if(std::begin(cases), std::end(cases),
+                                              [](const Case& c) { return c.stays; }));
+
+    // The other prefix has its own turn.
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Path(), "ORV"), 1u);
+    EXPECT_FALSE(fs::exists(dir.Path() / ("ORV" + ended + "-1-0A1F.tmp")));
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Path(), "orv"), 0u);
+}
+
+TEST(StaleTempFileTest, ADirectoryThatCannotBeReadChangesNothing) {
+    ScratchDir dir;
+    EXPECT_EQ(RemoveStaleTempFiles(dir.Path() / "absent", "orv"), 0u);
+}
+
+}  // namespace
+}  // namespace platform
