@@ -290,6 +290,15 @@ TEST_F(SaveTest, SaveFrameFailsWhenNoPictureCanBeTaken) {
     // Both attempts lie beyond the end of a two-second clip.
     EXPECT_EQ(m_object->SaveFrame(Name(Output("none.jpg")).Get(), 90), E_FAIL);
     EXPECT_FALSE(HasChildren());
+    EXPECT_FALSE(fs::exists(Output("none.jpg")));
+    // An earlier picture of that name stays as it was, and nothing else is left beside it.
+    std::ofstream(Output("earlier.jpg")) << "an earlier picture";
+    EXPECT_EQ(m_object->SaveFrame(Name(Output("earlier.jpg")).Get(), 90), E_FAIL);
+    std::ifstream earlier(Output("earlier.jpg"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(earlier)), {}), "an earlier picture");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir)) ++files;
+    EXPECT_EQ(files, 2u);  // tmp/ and earlier.jpg
 }
 
 // A conversion settles its picture size for itself: with the size left to the input, the next

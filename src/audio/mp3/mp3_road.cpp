@@ -110,10 +110,14 @@ bool CMp3Road::MoveTempFileToOutput() {
         placed = platform::MoveFile(temporary, staged) || platform::CopyFile(temporary, staged);
     }
     if (!placed) {
-        // The temporary file is the only copy of the result: it stays where it is.
+        // The temporary file is the only copy of the result: it is kept, under the output's
+        // own name so that no clean-up of temporary files takes it for one of its own.
+        std::filesystem::path kept =
+            temporary.parent_path() / audio::FilePath(m_bstrOutputFileName.View()).filename();
+        if (platform::IsRegularFile(kept) || !platform::MoveFile(temporary, kept)) kept = temporary;
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The MP3 file could not be placed at the output path; it stays at "
-            << m_strTempFileName;
+            << audio::WideName(kept);
         return false;
     }
     if (platform::IsRegularFile(temporary)) platform::DeleteFile(temporary);
