@@ -67,7 +67,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
     RunAudioPrePass();
-    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
 

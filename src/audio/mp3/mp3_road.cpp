@@ -55,8 +55,8 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     if (std::any_of(outputName.begin(), outputName.end(), [](char16_t c) { return c > 0x7F; }))
         MakeTempFileName();
 
-    m_pExecute =
-        std::make_unique<conversion::CToolRun>(FindTool("lame"), EncoderMarkers(), m_context.log);
+    m_pExecute = std::make_unique<conversion::CToolRun>(FindTool("lame", m_context.log),
+                                                        EncoderMarkers(), m_context.log);
 
     audio::TLameSettings settings;
     settings.bitrate = m_job.audioBitrate;
