@@ -57,7 +57,17 @@ TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
 }
 
 TEST_F(Mp3FailureTest, AnOutputThatCannotBeWrittenIsAnError) {
+    // An output that no directory can hold is refused by Save, before the WAV stage.
     std::ofstream(Output("plain-file")) << "x";
+    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+    AskForMp3();
+    EXPECT_EQ(Save(Output("plain-file") / "out.mp3"), E_FAIL);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+    EXPECT_EQ(Road(), nullptr);
+    EXPECT_EQ(TempFileCount(), 0u);
+    EXPECT_FALSE(HasChildren());
+
+    // The output's directory becomes a file while the WAV stage runs.
     const struct {
         const char* name;
         TORVConverterErrorCode code;
@@ -70,9 +80,14 @@ TEST_F(Mp3FailureTest, AnOutputThatCannotBeWrittenIsAnError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const fs::path directory = Output("going");
+        fs::remove_all(directory);
+        fs::create_directory(directory);
         ASSERT_EQ(OpenFile(H264Clip()), S_OK);
         AskForMp3();
-        ASSERT_EQ(Save(Output("plain-file") / c.name), S_OK);
+        ASSERT_EQ(Save(directory / c.name), S_OK);
+        fs::remove_all(directory);
+        std::ofstream(directory) << "x";
         const TPollResult result = PollToEnd();
         ASSERT_EQ(result.codes.size(), 1u);
         EXPECT_EQ(result.codes[0], c.code);
