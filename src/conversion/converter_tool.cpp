@@ -36,9 +36,9 @@ conversion::ToolDialect VersionDialect(const fs::path& tool) {
 
 }  // namespace
 
-TConverterTool FindConverterTool(std::wstring_view dialectOption) {
+TConverterTool FindConverterTool(std::wstring_view dialectOption, const logs::CTaggedLog& log) {
     TConverterTool tool;
-    tool.path = FindTool("ffmpeg");
+    tool.path = FindTool("ffmpeg", log);
     std::optional<conversion::ToolDialect> chosen = conversion::DialectOverride(dialectOption);
     if (!chosen) {
         if (const char* variable = std::getenv(kToolDialectVariable))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "conversion/tool_dialect.h"
+#include "logging/tagged_log.h"
 
 // Overrides the dialect the tool's version suggests ("classic" or "current"); the converter's
 // dialect option wins over it.
@@ -19,8 +20,8 @@ struct TConverterTool {
 // Finds the tool (the component's directory, $MURAVEL_TOOLS_DIR, PATH) and decides its dialect:
 // `dialectOption` (the converter's option, "classic" or "current") when it names one, else the
 // environment's override, else the first line of "<tool> -version", asked once per tool path
-// and process.
-TConverterTool FindConverterTool(std::wstring_view dialectOption);
+// and process. A tool not found is logged to `log`.
+TConverterTool FindConverterTool(std::wstring_view dialectOption, const logs::CTaggedLog& log = {});
 
 // The arguments of a command (classicArgs and currentArgs) in `dialect`.
 template <typename Command>

@@ -79,7 +79,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         return E_FAIL;
     }
     RunAudioPrePass();
-    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
 

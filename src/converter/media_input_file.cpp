@@ -9,7 +9,7 @@
 
 #include "converter/codec_ids.h"
 #include "media/av_libs.h"
-#include "muravel/enums.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -53,13 +53,28 @@ bool ContainsProtectionObject(const std::uint8_t* data, std::size_t size) {
     return false;
 }
 
+std::optional<TORVConverterErrorCode> InputFileProblem(const std::filesystem::path& name) {
+    switch (platform::FileKind(name)) {
+        case platform::TFileKind::kRegular:
+            if (platform::IsReadable(name)) return std::nullopt;
+            return ORV_CONVERTER_ERROR_OPEN_FAILED;
+        case platform::TFileKind::kMissing:
+            return ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE;
+        case platform::TFileKind::kNoAccess:
+            return ORV_CONVERTER_ERROR_OPEN_FAILED;
+        case platform::TFileKind::kDirectory:
+        case platform::TFileKind::kSpecial:
+        case platform::TFileKind::kBadName:
+            break;
+    }
+    return ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME;
+}
+
 HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     if (!name) return E_INVALIDARG;
     constexpr std::uint32_t kErrorNoUnicodeTranslation = 1113;
-    constexpr std::uint32_t kErrorInsufficientBuffer = 122;
     std::optional<std::string> utf8 = platform::Utf16ToUtf8(name);
     if (!utf8) return HRESULT_FROM_WIN32(kErrorNoUnicodeTranslation);
-    if (utf8->size() + 1 > kNameBufferBytes) return HRESULT_FROM_WIN32(kErrorInsufficientBuffer);
     m_utf8Name = std::move(*utf8);
 
     const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();

@@ -2,18 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "com/types.h"
 #include "media/ffmpeg.h"
+#include "muravel/enums.h"
 
 class CMediaInputFile {
   public:
     // Results of OpenFile besides S_OK and the name errors.
     static constexpr HRESULT kOpenFailed = MakeHresult(0x80000001u);
     static constexpr HRESULT kProtectedOrUnreadable = MakeHresult(0x80000002u);
-    // The longest UTF-8 name, terminator included, that the media library is handed.
-    static constexpr std::size_t kNameBufferBytes = 1040;
 
     CMediaInputFile() = default;
     ~CMediaInputFile() { CloseFile(); }
@@ -35,6 +36,13 @@ class CMediaInputFile {
     AVFormatContext* m_pContext = nullptr;
     std::string m_utf8Name;
 };
+
+// Why `name` cannot be opened as an input, told before any media library sees it (a FIFO or a
+// device would block it for good): ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE for a missing file,
+// ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME for a directory, a special file or a name the system
+// refuses, ORV_CONVERTER_ERROR_OPEN_FAILED for a file this process may not read. Nullopt for a
+// readable regular file.
+std::optional<TORVConverterErrorCode> InputFileProblem(const std::filesystem::path& name);
 
 // The first bytes of a file that the protected-content test reads.
 inline constexpr std::size_t kProtectedContentScanBytes = 32768;

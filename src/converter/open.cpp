@@ -121,6 +121,16 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
         return S_OK;
     }
 
+    // A name that is no valid text is left to OpenFile, which refuses it.
+    if (const std::optional<std::string> utf8 = platform::Utf16ToUtf8(name)) {
+        if (const std::optional<TORVConverterErrorCode> problem = InputFileProblem(*utf8)) {
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"Open. The input is no readable regular file: " << name;
+            m_lastError.Set(*problem);
+            return E_FAIL;
+        }
+    }
+
     CMediaInputFile input;
     // The name must be terminated where its length says: a BSTR may hold zero characters.
     const std::u16string terminatedName(name);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "com/com_guard.h"
+#include "converter/output_checks.h"
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
 #include "platform/clock.h"
@@ -49,6 +50,12 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             MURAVEL_LOG(m_log, kLevelFailure)
                 << L"Unsupported audio format or codec " << static_cast<int>(m_nOutputAudioFormat);
             m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+            return E_FAIL;
+        }
+        if (const TORVConverterErrorCode refused =
+                CheckSaveFiles(m_bstrInputFileName.View(), com::BstrView(outFileName), m_log);
+            refused != ORV_CONVERTER_ERROR_SUCCESS) {
+            m_lastError.Set(refused);
             return E_FAIL;
         }
 

@@ -47,4 +47,26 @@ std::size_t RemoveStaleTempFiles(const std::filesystem::path& directory, std::st
 // of the directory and at the start of the name are dropped. An empty directory yields the name.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
+// What a name reaches, following symbolic links.
+enum class TFileKind {
+    kRegular,
+    kDirectory,
+    kSpecial,   // a FIFO, a socket, a character or block device
+    kMissing,   // no such file, or a part of the name is no directory
+    kNoAccess,  // a directory on the way may not be searched
+    kBadName,   // too long for the system, or a loop of symbolic links
+};
+TFileKind FileKind(const std::filesystem::path& path);
+
+// True when this process may read the file (by its permissions, as the process's own user).
+bool IsReadable(const std::filesystem::path& path);
+
+// True when both names reach the same file: the same device and inode when both exist, else the
+// same weakly canonical path.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when `directory` (empty: the current one) exists, is a directory, and this process may
+// create files in it (write and search permission).
+bool IsWritableDirectory(const std::filesystem::path& directory);
+
 }  // namespace platform

@@ -289,24 +289,29 @@ TEST_F(ApeRoadTest, FailuresAreReportedOnceWithACodeAndLeaveNoOutput) {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     std::ofstream(Output("plain-file")) << "x";
+    fs::create_directory(Output("going"));
     const struct {
         const char* name;
         fs::path input;
         fs::path output;
         TORVConverterErrorCode code;
+        // The output's directory becomes a file once Save has returned, during the WAV stage.
+        bool directoryGoesAway;
     } cases[] = {
         {"damaged input", damaged, Output("from-damaged.ape"),
-         ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE},
-        {"unwritable output", PcmWav(), Output("plain-file") / "out.ape",
-         ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME},
-        {"unwritable after the wav stage", AacAudio(), Output("plain-file") / "out.ape",
-         ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME},
+         ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE, false},
+        {"unwritable after the wav stage", AacAudio(), Output("going") / "out.ape",
+         ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(OpenFile(c.input), S_OK);
         AskForApe(1);
         ASSERT_EQ(Save(c.output), S_OK);
+        if (c.directoryGoesAway) {
+            fs::remove_all(c.output.parent_path());
+            std::ofstream(c.output.parent_path()) << "x";
+        }
         const TPollResult result = PollToEnd();
         ASSERT_TRUE(result.ended);
         EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{c.code});
@@ -320,6 +325,14 @@ TEST_F(ApeRoadTest, FailuresAreReportedOnceWithACodeAndLeaveNoOutput) {
         EXPECT_EQ(time, -1.0);
         EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
     }
+    // An output that no directory can hold is refused by Save before anything runs.
+    ASSERT_EQ(OpenFile(PcmWav()), S_OK);
+    AskForApe(1);
+    EXPECT_EQ(Save(Output("plain-file") / "out.ape"), E_FAIL);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+    EXPECT_EQ(m_object->Road(), nullptr);
+    EXPECT_TRUE(TempDirectoryEmpty());
+    EXPECT_FALSE(HasChildren());
 }
 
 }  // namespace

@@ -57,22 +57,37 @@ TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
 }
 
 TEST_F(Mp3FailureTest, AnOutputThatCannotBeWrittenIsAnError) {
+    // An output that no directory can hold is refused by Save, before the WAV stage.
     std::ofstream(Output("plain-file")) << "x";
+    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+    AskForMp3();
+    EXPECT_EQ(Save(Output("plain-file") / "out.mp3"), E_FAIL);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+    EXPECT_EQ(Road(), nullptr);
+    EXPECT_EQ(TempFileCount(), 0u);
+    EXPECT_FALSE(HasChildren());
+
+    // The output's directory becomes a file while the WAV stage runs.
     const struct {
         const char* name;
         TORVConverterErrorCode code;
         std::size_t tempFilesLeft;
     } cases[] = {
-        // Nothing can be written where the output goes: the road says so before it runs
-        // anything, for a plain name and for one the encoder writes through a temporary file.
+        // The encoder cannot create the file beside the output.
         {"out.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 0},
-        {"\xc3\xa4.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 0},
+        // The encoder's temporary result can be put nowhere: it is kept, the only copy.
+        {"\xc3\xa4.mp3", ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const fs::path directory = Output("going");
+        fs::remove_all(directory);
+        fs::create_directory(directory);
         ASSERT_EQ(OpenFile(H264Clip()), S_OK);
         AskForMp3();
-        ASSERT_EQ(Save(Output("plain-file") / c.name), S_OK);
+        ASSERT_EQ(Save(directory / c.name), S_OK);
+        fs::remove_all(directory);
+        std::ofstream(directory) << "x";
         const TPollResult result = PollToEnd();
         ASSERT_EQ(result.codes.size(), 1u);
         EXPECT_EQ(result.codes[0], c.code);

@@ -133,9 +133,11 @@ TEST_F(Mp3RoadTest, SurroundInputBecomesStereo) {
     ExpectMp3(output, 44100, 2, 2.0);
 }
 
-TEST_F(Mp3RoadTest, NonAsciiOutputInAMissingDirectoryArrives) {
+TEST_F(Mp3RoadTest, NonAsciiOutputArrivesThroughATemporaryFile) {
     ASSERT_EQ(OpenFile(PcmWav()), S_OK);
     AskForMp3();
+    // Save refuses a missing directory (see SaveRefusalTest), so this one exists.
+    fs::create_directory(Output("neu"));
     const fs::path output = Output("neu") /
                             "stra\xc3\x9f"
                             "e \xc3\xbc.mp3";

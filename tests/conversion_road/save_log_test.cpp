@@ -1,5 +1,6 @@
 // The log of a conversion, through the in-tree bridge.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +134,70 @@ TEST_F(SaveLogTest, TheAudioRoadsLogTheirStagesInOrder) {
         EXPECT_TRUE(fs::exists(m_dir / c.output));
         EXPECT_TRUE(InOrder(c.lines));
     }
+}
+
+// Save's refusals say why, at the failure level.
+TEST_F(SaveLogTest, SaveLogsWhyItRefusesAnOutput) {
+    CVideoConverter* converter = Create();
+    const fs::path input = m_dir / "in.mp4";
+    fs::copy_file(H264Clip(), input);
+    const struct {
+        fs::path output;
+        std::wstring line;
+    } cases[] = {
+        {input, L"2 CVT The output is the input file: " + input.wstring()},
+        {m_dir / "missing" / "out.mp4",
+         L"2 CVT The output's directory is missing or may not be written: " +
+             (m_dir / "missing" / "out.mp4").wstring()},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(converter->Open(Name(input).Get()), S_OK);
+        EXPECT_EQ(converter->Save(Name(c.output).Get()), E_FAIL);
+        EXPECT_TRUE(InOrder({L"4 CVT 1,7,28,1228Save " + c.output.wstring(), c.line}));
+    }
+}
+
+// A missing encoder is named in the log with every place it was looked for.
+TEST_F(SaveLogTest, AMissingEncoderIsNamedWithThePlacesLookedIn) {
+    // Only the converter tool can be found.
+    const fs::path tools = m_dir / "only-ffmpeg";
+    fs::create_directories(tools);
+    const std::string ffmpeg = fixtures::Run("command -v ffmpeg");
+    fs::create_symlink(ffmpeg.substr(0, ffmpeg.find_last_not_of("\r\n") + 1), tools / "ffmpeg");
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const char* oldTools = std::getenv("MURAVEL_TOOLS_DIR");
+    const std::string savedTools = oldTools ? oldTools : "";
+    ::setenv("PATH", tools.c_str(), 1);
+    ::unsetenv("MURAVEL_TOOLS_DIR");
+
+    CVideoConverter* converter = Create();
+    const fs::path wav = fixtures::Media("road_pcm.wav",
+                                         "-f lavfi -i sine=sample_rate=44100:duration=1 -ac 2 "
+                                         "-c:a pcm_s16le");
+    EXPECT_EQ(converter->Open(Name(wav).Get()), S_OK);
+    EXPECT_EQ(converter->SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), S_OK);
+    EXPECT_EQ(converter->SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 128000, 44100, 2), S_OK);
+    converter->Save(Name(m_dir / "out.mp3").Get());
+    double time = 0;
+    TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+    for (int i = 0; i < 1000 && converter->GetTimeProcessedEx(&time, &code) == S_OK && time != -1.0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    if (oldTools) ::setenv("MURAVEL_TOOLS_DIR", savedTools.c_str(), 1);
+    const std::vector<std::wstring> lines = LogLines();
+    const std::wstring tail = L" was not found; looked in: ";
+    const auto missing = std::find_if(lines.begin(), lines.end(), [&](const std::wstring& line) {
+        return line.find(L"2 CVT The tool lame" + tail) == 0;
+    });
+    ASSERT_NE(missing, lines.end()) << [&] {
+        std::string all;
+        for (const std::wstring& line : lines) all += platform::WideToUtf8Lossy(line) + "\n";
+        return all;
+    }();
+    EXPECT_NE(missing->find(L", PATH=" + tools.wstring()), std::wstring::npos) << *missing;
 }
 
 }  // namespace

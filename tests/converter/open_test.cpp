@@ -1,6 +1,15 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -256,7 +265,7 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
     const fs::path strangeName = dir / "-a \"b\" $c; ü.mp4";
     fs::copy_file(H264Mp4(), strangeName);
 
-    for (const fs::path& bad : {dir / "missing.mp4", dir, empty, random, truncated}) {
+    for (const fs::path& bad : {empty, random, truncated}) {
         EXPECT_EQ(OpenFile(bad), E_FAIL) << bad;
         EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED) << bad;
         ExpectNothingOpened();
@@ -266,9 +275,10 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
     com::CBstr badName(unpaired);
     EXPECT_EQ(m_object->Open(badName.Get()), E_FAIL);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
-    // Too long for the name buffer.
+    // A name part longer than the system allows.
     com::CBstr longName(std::u16string(1100, u'x'));
     EXPECT_EQ(m_object->Open(longName.Get()), E_FAIL);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME);
 
     EXPECT_EQ(m_object->Open(nullptr), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE);
@@ -277,6 +287,88 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(m_object->m_bstrTitle.View(), u"-a \"b\" $c; ü");
     fs::remove_all(dir);
+}
+
+// What is no readable regular file is refused before the media library sees it: a FIFO or a
+// device would keep it waiting for good.
+TEST_F(OpenTest, WhatIsNoReadableRegularFileIsRefusedByKind) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("muravel-kinds-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+         std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path fifo = dir / "fifo.mp4";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path socketPath = dir / "socket.mp4";
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const struct {
+        const char* name;
+        fs::path input;
+        TORVConverterErrorCode code;
+    } cases[] = {
+        {"missing", dir / "missing.mp4", ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE},
+        {"in a missing directory", dir / "nowhere" / "x.mp4",
+         ORV_CONVERTER_ERROR_UNDEFINED_INPUT_FILE},
+        {"a directory", dir, ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
+        {"a FIFO", fifo, ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
+        {"a socket", socketPath, ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
+        {"a character device", "/dev/zero", ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
+        {"longer than the system allows", dir / std::string(5000, 'x'),
+         ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A blocked Open fails the test instead of hanging it: its future is then left behind,
+        // since destroying it would wait for the Open.
+        auto* opened = new std::future<HRESULT>(
+            std::async(std::launch::async, [this, name = c.input] { return OpenFile(name); }));
+        if (opened->wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "Open did not return";
+            return;
+        }
+        const HRESULT result = opened->get();
+        delete opened;
+        EXPECT_EQ(result, E_FAIL);
+        EXPECT_EQ(LastError(), c.code);
+        ExpectNothingOpened();
+    }
+    ::close(socketFd);
+
+    const fs::path unreadable = dir / "unreadable.mp4";
+    fs::copy_file(H264Mp4(), unreadable);
+    fs::permissions(unreadable, fs::perms::none);
+    if (::geteuid() == 0) {
+        std::cout << "[ SKIPPED  ] an unreadable file: root reads it anyway\n";
+    } else {
+        EXPECT_EQ(OpenFile(unreadable), E_FAIL);
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_OPEN_FAILED);
+        ExpectNothingOpened();
+    }
+    fs::remove_all(dir);
+}
+
+// A long name is the system's to refuse: 2,000 characters of nested directories open.
+TEST_F(OpenTest, ALongNameOpens) {
+    fs::path dir = fs::temp_directory_path() /
+                   ("muravel-long-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+                    std::to_string(::getpid()));
+    const fs::path top = dir;
+    while (dir.native().size() < 2000) dir /= std::string(100, 'd');
+    fs::create_directories(dir);
+    const fs::path file = dir / "clip.mp4";
+    fs::copy_file(H264Mp4(), file);
+    ASSERT_GE(file.native().size(), 2000u);
+    EXPECT_EQ(OpenFile(file), S_OK);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
+    fs::remove_all(top);
 }
 
 TEST_F(ConverterTest, CatalogueOfThisInstallation) {

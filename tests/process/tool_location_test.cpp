@@ -4,9 +4,11 @@
 
 #include <random>
 
+#include "logging/bridge_fixture.h"
 #include "platform/module_path.h"
 #include "platform/process.h"
 #include "platform/scratch.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -79,6 +81,49 @@ TEST(FindToolTest, FindsTheInstalledConverterTool) {
     if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg on this machine";
     EXPECT_EQ(ffmpeg.filename(), platform::ExecutableFileName("ffmpeg"));
     EXPECT_TRUE(platform::IsExecutableFile(ffmpeg));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ToolNotFoundTextTest, NamesTheToolAndEveryPlace) {
+    const struct {
+        std::vector<std::string> places;
+        std::wstring text;
+    } cases[] = {
+        {{"/opt/muravel", "/srv/tools", "PATH=/usr/bin:/bin"},
+         L"The tool lame was not found; looked in: /opt/muravel, /srv/tools, PATH=/usr/bin:/bin"},
+        {{"/opt/muravel", "PATH unset"},
+         L"The tool lame was not found; looked in: /opt/muravel, PATH unset"},
+        {{}, L"The tool lame was not found"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ToolNotFoundText("lame", c.places), c.text);
+}
+
+class ToolLookupLogTest : public logging_test::BridgeFixture {};
+
+TEST_F(ToolLookupLogTest, AMissingToolIsLoggedWithEveryPlaceLookedIn) {
+    ScratchDir tools;
+    ScratchDir onPath;
+    const std::string name = UniqueName();
+    const std::string path = onPath.Path().string() + ":/nonexistent";
+    ScopedEnv pathVariable("PATH", path.c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    auto logger = ConnectedLogger();
+    const logs::CTaggedLog log(logger.get(), L"CVT");
+
+    EXPECT_EQ(FindTool(name, log), fs::path());
+    const std::wstring expected =
+        L"2 CVT The tool " + platform::AnsiToWide(name) + L" was not found; looked in: " +
+        platform::AnsiToWide(platform::ModuleDirectory().string()) + L", " +
+        platform::AnsiToWide(tools.Path().string()) + L", PATH=" + platform::AnsiToWide(path);
+    EXPECT_EQ(LogLines(), std::vector<std::wstring>{expected});
+
+    // Found: nothing is logged.
+    const fs::path tool = MakeTool(onPath.Path(), name);
+    EXPECT_EQ(FindTool(name, log), tool);
+    EXPECT_EQ(LogLines().size(), 1u);
 }
 
 }  // namespace

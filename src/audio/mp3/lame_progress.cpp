@@ -74,4 +74,10 @@ double EncodedTime(const TEncodedFrames& frames, double duration, bool afterWavS
     return done * duration / total;
 }
 
+bool IsLameOutputFailure(std::string_view chunk) {
+    for (const std::string_view text : kLameOutputFailures)
+        if (chunk.find(text) != std::string_view::npos) return true;
+    return false;
+}
+
 }  // namespace audio

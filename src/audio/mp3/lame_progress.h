@@ -10,6 +10,12 @@ namespace audio {
 inline constexpr std::string_view kLameTableHead = "CPU time/estim";
 inline constexpr std::string_view kLameSummary = "ReplayGain:";
 
+// The encoder's words for an output it cannot create or write (a missing directory, a full
+// disk): a chunk that holds one of them tells an output failure.
+inline constexpr std::string_view kLameOutputFailures[] = {"Can't init outfile",
+                                                           "Error writing mp3 output"};
+bool IsLameOutputFailure(std::string_view chunk);
+
 struct TEncodedFrames {
     long long done = 0;
     long long total = 1;

@@ -72,8 +72,8 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     if (std::any_of(outputName.begin(), outputName.end(), [](char16_t c) { return c > 0x7F; }))
         MakeTempFileName();
 
-    m_pExecute =
-        std::make_unique<conversion::CToolRun>(FindTool("lame"), EncoderMarkers(), m_context.log);
+    m_pExecute = std::make_unique<conversion::CToolRun>(FindTool("lame", m_context.log),
+                                                        EncoderMarkers(), m_context.log);
 
     audio::TLameSettings settings;
     settings.bitrate = m_job.audioBitrate;
@@ -197,7 +197,10 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
             *pdTimeProcessed = m_job.duration * 0.5;
             return E_FAIL;
         }
-        m_pExecute->Drain([](std::string_view) { return true; });
+        m_pExecute->Drain([&](std::string_view chunk) {
+            m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
+            return true;
+        });
         TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
         if (!m_bRunJudged) {
             m_bRunJudged = true;
@@ -214,6 +217,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     }
 
     const std::string_view chunk = m_pExecute->ReadChunk();
+    m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
     if (!chunk.empty())
         if (const std::optional<audio::TEncodedFrames> frames = audio::FindEncodedFrames(chunk))
             m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, afterWavStage);
@@ -223,6 +227,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
 
 TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
     TORVConverterErrorCode failure = m_pExecute->JudgeEnd();
+    if (m_bOutputFailed) failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         // What a failed encoder left is no result.
         if (!m_strTempFileName.empty())

@@ -56,6 +56,8 @@ class CMp3Road final : public audio::CWavStageRoad {
     // name once judged good.
     std::optional<conversion::CStagedOutput> m_output;
     com::CBstr m_bstrStagedFileName;
+    // The encoder said it could not create or write its output.
+    bool m_bOutputFailed = false;
     // Why the road could not start; its first poll reports it.
     TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     std::wstring m_strTempFileName;

@@ -68,7 +68,7 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
             m_job.inputAudioChannels = input->options.nChannels;
     }
 
-    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
 

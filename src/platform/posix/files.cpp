@@ -157,4 +157,43 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
     return joined;
 }
 
+TFileKind FileKind(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        switch (errno) {
+            case ENOENT:
+            case ENOTDIR:
+                return TFileKind::kMissing;
+            case EACCES:
+                return TFileKind::kNoAccess;
+            default:
+                return TFileKind::kBadName;
+        }
+    }
+    if (S_ISREG(info.st_mode)) return TFileKind::kRegular;
+    if (S_ISDIR(info.st_mode)) return TFileKind::kDirectory;
+    return TFileKind::kSpecial;
+}
+
+bool IsReadable(const fs::path& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+bool IsSameFile(const fs::path& a, const fs::path& b) {
+    struct stat first {};
+    struct stat second {};
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    const fs::path canonicalA = fs::weakly_canonical(a, ignored);
+    if (ignored) return false;
+    const fs::path canonicalB = fs::weakly_canonical(b, ignored);
+    return !ignored && canonicalA == canonicalB;
+}
+
+bool IsWritableDirectory(const fs::path& directory) {
+    const fs::path dir = directory.empty() ? fs::path(".") : directory;
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace platform

@@ -1,0 +1,17 @@
+// The checks Save makes on its output before any road starts, so that a conversion that cannot
+// end well loses nothing and costs nothing.
+#pragma once
+
+#include <string_view>
+
+#include "logging/tagged_log.h"
+#include "muravel/enums.h"
+
+// The input's code from Open (missing, special, unreadable) when the input opened before is no
+// longer a readable regular file; ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME when `output`
+// reaches the input file under any name (path, link, hard link), or its directory (none: the
+// current one) is missing or may not be written; ORV_CONVERTER_ERROR_SUCCESS otherwise. An empty
+// input name skips the input's checks, an empty output name all of them. Each refusal is logged
+// at the failure level.
+TORVConverterErrorCode CheckSaveFiles(std::u16string_view input, std::u16string_view output,
+                                      const logs::CTaggedLog& log);

@@ -1,0 +1,66 @@
+// Outputs the converter tool cannot write, told by its own texts: each becomes the output's code.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "conversion_fixture.h"
+
+namespace conversion_test {
+namespace {
+
+class OutputFailureTest : public ConversionTest {
+  protected:
+    void TearDown() override {
+        if (m_mounted) std::system(("umount " + fixtures::Quoted(Output("small"))).c_str());
+        ConversionTest::TearDown();
+    }
+    // A file system of `size` bytes at Output("small"); false where mounting is not allowed.
+    bool MountSmall(const std::string& size) {
+        fs::create_directory(Output("small"));
+        m_mounted = std::system(("mount -t tmpfs -o size=" + size + " tmpfs " +
+                                 fixtures::Quoted(Output("small")) + " 2>/dev/null")
+                                    .c_str()) == 0;
+        return m_mounted;
+    }
+    // Converts the clip to `output` and returns the codes the polls told.
+    std::vector<TORVConverterErrorCode> Convert(const fs::path& input, const fs::path& output) {
+        EXPECT_EQ(OpenFile(input), S_OK);
+        EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 0, 0, 0, 0), S_OK);
+        EXPECT_EQ(Save(output), S_OK);
+        return PollToEnd().codes;
+    }
+
+    bool m_mounted = false;
+};
+
+const std::vector<TORVConverterErrorCode> kOutputCode = {
+    ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME};
+
+TEST_F(OutputFailureTest, AnOutputThatIsADirectory) {
+    fs::create_directory(Output("a-directory.mp4"));
+    EXPECT_EQ(Convert(H264Clip(), Output("a-directory.mp4")), kOutputCode);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+}
+
+TEST_F(OutputFailureTest, AFullFileSystem) {
+    if (!MountSmall("64k")) GTEST_SKIP() << "mounting a small file system is not allowed here";
+    const fs::path big = Clip("road_big.mp4", "-c:v mpeg4 -q:v 2 -c:a aac", "640x480", 10);
+    EXPECT_EQ(Convert(big, Output("small") / "out.mp4"), kOutputCode);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+}
+
+TEST_F(OutputFailureTest, AnOutputFileWithoutWritePermission) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+    std::ofstream(Output("read-only.mp4")) << "kept";
+    fs::permissions(Output("read-only.mp4"), fs::perms::owner_read);
+    EXPECT_EQ(Convert(H264Clip(), Output("read-only.mp4")), kOutputCode);
+    std::ifstream in(Output("read-only.mp4"));
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "kept");
+}
+
+}  // namespace
+}  // namespace conversion_test
