@@ -32,11 +32,8 @@ CMp3Road::~CMp3Road() = default;
 
 void CMp3Road::SaveToMp3() {
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"<== SaveToMp3";
-    // The output's directory is made when missing; the encoder writes beside the output.
+    // The encoder writes beside the output (Save has checked that its directory takes files).
     const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
-    const std::filesystem::path directory = output.parent_path();
-    if (!directory.empty() && !platform::IsDirectory(directory))
-        platform::CreateDirectories(directory);
     std::error_code outputError;
     m_output = conversion::CStagedOutput::Beside(output, &outputError);
     if (!m_output) {
