@@ -329,7 +329,7 @@ bool ChildProcess::WriteInput(std::string_view text) {
         done += static_cast<std::size_t>(written);
     }
     if (!alreadyPending) {
-        sigpending(&pending);
+        ::sigpending(&pending);
         if (sigismember(&pending, SIGPIPE) == 1) {
             const timespec now{0, 0};
             while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
