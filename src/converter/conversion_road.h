@@ -12,6 +12,7 @@
 #include "converter/stream_lists.h"
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
+#include "platform/timed_mutex.h"
 
 // The conversion state the object reports to itself (the values are the ones its logs and tests
 // know): idle, running, and the two halves of an encoder road.
@@ -88,7 +89,7 @@ struct TRoadContext {
     logs::CTaggedLog log;
     CSafeValue<TORVConverterErrorCode>& lastError;
     // Serialises the APE road's start, its polls and Close.
-    std::timed_mutex& conversionMutex;
+    platform::CTimedMutex& conversionMutex;
 };
 
 class IConversionRoad {

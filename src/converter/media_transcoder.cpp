@@ -123,17 +123,24 @@ void CMediaTranscoder::ReapMonitors() {
 
 void CMediaTranscoder::StartMonitor(IMediaTranscoderCallback* callback) {
     ReapMonitors();
-    TMonitor monitor{{}, std::make_shared<std::atomic<bool>>(false)};
-    monitor.thread = std::thread([this, callback, ended = monitor.ended] {
-        try {
-            RunMonitor(callback);
-        } catch (...) {
-            // A host's callback that throws ends its monitor; nothing can be reported.
-        }
-        ended->store(true);
-    });
+    // The monitor is listed before its thread can call back: a Free from its first callback
+    // must find it (OnMonitorThread waits for the lock until then).
     std::lock_guard lock(m_monitorsLock);
-    m_monitors.push_back(std::move(monitor));
+    TMonitor& monitor =
+        m_monitors.emplace_back(TMonitor{{}, std::make_shared<std::atomic<bool>>(false)});
+    try {
+        monitor.thread = std::thread([this, callback, ended = monitor.ended] {
+            try {
+                RunMonitor(callback);
+            } catch (...) {
+                // A host's callback that throws ends its monitor; nothing can be reported.
+            }
+            ended->store(true);
+        });
+    } catch (...) {
+        m_monitors.pop_back();
+        throw;
+    }
 }
 
 // Each monitor reports to the callback of the Save that started it, and one that has seen the

@@ -77,7 +77,7 @@ void CVideoConverter::FinalConstruct() {
     SetDefaultOutputSettings();
     m_dStartOffset = 0.0;
     m_dIntervalDuration = -1.0;
-    m_hConversionMutex = std::make_unique<std::timed_mutex>();
+    m_hConversionMutex = std::make_unique<platform::CTimedMutex>();
 
     ResetInputInfo();
 }

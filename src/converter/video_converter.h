@@ -278,7 +278,7 @@ class CVideoConverter : public CVideoConverterFace,
     COptionsHolder m_videoOptions;
     COptionsHolder m_audioOptions;
     // Serialises the APE road's start, its polls and Close.
-    std::unique_ptr<std::timed_mutex> m_hConversionMutex;
+    std::unique_ptr<platform::CTimedMutex> m_hConversionMutex;
     // The road of the current conversion; see Road().
     std::unique_ptr<IConversionRoad> m_pRoad;
 

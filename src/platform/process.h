@@ -18,9 +18,9 @@
 namespace platform {
 
 struct ChildProcessOptions {
-    // True: standard input is a pipe whose write end the parent holds and never writes, standard
-    // output and standard error share one pipe that the parent reads. False: all three are the
-    // null device.
+    // True: standard input is a pipe whose write end the parent holds (written only by
+    // WriteInput), standard output and standard error share one pipe that the parent reads.
+    // False: all three are the null device.
     bool redirectOutput = true;
     // Capacity asked for the output pipe. When the system refuses it, the largest capacity the
     // system allows is taken, else its default.
@@ -43,12 +43,19 @@ struct OutputChunk {
     bool ended = false;
 };
 
+// What AwaitOutput saw of the output pipe.
+struct OutputState {
+    bool waiting = false;  // text is waiting
+    bool ended = false;    // nothing waits and no writer is left, or there is no pipe
+};
+
 // One started child process. The child runs in a process group of its own, so that Kill reaches
 // everything it started, and is killed by the system when the thread that started it ends: start
 // it from a thread that lives at least as long as the child should.
 //
-// Wait, Kill and ExitCode may be called from any thread at once. The pipe calls
-// (ReadOutput, OutputAvailable, CloseStreams) belong to one thread at a time.
+// Wait, Kill and ExitCode may be called from any thread at once. The output pipe's calls
+// (ReadOutput, OutputAvailable, AwaitOutput, CloseStreams) belong to one thread at a time, and so
+// do WriteInput and CloseStreams.
 class ChildProcess {
   public:
     // Starts `program` (a path; no search along PATH) with argv[0] = `program` and then
@@ -71,6 +78,12 @@ class ChildProcess {
     OutputChunk ReadOutput(void* buffer, std::size_t size);
     // Bytes waiting in the output pipe.
     std::size_t OutputAvailable() const;
+    // Waits up to `timeout` until text waits in the output pipe, the pipe ends or the child ends,
+    // whichever comes first; the child's end is for Wait to tell.
+    OutputState AwaitOutput(std::chrono::milliseconds timeout);
+    // Writes `text` to the child's standard input without waiting for room, and without the
+    // host's receiving SIGPIPE when the child no longer reads it. True when all of it went in.
+    bool WriteInput(std::string_view text);
     // The output pipe's capacity in bytes; 0 without pipes.
     std::size_t OutputPipeCapacity() const { return m_outputCapacity; }
     // Closes the parent's ends of both pipes; later reads give nothing.

@@ -18,6 +18,10 @@ constexpr wchar_t kTag[] = L"Execute";
 constexpr std::chrono::milliseconds kTerminateWait{2000};
 // How often a synchronous run looks at its pipe, which nobody else reads meanwhile.
 constexpr std::chrono::milliseconds kDrainInterval{50};
+// The most the pump takes from the pipe at once, and the longest it waits before it looks
+// whether CloseStreams wants the pipe.
+constexpr std::size_t kPumpChunk = 16 * 1024;
+constexpr std::chrono::milliseconds kPumpSlice{50};
 
 bool IsPlain(wchar_t c) {
     if (c > 0x7F) return true;
@@ -141,7 +145,9 @@ bool CExecute::Launch(const fs::path& program, const std::vector<std::wstring>& 
                 std::error_code startError;
                 const bool running = StartChild(program, arguments, startError);
                 started.set_value(startError);
-                if (running) WaitForExit();
+                if (!running) return;
+                if (redirectOutput) PumpOutput(*Process());
+                WaitForExit();
             });
     } catch (const std::system_error& failure) {
         LogStartFailure(failure.code());
@@ -166,6 +172,7 @@ bool CExecute::StartChild(const fs::path& program, const std::vector<std::string
     {
         std::lock_guard lock(m_lock);
         processInfo = std::move(child);
+        m_bPumping = redirectOutput && !waitForExit;
     }
     exitCode.store(0);
     runState.exchange(1);
@@ -197,6 +204,51 @@ void CExecute::WaitForExit() {
     ReportWaiterDone();
 }
 
+void CExecute::PumpOutput(platform::ChildProcess& process) {
+    char scratch[kPumpChunk];
+    for (;;) {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_bStreamsClosed) {
+                process.CloseStreams();
+                break;
+            }
+        }
+        const platform::OutputState state = process.AwaitOutput(kPumpSlice);
+        if (state.waiting) {
+            const platform::OutputChunk chunk = process.ReadOutput(scratch, sizeof scratch);
+            if (chunk.bytes > 0) KeepOutput({scratch, chunk.bytes});
+        }
+        // Text still in the pipe after the child's end stays there for ReadOutput, after the
+        // text kept: its order holds, and the pipe cannot stall a child that has ended.
+        if (state.ended ||
+            process.Wait(std::chrono::milliseconds(0)) != platform::WaitStatus::TimedOut)
+            break;
+    }
+    std::uint64_t dropped;
+    {
+        std::lock_guard lock(m_lock);
+        m_bPumping = false;
+        dropped = m_recentOutput.Dropped();
+    }
+    if (dropped > 0) {
+        MURAVEL_LOG(m_log, kLevelDetail)
+            << L"Console text dropped unread: " << dropped << L" bytes";
+    }
+}
+
+void CExecute::KeepOutput(std::string_view chunk) {
+    std::unique_lock lock(m_lock);
+    // A reader that is reading gets the chance to take the text before it is pushed out.
+    while (m_recentOutput.WouldDrop(chunk.size()) && !m_bStreamsClosed &&
+           m_lastRead != std::chrono::steady_clock::time_point{}) {
+        const std::chrono::steady_clock::time_point deadline = m_lastRead + kReaderPatience;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        m_outputTaken.wait_until(lock, deadline);
+    }
+    if (!m_bStreamsClosed) m_recentOutput.Append(chunk);
+}
+
 void CExecute::ReportWaiterDone() {
     {
         std::lock_guard lock(m_lock);
@@ -205,32 +257,74 @@ void CExecute::ReportWaiterDone() {
     m_waiterEnded.notify_all();
 }
 
-void CExecute::Terminate() {
+void CExecute::Terminate() { Kill(); }
+
+bool CExecute::Kill() {
     platform::ChildProcess* process = Process();
-    if (!process) return;
+    if (!process) return false;
     // Kill refuses once the waiter has reaped the child: its id may be another process's now.
     // The waiter is then about to record the end; waiting for it keeps runState settled.
     const bool killed = process->Kill();
     bool finished;
     {
         std::unique_lock lock(m_lock);
+        // Nobody waits for the text of a killed child: the pump holds nothing back for it.
+        m_lastRead = {};
+        m_outputTaken.notify_all();
         finished = m_waiterEnded.wait_for(lock, kTerminateWait, [this] { return m_bWaiterDone; });
     }
     if (killed) runState.exchange(finished ? -1 : 0);
+    return killed;
+}
+
+bool CExecute::Stop(std::chrono::milliseconds grace) {
+    {
+        std::unique_lock lock(m_lock);
+        if (!processInfo) return false;
+        if (m_bWaiterDone) return true;
+        if (grace > std::chrono::milliseconds::zero() && processInfo->WriteInput("q")) {
+            // The host is here, not reading: the pump holds nothing back meanwhile.
+            m_lastRead = {};
+            m_outputTaken.notify_all();
+            if (m_waiterEnded.wait_for(lock, grace, [this] { return m_bWaiterDone; })) return true;
+        }
+    }
+    return !Kill();
 }
 
 std::size_t CExecute::ReadOutput(char* buffer, std::size_t size) {
-    platform::ChildProcess* process = Process();
-    if (!process || !buffer || size == 0) return 0;
-    const platform::OutputChunk chunk = process->ReadOutput(buffer, size);
-    if (chunk.bytes == 0) return 0;
+    if (!buffer || size == 0) return 0;
+    std::size_t count;
+    {
+        std::lock_guard lock(m_lock);
+        if (!processInfo || m_bStreamsClosed) return 0;
+        m_lastRead = std::chrono::steady_clock::now();
+        count = m_recentOutput.Read(buffer, size);
+        // What the pump left in the pipe comes after all it kept.
+        if (count == 0 && !m_bPumping) count = processInfo->ReadOutput(buffer, size).bytes;
+    }
+    if (count == 0) return 0;
+    m_outputTaken.notify_all();
     // Callers' buffers hold size + 1 bytes, so a full read keeps its last byte.
-    buffer[chunk.bytes] = '\0';
-    return chunk.bytes;
+    buffer[count] = '\0';
+    return count;
 }
 
 void CExecute::CloseStreams() {
-    if (platform::ChildProcess* process = Process()) process->CloseStreams();
+    {
+        std::lock_guard lock(m_lock);
+        if (!processInfo) return;
+        m_bStreamsClosed = true;
+        m_recentOutput.Clear();
+        // While the pump holds the pipe, it closes it at its next look.
+        if (!m_bPumping) processInfo->CloseStreams();
+    }
+    m_outputTaken.notify_all();
+}
+
+std::uint64_t CExecute::DroppedOutputBytes() const {
+    std::lock_guard lock(m_lock);
+    return m_recentOutput.Dropped();
 }
 
 platform::ChildProcess* CExecute::Process() const {

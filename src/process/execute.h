@@ -6,11 +6,14 @@
 //     pExecute->Run({L"-i", inputName, ...});
 //     ... on each poll: pExecute->ReadOutput(buffer, 1024), pExecute->runState ...
 //
-// The child's standard input is a pipe that is never written; standard output and error share
-// one pipe. Stopping early is always a kill (Terminate).
+// The child's standard input is a pipe written only by Stop; standard output and error share one
+// pipe. In asynchronous mode the waiter thread empties that pipe as the child writes, into a
+// store of the newest text that ReadOutput serves, so that a host that stops polling never
+// stalls the child. Stopping early is a kill (Terminate), or a request to quit first (Stop).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +21,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "logging/tagged_log.h"
+#include "process/recent_output.h"
 
 namespace logger {
 class CLoggerImpl;
@@ -57,12 +62,27 @@ class CExecute {
     // then waits up to 2,000 ms for the waiter and sets runState to -1 when it finished in that
     // time, else to 0.
     void Terminate();
+    // Asks the child to finish by writing its quit key "q" to its standard input, waits up to
+    // `grace` for it to end, then kills it as Terminate does. True when the child ended by
+    // itself (also before the call); false when it was killed or never started. A zero grace
+    // kills at once.
+    bool Stop(std::chrono::milliseconds grace);
     // Reads at most `size` bytes of waiting console text into `buffer` and returns the count,
     // putting a zero byte at index count; returns 0 at once, leaving the buffer
-    // untouched, when nothing waits. Callers pass a zeroed buffer of size + 1 bytes.
+    // untouched, when nothing waits. Callers pass a zeroed buffer of size + 1 bytes. The text
+    // comes in the child's order; in asynchronous mode, a reader that pauses for longer than
+    // kReaderPatience while more than kKeptOutput bytes wait loses the oldest of them.
     std::size_t ReadOutput(char* buffer, std::size_t size);
-    // Closes the runner's ends of the pipes.
+    // Closes the runner's ends of the pipes; the text still waiting is discarded.
     void CloseStreams();
+    // Bytes of console text discarded unread because the reader fell behind.
+    std::uint64_t DroppedOutputBytes() const;
+
+    // The newest console text kept for a reader that falls behind.
+    static constexpr std::size_t kKeptOutput = 256 * 1024;
+    // How long the waiter holds back, with kKeptOutput bytes unread, for a reader that is
+    // reading, before it discards the oldest text instead.
+    static constexpr std::chrono::milliseconds kReaderPatience{250};
 
     // The command line as one text for the log: the program in double quotes, each argument as
     // it is when it holds only plain characters, else in double quotes with \ before ", \, $ and `.
@@ -85,6 +105,13 @@ class CExecute {
     bool Launch(const std::filesystem::path& program, const std::vector<std::wstring>& arguments,
                 const std::wstring& commandLineText);
     void LogStartFailure(const std::error_code& error);
+    // The waiter's part in asynchronous mode: moves the child's text from the pipe into
+    // m_recentOutput until the child or the pipe ends, or CloseStreams asks for the pipe; then
+    // hands the pipe to ReadOutput.
+    void PumpOutput(platform::ChildProcess& process);
+    void KeepOutput(std::string_view chunk);
+    // Kills as Terminate describes; true when the signal was sent.
+    bool Kill();
     void ReportWaiterDone();
     platform::ChildProcess* Process() const;
 
@@ -97,8 +124,14 @@ class CExecute {
     std::thread waiterThread;   // asynchronous mode only; joined by the destructor
     mutable std::mutex m_lock;  // guards the fields below
     std::condition_variable m_waiterEnded;
+    std::condition_variable m_outputTaken;  // a reader took text from m_recentOutput
     // The child's ids and pipes; set once by the start, kept until destruction.
     std::unique_ptr<platform::ChildProcess> processInfo;
     bool m_bStarted = false;
     bool m_bWaiterDone = false;
+    // The output pipe belongs to PumpOutput while this is set, else to ReadOutput.
+    bool m_bPumping = false;
+    bool m_bStreamsClosed = false;  // CloseStreams was called; the pump closes the pipe itself
+    CRecentOutput m_recentOutput{kKeptOutput};
+    std::chrono::steady_clock::time_point m_lastRead;  // the reader's last call; epoch: none
 };

@@ -39,7 +39,7 @@ TEST(RoadChoiceTest, AudioAloneTakesTheEncoderRoadsAndTheGpuNeedsLeaveAndADevice
 
 TEST(RoadChoiceTest, EachChoiceMakesItsRoadNotYetStarted) {
     CSafeValue<TORVConverterErrorCode> lastError{ORV_CONVERTER_ERROR_SUCCESS};
-    std::timed_mutex mutex;
+    platform::CTimedMutex mutex;
     const TRoadContext context{logs::CTaggedLog(), lastError, mutex};
     const struct {
         TConversionRoad road;

@@ -82,11 +82,10 @@ class CRecordingCallback final : public IMediaTranscoderCallback {
     }
 
   private:
+    // Notified under the lock: a test that sees the last event may destroy the callback at once.
     void Add(TEvent event) {
-        {
-            std::lock_guard lock(m_lock);
-            m_events.push_back(event);
-        }
+        std::lock_guard lock(m_lock);
+        m_events.push_back(event);
         m_changed.notify_all();
     }
 

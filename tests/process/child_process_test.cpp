@@ -216,5 +216,66 @@ TEST(ChildProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhateverTheHostLeftI
     EXPECT_GE(::pread(host.Get(), &byte, 1, 0), 0);
 }
 
+TEST(ChildProcessTest, WrittenInputReachesTheChildAndAClosedInputCostsTheHostNothing) {
+    // The child echoes the first line of its input.
+    auto reader = StartShell("read line; echo \"got $line\"");
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->WriteInput("q\n"));
+    EXPECT_EQ(ReadToEnd(*reader), "got q\n");
+    EXPECT_EQ(reader->Wait(), WaitStatus::Exited);
+
+    // A child that closed its input: the write fails, and no SIGPIPE ends this process.
+    auto deaf = StartShell("exec 0<&-; echo closed; exec sleep 1000");
+    ASSERT_TRUE(deaf);
+    std::string text;
+    char buffer[64];
+    ASSERT_TRUE(Eventually([&] {
+        text.append(buffer, deaf->ReadOutput(buffer, sizeof buffer).bytes);
+        return text == "closed\n";
+    }));
+    EXPECT_FALSE(deaf->WriteInput("q"));
+    EXPECT_TRUE(deaf->Kill());
+    EXPECT_EQ(deaf->Wait(), WaitStatus::Exited);
+
+    // Without pipes there is nothing to write to.
+    ChildProcessOptions hidden;
+    hidden.redirectOutput = false;
+    auto silent = StartShell("exit 0", hidden);
+    ASSERT_TRUE(silent);
+    EXPECT_FALSE(silent->WriteInput("q"));
+}
+
+TEST(ChildProcessTest, AwaitOutputWakesForTextForTheEndOfThePipeAndForTheChildsEnd) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool waiting;
+        bool ended;
+    };
+    // The limit only keeps a broken build from hanging; each case wakes long before it.
+    const Case cases[] = {
+        {"text", "echo x; exec sleep 1000", true, false},
+        {"pipe closed, child running", "exec >&- 2>&-; exec sleep 1000", false, true},
+        {"child ended, a grandchild holds the pipe", "sleep 1000 & exit 0", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = StartShell(c.script);
+        ASSERT_TRUE(child);
+        OutputState state;
+        ASSERT_TRUE(Eventually([&] {
+            state = child->AwaitOutput(std::chrono::milliseconds(60000));
+            return state.waiting || state.ended ||
+                   child->Wait(std::chrono::milliseconds(0)) == WaitStatus::Exited;
+        }));
+        EXPECT_EQ(state.waiting, c.waiting);
+        EXPECT_EQ(state.ended, c.ended);
+        child->Kill();
+        child->CloseStreams();
+        EXPECT_TRUE(child->AwaitOutput(std::chrono::milliseconds(60000)).ended)
+            << "a closed pipe has ended";
+    }
+}
+
 }  // namespace
 }  // namespace platform

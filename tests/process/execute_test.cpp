@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/text.h"
@@ -200,6 +201,50 @@ TEST(ExecuteTest, LargeOutputOfASynchronousRunDoesNotStallIt) {
     EXPECT_GT(tail.size(), 0u);
     EXPECT_LT(tail.size(), kFloodSize);
     EXPECT_TRUE(tail.size() >= 16 && tail.compare(tail.size() - 16, 16, "0123456789abcde\n") == 0);
+}
+
+// A host that stops polling while the tool prints far more than the pipe holds: the tool must
+// run to its end, and the newest text, up to the end of it, must still be readable afterwards.
+TEST(ExecuteTest, AChildPrintingALotFinishesWhileTheHostDoesNotPoll) {
+    constexpr int kLines = 2000000;  // about 15 MB, several times any pipe's capacity
+    std::string expected;
+    for (int i = 1; i <= kLines; ++i) expected += std::to_string(i) + '\n';
+    expected += "end\n";
+    const std::filesystem::path marker =
+        std::filesystem::temp_directory_path() / ("muravel-flood-" + std::to_string(::getpid()));
+    std::filesystem::remove(marker);
+    const struct {
+        const char* name;
+        std::size_t readFirst;  // bytes the host reads before it stops polling
+    } cases[] = {{"never polled", 0}, {"polled, then left alone", 64 * 1024}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CExecute execute(kShell, true, false);
+        const std::string script =
+            "seq 1 " + std::to_string(kLines) + "; echo end; : > '" + marker.string() + "'";
+        ASSERT_TRUE(execute.Run({L"-c", std::wstring(script.begin(), script.end())}));
+        std::string text;
+        char buffer[kChunk + 1] = {};
+        ASSERT_TRUE(Eventually([&] {
+            text.append(buffer, execute.ReadOutput(buffer, kChunk));
+            return text.size() >= c.readFirst;
+        }));
+        ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(marker); }))
+            << "the child stalled on its full pipe";
+        ASSERT_TRUE(Eventually([&] { return execute.runState != 1; }));
+        EXPECT_EQ(execute.runState, 0);
+        EXPECT_EQ(execute.exitCode, 0u);
+        const std::string tail = ReadUntilEnd(execute);
+        ASSERT_GE(tail.size(), 4u);
+        EXPECT_TRUE(tail.size() < expected.size() &&
+                    expected.compare(expected.size() - tail.size(), tail.size(), tail) == 0)
+            << "not the newest text, or not in order";
+        EXPECT_EQ(tail.substr(tail.size() - 20), "1999999\n2000000\nend\n");
+        EXPECT_EQ(text, expected.substr(0, text.size())) << "the first chunks changed";
+        EXPECT_EQ(text.size() + execute.DroppedOutputBytes() + tail.size(), expected.size())
+            << "what was dropped is not what is missing";
+        std::filesystem::remove(marker);
+    }
 }
 
 TEST(ExecuteTest, TerminateKillsTheChildAndEverythingItStarted) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/ape/sdk_functions.h"
+#include "platform/timed_mutex.h"
 
 class CMonkey {
   public:
@@ -42,7 +43,7 @@ class CMonkey {
     void Stop();
 
     // The worker's lock, for tests that need a busy worker.
-    std::timed_mutex& WorkerLock() { return m_workerLock; }
+    platform::CTimedMutex& WorkerLock() { return m_workerLock; }
 
   private:
     enum class TOperation { Compress, Convert };
@@ -76,7 +77,7 @@ class CMonkey {
 
     TParameters m_parameters;
     std::thread m_worker;
-    std::timed_mutex m_workerLock;
+    platform::CTimedMutex m_workerLock;
     std::atomic<bool> m_bWorkerRunning{false};
     std::atomic<int> m_nKill{0};
     int m_nProgress = 0;  // guarded by m_workerLock

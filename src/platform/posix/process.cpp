@@ -200,10 +200,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         if (!MakePipe(childInput, parentInput) || !MakePipe(parentOutput, childOutput))
             return fail(errno);
         capacity = SetPipeCapacity(parentOutput.Get(), options.outputPipeCapacity);
-        // The child's end stays blocking; only the parent's reads must never wait.
-        const int flags = ::fcntl(parentOutput.Get(), F_GETFL);
-        if (flags < 0 || ::fcntl(parentOutput.Get(), F_SETFL, flags | O_NONBLOCK) < 0)
-            return fail(errno);
+        // The child's ends stay blocking; the parent's reads and writes must never wait.
+        for (const UniqueFd* end : {&parentOutput, &parentInput}) {
+            const int flags = ::fcntl(end->Get(), F_GETFL);
+            if (flags < 0 || ::fcntl(end->Get(), F_SETFL, flags | O_NONBLOCK) < 0)
+                return fail(errno);
+        }
     } else {
         childInput.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
         if (childInput.Get() < 0) return fail(errno);
@@ -283,6 +285,59 @@ OutputChunk ChildProcess::ReadOutput(void* buffer, std::size_t size) {
     } while (got < 0 && errno == EINTR);
     if (got > 0) chunk.bytes = static_cast<std::size_t>(got);
     return chunk;
+}
+
+OutputState ChildProcess::AwaitOutput(milliseconds timeout) {
+    OutputState state;
+    if (!m_handles->outputRead.Valid()) {
+        state.ended = true;
+        return state;
+    }
+    pollfd queries[2] = {{m_handles->outputRead.Get(), POLLIN, 0},
+                         {m_handles->processFd.Get(), POLLIN, 0}};
+    const nfds_t count = m_handles->processFd.Valid() ? 2 : 1;
+    // Without a pidfd the child's end shows only to a look at it: short slices.
+    if (count == 1) timeout = std::min(timeout, milliseconds(10));
+    const int ready =
+        ::poll(queries, count,
+               static_cast<int>(std::clamp<milliseconds::rep>(timeout.count(), 0, INT_MAX)));
+    if (ready > 0) {
+        state.waiting = (queries[0].revents & POLLIN) != 0;
+        state.ended = !state.waiting && (queries[0].revents & (POLLHUP | POLLERR)) != 0;
+    }
+    return state;
+}
+
+bool ChildProcess::WriteInput(std::string_view text) {
+    if (!m_handles->inputWrite.Valid()) return false;
+    // A child that closed its input would answer the write with SIGPIPE, whose default ends the
+    // host: blocked in this thread for the write, and taken back if it came.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ::sigpending(&pending);
+    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written =
+            ::write(m_handles->inputWrite.Get(), text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) break;
+        done += static_cast<std::size_t>(written);
+    }
+    if (!alreadyPending) {
+        ::sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return done == text.size();
 }
 
 std::size_t ChildProcess::OutputAvailable() const {
