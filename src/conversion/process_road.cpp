@@ -1,5 +1,6 @@
 #include "conversion/process_road.h"
 
+#include <chrono>
 #include <optional>
 
 #include "conversion/converter_arguments.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr std::int32_t kKeepAspectFlag = 0x40000000;
+// How long Close lets the tool finish its file after asking it to quit.
+constexpr std::chrono::milliseconds kQuitGrace{2000};
 constexpr std::int32_t kWidthFlagsMask = 0x00FFFFFF;
 
 unsigned ThreadCount() {
@@ -236,9 +239,17 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
 }
 
 void CProcessRoad::Stop() {
+    if (m_pExecute) {
+        // Asked to quit, the tool finishes what it has written into a file that plays; that
+        // part of the conversion is put in place like a whole one. Killed, it leaves nothing.
+        if (m_pExecute->Cancel(kQuitGrace)) {
+            m_pExecute->Drain([](std::string_view) { return true; });
+            if (JudgeAndPlaceOutput() == ORV_CONVERTER_ERROR_SUCCESS)
+                MURAVEL_LOG(m_context.log, kLevelStep)
+                    << L"The part converted before Close is in place";
+        }
+        m_pExecute.reset();
+        RemovePrePassWav();
+    }
     m_output.reset();
-    if (!m_pExecute) return;
-    m_pExecute->Cancel();
-    m_pExecute.reset();
-    RemovePrePassWav();
 }

@@ -86,10 +86,10 @@ void CToolRun::Drain(const std::function<bool(std::string_view)>& onChunk) {
 
 void CToolRun::Terminate() { m_pExecute->Terminate(); }
 
-void CToolRun::Cancel() {
-    if (!Running()) return;
+bool CToolRun::Cancel(std::chrono::milliseconds grace) {
+    if (!Running()) return false;
     MURAVEL_LOG(m_log, kLevelStep) << L"Cancel";
-    Terminate();
+    return m_pExecute->Stop(grace);
 }
 
 TORVConverterErrorCode CToolRun::JudgeEnd(const std::filesystem::path* output) {

@@ -3,6 +3,7 @@
 // The process road, the WAV stage and the MP3 encoder stage each poll through one of these.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -77,8 +78,9 @@ class CToolRun {
     // `onChunk` until it returns false. The runner's pipes are closed afterwards.
     void Drain(const std::function<bool(std::string_view)>& onChunk);
     void Terminate();
-    // Close's stop: kills the tool if it still runs, and says so in the log.
-    void Cancel();
+    // Close's stop of a tool that still runs, said in the log: the tool is asked to finish (its
+    // quit key) and given `grace` to do so before it is killed. True when it ended by itself.
+    bool Cancel(std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
     // The failure that no console text told, judged once per run: the tool could not be started
     // (INTERNAL), ended with a non-zero status (UNKNOWN), or left no output or an empty one at

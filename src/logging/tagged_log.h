@@ -33,9 +33,9 @@ class CTaggedLog {
 
 }  // namespace logs
 
-// `level` is one of the logs::kLevel… names. The empty branch keeps an `else` after the macro
-// bound to the caller's own `if`.
-#define MURAVEL_LOG(log, level)          \
-    if (!(log).Enabled(::logs::level)) { \
-    } else                               \
-        (log).Record(::logs::level)
+// `level` is one of the logs::kLevel… names. The loop runs its statement once when the level is
+// enabled; unlike an `if`, it leaves no `else` for a caller's `if` to take.
+#define MURAVEL_LOG(log, level)                                              \
+    for (bool muravelLogOnce = (log).Enabled(::logs::level); muravelLogOnce; \
+         muravelLogOnce = false)                                             \
+    (log).Record(::logs::level)

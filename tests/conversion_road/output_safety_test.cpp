@@ -2,7 +2,9 @@
 // of that name intact; one that succeeds has put a file there that holds media. Every road.
 #include <sys/mount.h>
 
+#include <chrono>
 #include <fstream>
+#include <iostream>
 #include <string>
 
 #include "conversion_fixture.h"
@@ -161,6 +163,45 @@ TEST_F(OutputSafetyTest, AGoodConversionReplacesAnEarlierFile) {
         ASSERT_FALSE(probe.empty());
         EXPECT_EQ(StreamsOf(probe, "audio").size(), 1u);
         EXPECT_EQ(StreamsOf(probe, "video").size(), road == ERoad::kProcess ? 1u : 0u);
+        ExpectNoStagedFile(output);
+        EXPECT_TRUE(TempDirectoryEmpty());
+    }
+}
+
+// Close asks the tool to finish: what it had converted is in place, and it plays.
+TEST_F(OutputSafetyTest, CloseLeavesThePartConvertedSoFarPlayable) {
+    const fs::path input =
+        Clip("safety_30s.mp4", "-c:v libx264 -preset ultrafast -c:a aac", "320x240", 30);
+    const struct {
+        const char* name;
+        TORVVideoFormatType format;
+    } cases[] = {{"cut.mp4", ORV_VIDEO_FORMAT_H264_MAIN}, {"cut.webm", ORV_VIDEO_FORMAT_WEBM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OpenFile(input), S_OK);
+        ASSERT_EQ(m_object->SetOutputVideoFormat(c.format, 320, 240, 25, 400000), S_OK);
+        ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_UNKNOWN, 0, 0, 0), S_OK);
+        // The realtime filter keeps the tool busy long enough to be stopped in the middle.
+        com::CBstr name(u"FFMPEG_ADDITIONAL_CMD_LINE"), value(u"-filter:v realtime");
+        ASSERT_EQ(m_object->SetExtendedVideoOptions(name.Get(), value.Get(), nullptr), S_OK);
+        const fs::path output = Output(c.name);
+        ASSERT_EQ(Save(output), S_OK);
+        const TPollResult result =
+            PollUntil([](const TPollResult& r) { return r.times.back() >= 2; });
+        ASSERT_FALSE(result.ended) << "finished before it could be stopped";
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(m_object->Close(), S_OK);
+        std::cout << "[   INFO   ] " << c.name << ": Close took "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - before)
+                         .count()
+                  << " ms\n";
+        EXPECT_FALSE(HasChildren());
+        const nlohmann::json probe = Probe(output);
+        ASSERT_FALSE(probe.empty()) << "no playable part is left";
+        const std::vector<nlohmann::json> video = StreamsOf(probe, "video");
+        ASSERT_EQ(video.size(), 1u);
+        EXPECT_GE(std::stod(probe["format"]["duration"].get<std::string>()), 1.0);
         ExpectNoStagedFile(output);
         EXPECT_TRUE(TempDirectoryEmpty());
     }
