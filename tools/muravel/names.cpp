@@ -198,7 +198,9 @@ std::string ErrorCodeMeaning(TORVConverterErrorCode code) {
         case ORV_CONVERTER_ERROR_UNKNOWN:
             return "the converter tool failed without saying why (see --log 5 for its output)";
         case ORV_CONVERTER_ERROR_INTERNAL:
-            return "the converter tool could not be started, or the command line was too long";
+            return "the component could not go on: a tool could not be started, a temporary file "
+                   "could not be made, memory ran out or the command line was too long (see --log "
+                   "4 for which)";
         case ORV_CONVERTER_ERROR_INVALID_PRESET:
             return "an encoder refused the settings (picture size, rate or bit rate)";
         case ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME:

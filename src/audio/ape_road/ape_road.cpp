@@ -104,7 +104,10 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
                                                     : audio::ApeResultToErrorCode(result);
                 if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
                     MURAVEL_LOG(m_context.log, kLevelFailure)
-                        << L"The APE compression failed; error " << result;
+                        << (result == kApeErrorInsufficientMemory
+                                ? L"The APE compression ran out of memory; error "
+                                : L"The APE compression failed; error ")
+                        << result;
                 } else if (result == CMonkey::kSucceeded) {
                     failure = JudgeAndPlaceOutput();
                 }
