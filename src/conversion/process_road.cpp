@@ -167,6 +167,11 @@ void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* 
     if (const std::optional<std::int64_t> found = FindProgressTime(chunk)) {
         seconds = static_cast<double>(*found);
         if (seconds - m_dProgressBase > m_job.duration) m_dProgressBase = seconds;
+        // A write failure (a full disk) is printed between progress lines: it must not hide
+        // behind the time of the same chunk.
+        if (ClassifyErrorText(chunk.data(), chunk.size()) ==
+            ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME)
+            m_errors.Count(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, pnCode);
     } else if (!chunk.empty() && !IsBlankText(chunk)) {
         if (const std::optional<TORVConverterErrorCode> code =
                 ClassifyErrorText(chunk.data(), chunk.size())) {

@@ -31,7 +31,10 @@ bool CErrorTextCounter::Count(TORVConverterErrorCode code, TORVConverterErrorCod
         if (++m_nDecodeErrorCount <= kDecodeErrorLimit) return false;
     } else {
         m_nDecodeErrorCount = 0;
+        // The tool repeats a failure (while it runs and in its closing words): one report.
+        if (code == m_reported) return false;
     }
+    m_reported = code;
     *pnCode = code;
     if (m_pLastError) m_pLastError->Set(code);
     return code == ORV_CONVERTER_ERROR_DECODE_FAILED;

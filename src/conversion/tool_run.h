@@ -40,7 +40,8 @@ struct TConsoleMarkers {
 TConsoleMarkers ConverterToolMarkers();
 
 // Counts the recognised error texts of one conversion: a decoding error is forgiven eight times
-// in a row, the ninth ends the conversion; any other recognised error is reported at once.
+// in a row, the ninth ends the conversion; any other recognised error is reported at once, and
+// once only when the tool says it again.
 class CErrorTextCounter {
   public:
     explicit CErrorTextCounter(CSafeValue<TORVConverterErrorCode>* lastError = nullptr)
@@ -54,6 +55,7 @@ class CErrorTextCounter {
   private:
     CSafeValue<TORVConverterErrorCode>* m_pLastError;
     std::int32_t m_nDecodeErrorCount = 0;
+    TORVConverterErrorCode m_reported = ORV_CONVERTER_ERROR_SUCCESS;
 };
 
 class CToolRun {

@@ -42,6 +42,9 @@ std::optional<std::filesystem::path> CreateUniqueTempFile(const std::filesystem:
 // still running, or that cannot be judged, and names of any other form stay. Looks at names
 // only, and at the owners of the names that start with the prefix. Returns how many it deleted.
 std::size_t RemoveStaleTempFiles(const std::filesystem::path& directory, std::string_view prefix);
+// The same for names that start with the whole of `prefix`, for files named in that form by
+// other code (the hidden files written beside an output).
+std::size_t RemoveStaleFilesNamed(const std::filesystem::path& directory, std::string_view prefix);
 
 // Joins a directory and a name with exactly one separator between them: separators at the end
 // of the directory and at the start of the name are dropped. An empty directory yields the name.

@@ -9,8 +9,10 @@ namespace platform {
 
 // Creates a new, empty file in the directory of `target` (the current directory for a bare
 // name), hidden and named after it with the target's extension kept last, so that tools that
-// choose a format by extension choose the same one: "dir/.movie.part-1a2b3c.mp4" for
-// "dir/movie.mp4". Nullopt when no file could be made there; `error` (when given) says why.
+// choose a format by extension choose the same one, and naming this process as its owner like
+// a temporary file: "dir/.movie.part-4711-389211-0A1F.tmp.mp4" for "dir/movie.mp4". Files of
+// that form beside the same target whose owner has ended are removed first. Nullopt when no
+// file could be made there; `error` (when given) says why.
 std::optional<std::filesystem::path> CreateFileBeside(const std::filesystem::path& target,
                                                       std::error_code* error = nullptr);
 

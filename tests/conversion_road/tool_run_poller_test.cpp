@@ -133,9 +133,13 @@ TEST(ErrorTextCounterTest, EightDecodingErrorsAreForgivenTheNinthEndsTheConversi
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(forgiving.Count(ORV_CONVERTER_ERROR_DECODE_FAILED, &code));
     EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
-    // Any other recognised error is reported at once but does not end the run by itself.
+    // Any other recognised error is reported at once but does not end the run by itself; said
+    // again, it is not reported again.
     EXPECT_FALSE(forgiving.Count(ORV_CONVERTER_ERROR_INVALID_PRESET, &code));
     EXPECT_EQ(code, ORV_CONVERTER_ERROR_INVALID_PRESET);
+    code = ORV_CONVERTER_ERROR_SUCCESS;
+    EXPECT_FALSE(forgiving.Count(ORV_CONVERTER_ERROR_INVALID_PRESET, &code));
+    EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
     for (int i = 0; i < 8; ++i)
         EXPECT_FALSE(forgiving.Count(ORV_CONVERTER_ERROR_DECODE_FAILED, &code));
 }

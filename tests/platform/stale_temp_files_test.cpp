@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/scratch.h"
+#include "platform/unique_file.h"
 
 namespace platform {
 namespace {
@@ -139,6 +140,49 @@ TEST(StaleTempFileTest, OnlyFilesOfEndedOwnersGo) {
 TEST(StaleTempFileTest, ADirectoryThatCannotBeReadChangesNothing) {
     ScratchDir dir;
     EXPECT_EQ(RemoveStaleTempFiles(dir.Path() / "absent", "orv"), 0u);
+}
+
+// The hidden files written beside an output carry their owner too: what a killed host left
+// beside an output goes with the next file made beside the same output, and nothing else does.
+TEST(StaleTempFileTest, AKilledOwnersFileBesideAnOutputGoesWithTheNextOne) {
+    ScratchDir dir;
+    const fs::path output = dir.Path() / "movie.mp4";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const char done = CreateFileBeside(output) ? 1 : 0;
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ASSERT_EQ(done, 1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const std::set<std::string> left = Names(dir.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        *left.begin(),
+        std::regex("\\.movie\\.part-" + std::to_string(child) + "-[0-9]+-[0-9A-F]{4}\\.tmp\\.mp4")))
+        << *left.begin();
+
+    // A file beside another output, one of a foreign form, and this process's own stay.
+    const std::optional<fs::path> other = CreateFileBeside(dir.Path() / "other.mp4");
+    ASSERT_TRUE(other);
+    Touch(dir.Path() / ".movie.part-foreign.mp4");
+    const std::optional<fs::path> first = CreateFileBeside(output);
+    ASSERT_TRUE(first);
+    const std::optional<fs::path> second = CreateFileBeside(output);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{other->filename().string(), ".movie.part-foreign.mp4",
+                                     first->filename().string(), second->filename().string()}));
 }
 
 }  // namespace

@@ -126,6 +126,10 @@ std::size_t RemoveStaleTempFiles(const fs::path& directory, std::string_view pre
     return RemoveStaleTempFilesOf(directory, prefix.substr(0, 3), CurrentProcessIdentity());
 }
 
+std::size_t RemoveStaleFilesNamed(const fs::path& directory, std::string_view prefix) {
+    return RemoveStaleTempFilesOf(directory, prefix, CurrentProcessIdentity());
+}
+
 std::optional<fs::path> CreateUniqueTempFile(const fs::path& directory, std::string_view prefix) {
     // The unique part is four hex digits, starting at a random point and counting up on
     // collision until every name has been tried; the owner keeps other processes' names apart.

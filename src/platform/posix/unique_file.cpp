@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <random>
 #include <string>
+
+#include "platform/files.h"
+#include "platform/process_identity.h"
+#include "platform/temp_file_name.h"
 
 namespace fs = std::filesystem;
 
@@ -33,16 +36,17 @@ std::error_code LastError() { return std::error_code(errno, std::generic_categor
 }  // namespace
 
 std::optional<fs::path> CreateFileBeside(const fs::path& target, std::error_code* error) {
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937 random{std::random_device{}()};
-    const fs::path directory = target.parent_path();
-    const std::string stem = ShortStem(target.stem().native());
-    const std::string extension = target.extension().native();
+    static std::atomic<unsigned> counter{std::random_device{}()};
+    const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    // The name tells its owner, so that what a killed host left beside its outputs goes with the
+    // next file made beside the same output.
+    const std::string prefix = "." + ShortStem(target.stem().native()) + ".part-";
+    const ProcessIdentity owner = CurrentProcessIdentity();
+    RemoveStaleFilesNamed(directory, prefix);
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
-        char unique[32];
-        std::snprintf(unique, sizeof unique, "%x-%04x%06x", static_cast<unsigned>(::getpid()),
-                      counter.fetch_add(1) & 0xFFFF, static_cast<unsigned>(random() & 0xFFFFFF));
-        const fs::path candidate = directory / ("." + stem + ".part-" + unique + extension);
+        const fs::path candidate =
+            target.parent_path() /
+            (TempFileName(prefix, owner, counter.fetch_add(1)) + target.extension().native());
         // Ordinary permissions: the file becomes the output as it is.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
