@@ -82,7 +82,7 @@ class CExecute {
     static constexpr std::size_t kKeptOutput = 256 * 1024;
     // How long the waiter holds back, with kKeptOutput bytes unread, for a reader that is
     // reading, before it discards the oldest text instead.
-    static constexpr std::chrono::milliseconds kReaderPatience{250};
+    static constexpr std::chrono::milliseconds kReaderPatience{2000};
 
     // The command line as one text for the log: the program in double quotes, each argument as
     // it is when it holds only plain characters, else in double quotes with \ before ", \, $ and `.
