@@ -13,6 +13,7 @@ TContainerPart ContainerPartOf(const TContainerPieces& pieces, const TConversion
                                int videoBitrate) {
     TContainerPart c;
     c.format = pieces.muxer;
+    c.currentFormat = pieces.currentMuxer;
     if (pieces.rateLimit) c.rateLimit = videoBitrate;
     c.extra = pieces.extra;
     c.sameQualityInExtra = pieces.sameQualityInExtra;

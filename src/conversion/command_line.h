@@ -101,6 +101,7 @@ struct TAudioPart {
 
 struct TContainerPart {
     std::wstring format;              // the muxer; empty: chosen from the output name's extension
+    std::wstring currentFormat;       // the current dialect's muxer; empty: `format`
     int rateLimit = 0;                // non-zero: maximum and minimum rate with a 1835k buffer
     TDialectPieces extra;             // after the muxer, from the format's row
     bool sameQualityInExtra = false;  // see TContainerPieces

@@ -101,11 +101,18 @@ void AddContainer(const TConversionCommand& c, Args& args) {
     if (container.rateLimit != 0)
         Add(args, {L"-maxrate", Int(container.rateLimit), L"-minrate", Int(container.rateLimit),
                    L"-bufsize", L"1835k"});
-    if (container.format.empty()) return;
-    Add(args, {L"-f", MuxerName(container.format)});
+    const std::wstring& format =
+        container.currentFormat.empty() ? container.format : container.currentFormat;
+    if (format.empty()) return;
+    const std::wstring muxer = MuxerName(format);
+    Add(args, {L"-f", muxer});
     // One picture file, rewritten for every frame: the tool runs through the whole interval
     // and leaves the last picture, where it would otherwise fail at the second frame.
-    if (container.format == L"image2") Add(args, {L"-update", L"1"});
+    if (muxer == L"image2") Add(args, {L"-update", L"1"});
+    // The index before the media, so that a player starts before the whole file has arrived.
+    if (muxer == L"mp4" || muxer == L"mov" || muxer == L"ipod" || muxer == L"psp" ||
+        muxer == L"3gp")
+        Add(args, {L"-movflags", L"+faststart"});
     AddPieces(args, container.extra.current);
     if (container.sameQualityInExtra && !c.sameQuality)
         AddPieces(args, c.video.codec.currentSameQuality);
@@ -128,14 +135,30 @@ void AddSameQuality(const TConversionCommand& c, Args& args) {
     if (width > 0 && height > 0) Add(args, {L"-aspect", Int(width) + L":" + Int(height)});
 }
 
+bool CopiesAStream(const TConversionCommand& c) {
+    if (c.video.action == EVideoAction::kCopy || c.audio.action == EAudioAction::kCopy) return true;
+    return std::any_of(c.moreAudio.begin(), c.moreAudio.end(), [](const TAudioPart& a) {
+        // A further stream copied is a further stream whose encoder is "copy".
+        return a.action == EAudioAction::kCopy || a.codec.current == L"copy";
+    });
+}
+
 }  // namespace
 
 std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
     Args args = {L"-y"};
-    for (const std::wstring& input : c.inputs) Add(args, {L"-i", ToolFileArgument(input)});
+    // A stream copy cannot start between key frames: an output "-ss" drops everything up to the
+    // next key frame (and frames whose presentation precedes their decoding, with B-frames).
+    // Copies seek on the input side, and not at all from the start.
+    const bool copies = CopiesAStream(c);
+    const bool seekInputs = copies && c.startOffset != 0.0;
+    for (const std::wstring& input : c.inputs) {
+        if (seekInputs) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
+        Add(args, {L"-i", ToolFileArgument(input)});
+    }
     for (const TStreamMap& map : c.maps)
         Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});
-    Add(args, {L"-ss", FixedText(c.startOffset, 2)});
+    if (!copies) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
     if (c.duration) Add(args, {L"-t", FixedText(*c.duration, 2)});
     AddVideo(c, args);
     const bool several = !c.moreAudio.empty();

@@ -19,6 +19,19 @@ constexpr TContainerPieces MuxerWithThreads(std::wstring_view muxer) {
     return {.muxer = muxer, .threads = true};
 }
 
+// What each container holds, as the converter tool (FFmpeg 5.1) writes and reads it back. Left
+// out everywhere: APE, which the tool cannot encode. MP4 takes no PCM, WMA or FLAC (FLAC only as
+// an experiment); the MPEG program and transport streams take no PCM of ours, no Vorbis (in
+// program streams), FLAC or WMA; WebM takes Vorbis alone, SWF MP3 alone, 3GP AAC and AMR.
+constexpr unsigned kEncodableAudio = kAnyAudio & ~kAudioApe & ~kAudioAmrNb;
+constexpr unsigned kMp4Audio =
+    kAudioAac | kAudioMp3 | kAudioMp2 | kAudioVorbis | kAudioAc3 | kAudioAmrNb;
+constexpr unsigned kMovAudio = kMp4Audio | kAudioPcmU8 | kAudioPcmS16 | kAudioPcmS32;
+constexpr unsigned kProgramStreamAudio = kAudioMp3 | kAudioMp2 | kAudioAc3;
+constexpr unsigned kTransportStreamAudio = kAudioAac | kAudioMp3 | kAudioMp2 | kAudioAc3;
+constexpr unsigned k3gpAudio = kAudioAac | kAudioAmrNb;
+constexpr unsigned kFlvAudio = kAudioAac | kAudioMp3 | kAudioPcmU8 | kAudioPcmS16;
+
 constexpr TVideoFormatRow kVideoRows[] = {
     {
         .format = ORV_VIDEO_FORMAT_SAME_AS_INPUT,
@@ -40,6 +53,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .inputCodec = ORV_MEDIA_CODEC_ID_MPEG4,
         .codec = VideoEncoder(L" -vcodec mpeg4", L"-c:v mpeg4"),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
     },
     {
         .format = ORV_VIDEO_FORMAT_MPEG4_2,
@@ -50,6 +64,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "mpeg4",
         .codec = VideoEncoder(L" -vcodec mpeg4", L"-c:v mpeg4"),
         .container = MuxerWithThreads(L"psp"),
+        .audioHeld = kMp4Audio,
     },
     {
         .format = ORV_VIDEO_FORMAT_NINTENDO_DS,
@@ -64,6 +79,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
                       .extra = {L" -g 200 -vtag DIVX -sameq", L"-g 200 -tag:v DIVX"},
                       .sameQualityInExtra = true,
                       .threads = true},
+        .audioHeld = kEncodableAudio,
         .geometry = {EAspectRule::kFrame},
     },
     {
@@ -75,6 +91,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "mpeg4",
         .codec = VideoEncoder(L" -vcodec mpeg4", L"-c:v mpeg4"),
         .container = MuxerWithThreads(L"mov"),
+        .audioHeld = kMovAudio,
     },
     {
         .format = ORV_VIDEO_FORMAT_MKV,
@@ -85,6 +102,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "mpeg4",
         .codec = X264(EX264Preset::kHigh30),
         .container = MuxerWithThreads(L"matroska"),
+        .audioHeld = kEncodableAudio,
     },
     {
         .format = ORV_VIDEO_FORMAT_MSMPEG4V2,
@@ -96,6 +114,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .inputCodec = ORV_MEDIA_CODEC_ID_MSMPEG4V2,
         .codec = VideoEncoder(L" -vcodec msmpeg4v2", L"-c:v msmpeg4v2"),
         .container = Muxer(L"avi"),
+        .audioHeld = kEncodableAudio,
         .geometry = {EAspectRule::kFrame},
     },
     {
@@ -107,6 +126,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .inputCodec = ORV_MEDIA_CODEC_ID_MPEG2VIDEO,
         .codec = VideoEncoder(L" -vcodec mpeg2video", L"-c:v mpeg2video"),
         .container = MuxerWithThreads(L"vob"),
+        .audioHeld = kProgramStreamAudio,
         .geometry = {EAspectRule::kNearestStandard, 2},
     },
     {
@@ -118,6 +138,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .inputCodec = ORV_MEDIA_CODEC_ID_H263,
         .codec = VideoEncoder(L" -vcodec h263", L"-c:v h263"),
         .container = Muxer(L"3gp"),
+        .audioHeld = k3gpAudio,
     },
     {
         .format = ORV_VIDEO_FORMAT_SWF,
@@ -126,6 +147,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .shownCodec = ORV_MEDIA_CODEC_ID_H263,
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_H263),
         .container = Muxer(L"swf"),
+        .audioHeld = kAudioMp3,
     },
     {
         .format = ORV_VIDEO_FORMAT_FLV,
@@ -135,6 +157,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_H263),
         .codec = X264(EX264Preset::kLevel30),
         .container = Muxer(L"flv"),
+        .audioHeld = kFlvAudio,
         .gpuCapable = true,
     },
     {
@@ -149,12 +172,17 @@ constexpr TVideoFormatRow kVideoRows[] = {
                              L"-c:v mjpeg -pix_fmt yuvj420p -q:v 1"},
                   .currentSameQuality = L""},
         .noBitrate = true,
-        .container = Muxer(L"image2"),
+        // The classic muxer wrote a picture file per frame; the current one writes a single
+        // picture into a name without a number pattern, so the current dialect writes a
+        // Motion-JPEG video in AVI.
+        .container = {.muxer = L"image2", .currentMuxer = L"avi"},
+        .audioHeld = kEncodableAudio,
         .geometry = {EAspectRule::kInputUnannounced},
     },
     {
         .format = ORV_VIDEO_FORMAT_JAMAICA,
         .container = {.muxer = L"dvd", .threads = true, .rateLimit = true},
+        .audioHeld = kProgramStreamAudio,
         .geometry = {EAspectRule::kFourByThree, 2},
     },
     {
@@ -164,6 +192,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .shownCodec = ORV_MEDIA_CODEC_ID_MPEG2VIDEO,
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_MPEG2VIDEO),
         .container = MuxerWithThreads(L"dvd"),
+        .audioHeld = kProgramStreamAudio,
         .geometry = {EAspectRule::kNearestStandard, 2},
     },
     {
@@ -176,6 +205,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .inputCodec = ORV_MEDIA_CODEC_ID_H264,
         .codec = X264(EX264Preset::kMain31),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
         .gpuCapable = true,
     },
     {
@@ -187,6 +217,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "libx264",
         .codec = X264(EX264Preset::kBaseline20),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
         .gpuCapable = true,
     },
     {
@@ -198,6 +229,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "libx264",
         .codec = X264(EX264Preset::kHigh31),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
         .gpuCapable = true,
     },
     {
@@ -209,6 +241,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "libx264",
         .codec = X264(EX264Preset::kLevel21),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
         .gpuCapable = true,
     },
     {
@@ -220,6 +253,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .encoder = "libx264",
         .codec = X264(EX264Preset::kLevel13),
         .container = MuxerWithThreads(L"mp4"),
+        .audioHeld = kMp4Audio,
         .gpuCapable = true,
     },
     {
@@ -230,6 +264,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_MJPEG),
         .codec = VideoEncoder(L" -vcodec mjpeg", L"-c:v mjpeg"),
         .container = Muxer(L"avi"),
+        .audioHeld = kEncodableAudio,
         .geometry = {EAspectRule::kFrame},
     },
     {
@@ -238,9 +273,12 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .shownContainer = ORV_MEDIA_CONTAINER_MKV,
         .shownCodec = ORV_MEDIA_CODEC_ID_VP8,
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_VP8),
-        // The muxer's default encoder, libvpx, has a CRF.
-        .codec = {.currentSameQuality = L"-crf 18"},
+        // The classic tool's default for the muxer was VP8; today's is VP9 (4:4:4 from a 4:4:4
+        // input, which browsers refuse), so the current dialect names VP8 in 4:2:0.
+        .codec = {.option = {L"", L"-c:v libvpx -pix_fmt yuv420p"},
+                  .currentSameQuality = L"-crf 18"},
         .container = MuxerWithThreads(L"webm"),
+        .audioHeld = kAudioVorbis,
     },
     {
         .format = ORV_VIDEO_FORMAT_WMV,
@@ -250,6 +288,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         .namedCodec = Named(ORV_MEDIA_CODEC_ID_WMV3),
         .codec = VideoEncoder(L" -vcodec wmv2", L"-c:v wmv2"),
         .container = Muxer(L"asf"),
+        .audioHeld = kEncodableAudio,
     },
     {
         .format = ORV_VIDEO_FORMAT_M2TS,
@@ -260,6 +299,7 @@ constexpr TVideoFormatRow kVideoRows[] = {
         // The muxer's default codec; the classic text has a lone space.
         .codec = VideoEncoder(L" ", L""),
         .container = MuxerWithThreads(L"mpegts"),
+        .audioHeld = kTransportStreamAudio,
     },
 };
 
@@ -269,6 +309,10 @@ constexpr TDialectPieces kMp3Lame = {L" -acodec libmp3lame", L"libmp3lame"};
 constexpr TDialectPieces kMp2 = {L" -acodec mp2", L"mp2"};
 constexpr TDialectPieces kAmrNb = {L" -acodec libopencore_amrnb", L"libopencore_amrnb"};
 constexpr TDialectPieces kWmav2 = {L" -acodec wmav2", L"wmav2"};
+// Formats whose classic piece named no codec and left it to the container: today's containers
+// choose other defaults (MP2 in VOB, AAC in MP4, Vorbis in Matroska), so the current dialect
+// names the format's encoder.
+constexpr TDialectPieces OnlyCurrent(std::wstring_view encoder) { return {L"", encoder}; }
 
 // PCM U8 comes before S16LE and S32LE: hosts show the list in this order.
 constexpr TAudioFormatRow kAudioRows[] = {
@@ -280,6 +324,7 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_AAC,
+        .codecBit = kAudioAac,
         .name = u"AAC",
         .inputCodec = ORV_MEDIA_CODEC_ID_AAC,
         .mainCodec = kLibvoAac,
@@ -288,6 +333,7 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_AAC_2,
+        .codecBit = kAudioAac,
         .name = u"AAC",
         .offered = false,
         .mainCodec = kLibvoAac,
@@ -295,6 +341,7 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_MP3,
+        .codecBit = kAudioMp3,
         .name = u"MP3",
         .inputCodec = ORV_MEDIA_CODEC_ID_MP3,
         .mainCodec = kMp3Lame,
@@ -303,6 +350,7 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_MP2,
+        .codecBit = kAudioMp2,
         .name = u"MP2",
         .inputCodec = ORV_MEDIA_CODEC_ID_MP2,
         .mainCodec = kMp2,
@@ -310,6 +358,7 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_AMR_NB,
+        .codecBit = kAudioAmrNb,
         .name = u"AMR NB",
         .inputCodec = ORV_MEDIA_CODEC_ID_AMR_NB,
         .mainCodec = kAmrNb,
@@ -317,17 +366,26 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_OGG,
+        .codecBit = kAudioVorbis,
         .name = u"OGG",
-        .container = {.muxer = L"ogg", .extra = {L" -acodec libvorbis", L"-c:a libvorbis"}},
+        // The current dialect names the encoder with the codec, so that a video container
+        // gets Vorbis too.
+        .mainCodec = OnlyCurrent(L"libvorbis"),
+        .furtherCodec = OnlyCurrent(L"libvorbis"),
+        .container = {.muxer = L"ogg", .extra = {L" -acodec libvorbis", L""}},
     },
     {
         .format = ORV_AUDIO_FORMAT_WAV,
+        .codecBit = kAudioPcmS16,
         .name = u"WAV",
         .inputCodec = ORV_MEDIA_CODEC_ID_ADPCM_IMA_WAV,
+        .mainCodec = OnlyCurrent(L"pcm_s16le"),
+        .furtherCodec = OnlyCurrent(L"pcm_s16le"),
         .container = Muxer(L"wav"),
     },
     {
         .format = ORV_AUDIO_FORMAT_WMAV2,
+        .codecBit = kAudioWma,
         .name = u"WMA",
         .inputCodec = ORV_MEDIA_CODEC_ID_WMAV2,
         .mainCodec = kWmav2,
@@ -336,44 +394,63 @@ constexpr TAudioFormatRow kAudioRows[] = {
     },
     {
         .format = ORV_AUDIO_FORMAT_MP4,
+        .codecBit = kAudioAac,
         .name = u"MP4",
+        .mainCodec = OnlyCurrent(L"aac"),
+        .furtherCodec = OnlyCurrent(L"aac"),
         // The classic tool's AAC encoder was experimental.
         .container = {.muxer = L"mp4", .extra = {L" -strict experimental", L""}},
     },
     {
         .format = ORV_AUDIO_FORMAT_FLAC,
+        .codecBit = kAudioFlac,
         .name = u"FLAC",
         .inputCodec = ORV_MEDIA_CODEC_ID_FLAC,
+        .mainCodec = OnlyCurrent(L"flac"),
+        .furtherCodec = OnlyCurrent(L"flac"),
         .container = Muxer(L"flac"),
     },
-    {.format = ORV_AUDIO_FORMAT_APE, .name = u"APE", .inputCodec = ORV_MEDIA_CODEC_ID_APE},
-    {.format = ORV_AUDIO_FORMAT_AC3, .name = u"AC3", .inputCodec = ORV_MEDIA_CODEC_ID_AC3},
+    {.format = ORV_AUDIO_FORMAT_APE,
+     .codecBit = kAudioApe,
+     .name = u"APE",
+     .inputCodec = ORV_MEDIA_CODEC_ID_APE},
+    {.format = ORV_AUDIO_FORMAT_AC3,
+     .codecBit = kAudioAc3,
+     .name = u"AC3",
+     .inputCodec = ORV_MEDIA_CODEC_ID_AC3,
+     .mainCodec = OnlyCurrent(L"ac3"),
+     .furtherCodec = OnlyCurrent(L"ac3")},
     {
         .format = ORV_AUDIO_FORMAT_PCM_U8,
+        .codecBit = kAudioPcmU8,
         .name = u"PCM U8",
         .inputCodec = ORV_MEDIA_CODEC_ID_PCM_U8,
         .mainCodec = {L" -acodec pcm_u8", L"pcm_u8"},
     },
     {
         .format = ORV_AUDIO_FORMAT_PCM_S16LE,
+        .codecBit = kAudioPcmS16,
         .name = u"PCM S16LE",
         .inputCodec = ORV_MEDIA_CODEC_ID_PCM_S16LE,
         .mainCodec = {L" -acodec pcm_s16le", L"pcm_s16le"},
     },
     {
         .format = ORV_AUDIO_FORMAT_PCM_S32LE,
+        .codecBit = kAudioPcmS32,
         .name = u"PCM S32LE",
         .inputCodec = ORV_MEDIA_CODEC_ID_PCM_S32LE,
         .mainCodec = {L" -acodec pcm_s32le", L"pcm_s32le"},
     },
     {
         .format = ORV_AUDIO_FORMAT_VORBIS,
+        .codecBit = kAudioVorbis,
         .name = kUnnamedAudioFormatName,
         // The current tool's native Vorbis encoder is experimental and takes two channels only.
         .mainCodec = {L" -acodec vorbis", L"libvorbis"},
     },
     {
         .format = ORV_AUDIO_FORMAT_M4A,
+        .codecBit = kAudioAac,
         .name = u"M4A",
         .mainCodec = kLibvoAac,
         .container = Muxer(L"ipod"),
@@ -461,6 +538,13 @@ const TVideoFormatRow& VideoFormatRow(TORVVideoFormatType format) {
 
 const TAudioFormatRow& AudioFormatRow(TORVAudioFormatType format) {
     return Find<TAudioFormatRow>(kAudioRows, format, kUnlistedAudio);
+}
+
+bool ContainerHoldsAudio(TORVVideoFormatType video, TORVAudioFormatType audio) {
+    const TVideoFormatRow& videoRow = VideoFormatRow(video);
+    const unsigned bit = AudioFormatRow(audio).codecBit;
+    if (videoRow.container.muxer.empty() || bit == 0) return true;
+    return (videoRow.audioHeld & bit) != 0;
 }
 
 bool IsGpuCapableFormat(TORVVideoFormatType format) { return VideoFormatRow(format).gpuCapable; }

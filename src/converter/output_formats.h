@@ -63,6 +63,8 @@ struct TVideoCodecPieces {
 struct TContainerPieces {
     // The muxer ("-f" in both dialects); empty: the format has no container of its own.
     std::wstring_view muxer{};
+    // The current dialect's muxer where it differs from the classic one; empty: `muxer`.
+    std::wstring_view currentMuxer{};
     // Written after the muxer.
     TDialectPieces extra{};
     // The classic extra ends in "-sameq"; the current dialect writes currentSameQuality there,
@@ -88,6 +90,23 @@ struct TGeometryRule {
     int bFrames = 0;  // B-frames to request; 0 for none
 };
 
+// The audio codecs of the catalogue, one bit each, for the list of what a container holds.
+enum EAudioCodecBit : unsigned {
+    kAudioAac = 1u << 0,
+    kAudioMp3 = 1u << 1,
+    kAudioMp2 = 1u << 2,
+    kAudioAmrNb = 1u << 3,
+    kAudioVorbis = 1u << 4,
+    kAudioPcmU8 = 1u << 5,
+    kAudioPcmS16 = 1u << 6,
+    kAudioPcmS32 = 1u << 7,
+    kAudioWma = 1u << 8,
+    kAudioFlac = 1u << 9,
+    kAudioApe = 1u << 10,
+    kAudioAc3 = 1u << 11,
+};
+inline constexpr unsigned kAnyAudio = (1u << 12) - 1;
+
 struct TVideoFormatRow {
     TORVVideoFormatType format = ORV_VIDEO_FORMAT_UNKNOWN;
     std::u16string_view name{};  // GetVideoFormatName
@@ -103,6 +122,9 @@ struct TVideoFormatRow {
     TVideoCodecPieces codec{};
     bool noBitrate = false;  // the codec runs at a fixed quality: no bit rate is passed or kept
     TContainerPieces container{};
+    // The audio codecs its container holds as the converter tool writes them (checked against
+    // FFmpeg 5.1); a format without a container of its own takes whatever the audio brings.
+    unsigned audioHeld = kAnyAudio;
     TGeometryRule geometry{};
     // The GPU road can write it (when a GPU is allowed and usable).
     bool gpuCapable = false;
@@ -110,12 +132,16 @@ struct TVideoFormatRow {
 
 struct TAudioFormatRow {
     TORVAudioFormatType format = ORV_AUDIO_FORMAT_UNKNOWN;
+    // Its bit among EAudioCodecBit; 0: the input's codec (copy, same as input), not checked.
+    unsigned codecBit = 0;
     std::u16string_view name = kUnnamedAudioFormatName;  // GetAudioFormatName
     bool offered = true;                                 // in the list of supported formats
     // The input codec for which this is the matching output format (AudioFormatOfCodec).
     TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN;
     // The codec option of the main stream and of extended mode's further streams; the current
-    // text is the encoder's name alone, the stream specifier is the command line's.
+    // text is the encoder's name alone, the stream specifier is the command line's. The current
+    // text names the format's encoder even where the classic text leaves the codec to the
+    // container.
     TDialectPieces mainCodec{};
     TDialectPieces furtherCodec{};
     // Used when the video format has no container of its own.
@@ -133,6 +159,10 @@ std::span<const TAudioFormatRow> AudioFormatRows();
 // no codec option) whose format is ..._UNKNOWN.
 const TVideoFormatRow& VideoFormatRow(TORVVideoFormatType format);
 const TAudioFormatRow& AudioFormatRow(TORVAudioFormatType format);
+
+// Whether the container of `video` holds the audio of `audio`. True when either has no say: a
+// video format without a container of its own, no audio, or the input's audio kept.
+bool ContainerHoldsAudio(TORVVideoFormatType video, TORVAudioFormatType audio);
 
 // Whether the GPU road can write `format` (the road needs a usable GPU, too).
 bool IsGpuCapableFormat(TORVVideoFormatType format);

@@ -3,6 +3,7 @@
 
 #include "com/com_guard.h"
 #include "converter/output_checks.h"
+#include "converter/output_formats.h"
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
 #include "platform/clock.h"
@@ -49,6 +50,14 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             !Contains(m_supportedAudioFormats, m_nOutputAudioFormat)) {
             MURAVEL_LOG(m_log, kLevelFailure)
                 << L"Unsupported audio format or codec " << static_cast<int>(m_nOutputAudioFormat);
+            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+            return E_FAIL;
+        }
+        if (m_nInputAudioStreamIndex != -1 &&
+            !ContainerHoldsAudio(m_nOutputVideoFormat, m_nOutputAudioFormat)) {
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"The container of video format " << static_cast<int>(m_nOutputVideoFormat)
+                << L" cannot hold audio format " << static_cast<int>(m_nOutputAudioFormat);
             m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
             return E_FAIL;
         }

@@ -67,6 +67,8 @@ TEST(CurrentCommandTest, ExampleConversion) {
                     L"2",
                     L"-f",
                     L"mp4",
+                    L"-movflags",
+                    L"+faststart",
                     L"-threads",
                     L"3",
                     L"out.mp4"}));
@@ -188,12 +190,15 @@ TEST(CurrentCommandTest, ClassicOnlyPiecesAreTranslated) {
          L"|-f|avi|-g|200|-tag:v|DIVX|-q:v|2|-threads|3|", L"vtag"},
         {"MjpegStill", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN,
          L"|-c:v|mjpeg|-pix_fmt|yuvj420p|-q:v|1|", L"qscale"},
-        {"MjpegImageUpdated", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN,
-         L"|-f|image2|-update|1|", L"|-b:v|"},
+        // A Motion-JPEG video, every frame: the current picture muxer keeps one picture.
+        {"MjpegIsAviVideo", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN, L"|-f|avi|out.mp4|",
+         L"image2"},
+        {"MjpegHasNoBitrate", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN, L"|-an|",
+         L"|-b:v|"},
         {"VorbisIsLibvorbis", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS, L"|-c:a|libvorbis|",
          L"|vorbis|"},
         {"OggIsLibvorbis", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_OGG,
-         L"|-f|ogg|-c:a|libvorbis|", L"strict"},
+         L"|-c:a|libvorbis|-b:a|128000|-ar|44100|-ac|2|-f|ogg|out.mp4|", L"strict"},
         {"Mp4AudioNeedsNoStrict", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP4, L"|-f|mp4|",
          L"strict"},
         {"JamaicaRates", ORV_VIDEO_FORMAT_JAMAICA, ORV_AUDIO_FORMAT_MP2,
@@ -225,6 +230,101 @@ TEST(CurrentCommandTest, CopyAndSameAsInput) {
     in.inputContainerName = L"mpeg";
     in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
     EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-c:v|copy|-c:a|aac|-b:a|96000|-f|vob|out.mp4|"));
+}
+
+TEST(CurrentCommandTest, StreamCopiesAreNotCutBetweenKeyFrames) {
+    struct TCase {
+        const char* name;
+        TORVVideoFormatType video;
+        TORVAudioFormatType audio;
+        double start;
+        std::wstring present;
+        std::wstring absent;
+    };
+    const TCase table[] = {
+        // From the start: no seek at all, every frame before the first key frame is kept.
+        {"CopyFromTheStart", ORV_VIDEO_FORMAT_RAW, ORV_AUDIO_FORMAT_RAW, 0.0,
+         L"|-map|0:1|-c:v|copy|-c:a|copy|", L"|-ss|"},
+        {"AudioCopyFromTheStart", ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_RAW, 0.0,
+         L"|-map|0:1|-c:v|libx264|", L"|-ss|"},
+        // Later: the input is seeked, the output is not cut.
+        {"CopyFromLater", ORV_VIDEO_FORMAT_RAW, ORV_AUDIO_FORMAT_RAW, 1.5,
+         L"|-y|-ss|1.50|-i|in.mkv|-map|0:0|-map|0:1|-c:v|copy|", L"|-map|0:1|-ss|"},
+        // Encodes keep the output option, which is exact for them.
+        {"EncodeFromTheStart", ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC, 0.0,
+         L"|-map|0:1|-ss|0.00|-c:v|", L"|-ss|0.00|-i|"},
+    };
+    for (const TCase& c : table) {
+        TConversionCommandInput in = ExampleInput();
+        in.videoFormat = c.video;
+        in.audioFormat = c.audio;
+        in.startOffset = c.start;
+        const std::wstring args = CurrentJoined(in);
+        EXPECT_THAT(args, HasSubstr(c.present)) << c.name;
+        EXPECT_THAT(args, Not(HasSubstr(c.absent))) << c.name;
+    }
+}
+
+TEST(CurrentCommandTest, ExtendedCopiesSeekEveryInput) {
+    TConversionCommandInput in = ExtendedInput();
+    in.outputAudioStreams[1].options.nFormatType = ORV_AUDIO_FORMAT_RAW;
+    in.startOffset = 2.0;
+    EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-y|-ss|2.00|-i|in.mkv|-ss|2.00|-i|in.mkv|-map|"));
+}
+
+TEST(CurrentCommandTest, TheCatalogueCodecIsNamed) {
+    struct TCase {
+        const char* name;
+        TORVVideoFormatType video;
+        TORVAudioFormatType audio;
+        std::wstring present;
+    };
+    const TCase table[] = {
+        {"WebmIsVp8In420", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS,
+         L"|-c:v|libvpx|-pix_fmt|yuv420p|-r|"},
+        {"Ac3InDvd", ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_AC3, L"|-c:a|ac3|-b:a|128000|"},
+        {"Ac3InMp4", ORV_VIDEO_FORMAT_MPEG4, ORV_AUDIO_FORMAT_AC3, L"|-c:a|ac3|"},
+        {"Ac3InMatroska", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AC3, L"|-c:a|ac3|"},
+        {"FlacInMatroska", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_FLAC, L"|-c:a|flac|"},
+        {"OggInMatroska", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_OGG, L"|-c:a|libvorbis|"},
+        {"WavInAvi", ORV_VIDEO_FORMAT_MSMPEG4V2, ORV_AUDIO_FORMAT_WAV, L"|-c:a|pcm_s16le|"},
+        {"Mp4AudioIsAac", ORV_VIDEO_FORMAT_MOV, ORV_AUDIO_FORMAT_MP4, L"|-c:a|aac|"},
+    };
+    for (const TCase& c : table) {
+        TConversionCommandInput in = ExampleInput();
+        in.videoFormat = c.video;
+        in.audioFormat = c.audio;
+        in.geometry = ComputeGeometry(c.video, 640, 352, 16, 9);
+        EXPECT_THAT(CurrentJoined(in), HasSubstr(c.present)) << c.name;
+    }
+}
+
+TEST(CurrentCommandTest, TheMp4FamilyPutsTheIndexFirst) {
+    struct TCase {
+        TORVVideoFormatType video;
+        TORVAudioFormatType audio;
+        bool indexFirst;
+    };
+    const TCase table[] = {
+        {ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC, true},
+        {ORV_VIDEO_FORMAT_MPEG4_2, ORV_AUDIO_FORMAT_AAC, true},
+        {ORV_VIDEO_FORMAT_MOV, ORV_AUDIO_FORMAT_AAC, true},
+        {ORV_VIDEO_FORMAT_H263, ORV_AUDIO_FORMAT_AAC, true},
+        {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_M4A, true},
+        {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP4, true},
+        {ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC, false},
+        {ORV_VIDEO_FORMAT_MSMPEG4V2, ORV_AUDIO_FORMAT_MP3, false},
+        {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP3, false},
+    };
+    for (const TCase& c : table) {
+        TConversionCommandInput in = ExampleInput();
+        in.videoFormat = c.video;
+        in.audioFormat = c.audio;
+        in.geometry = ComputeGeometry(c.video, 640, 352, 16, 9);
+        const std::wstring args = CurrentJoined(in);
+        EXPECT_EQ(args.find(L"|-movflags|+faststart|") != std::wstring::npos, c.indexFirst)
+            << c.video << " " << c.audio;
+    }
 }
 
 TEST(CurrentCommandTest, NamesTheToolWouldMisreadAreProtected) {

@@ -2,7 +2,9 @@
 // generated clip, and ffprobe checks what came out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 
@@ -105,6 +107,28 @@ int CountVideoFrames(const fs::path& file) {
     return std::stoi(counted["streams"][0].value("nb_read_frames", "0"));
 }
 
+// The types of an ISO media file's top-level boxes, in file order; empty for another file.
+std::vector<std::string> TopLevelBoxes(const fs::path& file) {
+    std::vector<std::string> types;
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[16];
+    while (in.read(reinterpret_cast<char*>(header), 8)) {
+        std::uint64_t size = (std::uint64_t{header[0]} << 24) | (std::uint64_t{header[1]} << 16) |
+                             (std::uint64_t{header[2]} << 8) | header[3];
+        types.emplace_back(reinterpret_cast<const char*>(header + 4), 4);
+        std::uint64_t headerSize = 8;
+        if (size == 1) {  // a 64-bit size follows the type
+            if (!in.read(reinterpret_cast<char*>(header + 8), 8)) break;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+            headerSize = 16;
+        }
+        if (size == 0 || size < headerSize) break;  // to the end of the file, or not a box
+        in.seekg(static_cast<std::streamoff>(size - headerSize), std::ios::cur);
+    }
+    return types;
+}
+
 struct TRunCase {
     const char* name;
     TORVVideoFormatType video = ORV_VIDEO_FORMAT_UNKNOWN;
@@ -127,6 +151,8 @@ struct TRunCase {
     bool durationFromFrames = false;  // the container records no duration: count the frames
     double startOffset = 0.0;
     double duration = -1.0;
+    const char* pixelFormat = "";  // pix_fmt, where it matters
+    int frames = 0;                // the video frames counted, where it matters
 };
 
 void PrintTo(const TRunCase& c, std::ostream* os) { *os << c.name; }
@@ -190,6 +216,12 @@ TEST_P(CurrentDialectRunTest, ToolWritesTheFormat) {
         if (*c.tag) {
             EXPECT_EQ(video->value("codec_tag_string", ""), c.tag);
         }
+        if (*c.pixelFormat) {
+            EXPECT_EQ(video->value("pix_fmt", ""), c.pixelFormat);
+        }
+        if (c.frames) {
+            EXPECT_EQ(CountVideoFrames(output), c.frames);
+        }
     } else {
         EXPECT_EQ(video, nullptr);
     }
@@ -202,6 +234,15 @@ TEST_P(CurrentDialectRunTest, ToolWritesTheFormat) {
         EXPECT_EQ(audio->value("channels", 0), c.channels);
     } else {
         EXPECT_EQ(audio, nullptr);
+    }
+    // The MP4 family is written for the web: its index before the media.
+    const std::vector<std::string> boxes = TopLevelBoxes(output);
+    if (NamesInclude(probe["format"].value("format_name", ""), "mp4")) {
+        const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_NE(moov, boxes.end());
+        ASSERT_NE(mdat, boxes.end());
+        EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << "the index follows the media";
     }
 }
 
@@ -231,8 +272,12 @@ INSTANTIATE_TEST_SUITE_P(
         TRunCase{.name = "Flv", .video = ORV_VIDEO_FORMAT_FLV, .audio = ORV_AUDIO_FORMAT_AAC,
                  .extension = "flv", .container = "flv", .videoCodec = "h264",
                  .audioCodec = "aac", .level = 30},
-        TRunCase{.name = "MjpegPicture", .video = ORV_VIDEO_FORMAT_MJPEG, .extension = "jpg",
-                 .container = "image2", .videoCodec = "mjpeg", .checkDuration = false},
+        // A Motion-JPEG video with every frame of the 2 s clip.
+        TRunCase{.name = "MjpegVideo", .video = ORV_VIDEO_FORMAT_MJPEG, .extension = "avi",
+                 .container = "avi", .videoCodec = "mjpeg", .frames = 50},
+        TRunCase{.name = "MjpegWithSound", .video = ORV_VIDEO_FORMAT_MJPEG,
+                 .audio = ORV_AUDIO_FORMAT_PCM_S16LE, .extension = "avi", .container = "avi",
+                 .videoCodec = "mjpeg", .audioCodec = "pcm_s16le", .frames = 50},
         TRunCase{.name = "Jamaica", .video = ORV_VIDEO_FORMAT_JAMAICA,
                  .audio = ORV_AUDIO_FORMAT_MP2, .extension = "mpg", .width = 352,
                  .height = 288, .container = "mpeg", .videoCodec = "mpeg2video",
@@ -270,7 +315,33 @@ INSTANTIATE_TEST_SUITE_P(
                  .audioCodec = "aac", .aspect = "4:3"},
         TRunCase{.name = "Webm", .video = ORV_VIDEO_FORMAT_WEBM, .audio = ORV_AUDIO_FORMAT_VORBIS,
                  .extension = "webm", .width = 160, .height = 120, .container = "webm",
-                 .videoCodec = "vp9", .audioCodec = "vorbis", .aspect = "4:3"},
+                 .videoCodec = "vp8", .audioCodec = "vorbis", .aspect = "4:3",
+                 .pixelFormat = "yuv420p"},
+        TRunCase{.name = "WebmOgg", .video = ORV_VIDEO_FORMAT_WEBM, .audio = ORV_AUDIO_FORMAT_OGG,
+                 .extension = "webm", .width = 160, .height = 120, .container = "webm",
+                 .videoCodec = "vp8", .audioCodec = "vorbis"},
+        // The audio codec asked for, in every container that holds it.
+        TRunCase{.name = "DvdAc3", .video = ORV_VIDEO_FORMAT_DVD, .audio = ORV_AUDIO_FORMAT_AC3,
+                 .extension = "vob", .width = 720, .height = 576, .sampleRate = 48000,
+                 .container = "mpeg", .videoCodec = "mpeg2video", .audioCodec = "ac3"},
+        TRunCase{.name = "Mpeg2VobAc3", .video = ORV_VIDEO_FORMAT_MPEG2VIDEO,
+                 .audio = ORV_AUDIO_FORMAT_AC3, .extension = "vob", .sampleRate = 48000,
+                 .container = "mpeg", .videoCodec = "mpeg2video", .audioCodec = "ac3"},
+        TRunCase{.name = "Mp4Ac3", .video = ORV_VIDEO_FORMAT_H264_MAIN,
+                 .audio = ORV_AUDIO_FORMAT_AC3, .extension = "mp4", .sampleRate = 48000,
+                 .container = "mp4", .videoCodec = "h264", .audioCodec = "ac3"},
+        TRunCase{.name = "MkvAc3", .video = ORV_VIDEO_FORMAT_MKV, .audio = ORV_AUDIO_FORMAT_AC3,
+                 .extension = "mkv", .sampleRate = 48000, .container = "matroska",
+                 .videoCodec = "h264", .audioCodec = "ac3"},
+        TRunCase{.name = "MkvFlac", .video = ORV_VIDEO_FORMAT_MKV, .audio = ORV_AUDIO_FORMAT_FLAC,
+                 .extension = "mkv", .container = "matroska", .videoCodec = "h264",
+                 .audioCodec = "flac"},
+        TRunCase{.name = "AviWav", .video = ORV_VIDEO_FORMAT_MSMPEG4V2,
+                 .audio = ORV_AUDIO_FORMAT_WAV, .extension = "avi", .container = "avi",
+                 .videoCodec = "msmpeg4v2", .audioCodec = "pcm_s16le"},
+        TRunCase{.name = "MovMp4Audio", .video = ORV_VIDEO_FORMAT_MOV,
+                 .audio = ORV_AUDIO_FORMAT_MP4, .extension = "mov", .container = "mov",
+                 .videoCodec = "mpeg4", .audioCodec = "aac"},
         TRunCase{.name = "Wmv", .video = ORV_VIDEO_FORMAT_WMV, .audio = ORV_AUDIO_FORMAT_WMAV2,
                  .extension = "wmv", .container = "asf", .videoCodec = "wmv2",
                  .audioCodec = "wmav2"},
@@ -313,6 +384,58 @@ INSTANTIATE_TEST_SUITE_P(
                  .container = "mp3", .audioCodec = "mp3"}),
     [](const testing::TestParamInfo<TRunCase>& param) { return param.param.name; });
 // clang-format on
+
+// H.264 with B-frames (x264's defaults, 3 of them) in MP4, 6 s at 30 fps with key frames every
+// 250 frames, and AAC.
+fs::path H264BFramesClip() {
+    return fixtures::Media("cmd_h264_bframes.mp4",
+                           "-f lavfi -i testsrc=size=320x240:rate=30:duration=6 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=6 "
+                           "-c:v libx264 -bf 3 -c:a aac");
+}
+
+TEST(CurrentDialectRunTest, StreamCopyKeepsEveryFrame) {
+    const fs::path clip = H264BFramesClip();
+    const int inputFrames = CountVideoFrames(clip);
+    ASSERT_EQ(inputFrames, 180);
+    struct TCase {
+        const char* name;
+        TORVAudioFormatType audio;
+        double start;
+        int frames;
+    };
+    const TCase table[] = {
+        {"VideoAndAudioCopied", ORV_AUDIO_FORMAT_RAW, 0.0, inputFrames},
+        {"VideoCopiedAudioEncoded", ORV_AUDIO_FORMAT_AAC, 0.0, inputFrames},
+        // From 2 s on, every frame after the start: the only key frame is at 0, so the input
+        // seek decodes from it and shows from 2 s; an output cut keeps nothing before the next
+        // key frame.
+        {"CopiedFromLater", ORV_AUDIO_FORMAT_RAW, 2.0, inputFrames - 60},
+    };
+    for (const TCase& c : table) {
+        SCOPED_TRACE(c.name);
+        TConversionCommandInput in = ClipInput(clip, 4, 3);
+        in.inputContainerName = L"mov,mp4,m4a,3gp,3g2,mj2";
+        in.inputVideoCodecName = L"h264";
+        in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
+        in.videoFormat = ORV_VIDEO_FORMAT_RAW;
+        in.audioFormat = c.audio;
+        in.audioSampleRate = 44100;
+        in.audioChannels = 2;
+        in.startOffset = c.start;
+        CScratchDir dir(c.name);
+        const fs::path output = dir.Path() / "out.mp4";
+        in.outputFileName = Wide(output);
+        const std::vector<std::wstring> args = CurrentArguments(BuildConversionCommand(in));
+        const conversion_test::TToolRun run = RunFfmpeg(args);
+        ASSERT_EQ(run.exitCode, 0) << Joined(args) << "\n" << run.output;
+        EXPECT_EQ(CountVideoFrames(output), c.frames) << Joined(args);
+        const json probe = Probe(output);
+        const json* audio = StreamOfType(probe, "audio");
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(audio->value("codec_name", ""), "aac");
+    }
+}
 
 TEST(CurrentDialectRunTest, AmrNbHasNoEncoderAndFails) {
     TConversionCommandInput in = ClipInput(Clip4x3(), 4, 3);

@@ -59,14 +59,14 @@ const TFormatCase kFormats[] = {
      "mp2", 256, 192, 32000, 2},
     {"mov_aac", ORV_VIDEO_FORMAT_MOV, ORV_AUDIO_FORMAT_AAC, "mov", "mov", "mpeg4", "aac", 320, 240,
      44100, 2},
-    {"webm_vorbis", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS, "webm", "webm", "vp9", "vorbis",
+    {"webm_vorbis", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS, "webm", "webm", "vp8", "vorbis",
      160, 120, 44100, 2},
     {"wmv_wma", ORV_VIDEO_FORMAT_WMV, ORV_AUDIO_FORMAT_WMAV2, "wmv", "asf", "wmv2", "wmav2", 320,
      240, 44100, 2},
     {"mkv_aac", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC, "mkv", "matroska", "h264", "aac", 320,
      240, 44100, 2},
     // AC-3 names no encoder: the container's default audio codec serves.
-    {"m2ts_ac3", ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_AC3, "ts", "mpegts", "mpeg2video", "mp2",
+    {"m2ts_ac3", ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_AC3, "ts", "mpegts", "mpeg2video", "ac3",
      320, 240, 48000, 2},
     // A 16:9 frame for a 4:3 picture: pillarbox bars, the frame keeps its size.
     {"mpeg4_pillarbox", ORV_VIDEO_FORMAT_MSMPEG4V2, ORV_AUDIO_FORMAT_MP3, "avi", "avi", "msmpeg4v2",

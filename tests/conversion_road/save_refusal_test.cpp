@@ -59,6 +59,31 @@ class SaveRefusalTest : public ConversionTest {
     fs::path m_oldWorkingDirectory;
 };
 
+TEST_F(SaveRefusalTest, AudioTheContainerCannotHoldIsRefused) {
+    const struct {
+        const char* name;
+        TORVVideoFormatType video;
+        TORVAudioFormatType audio;
+        const char* extension;
+    } cases[] = {
+        {"WebM with AAC", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_AAC, "webm"},
+        {"MP4 with PCM", ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_PCM_S16LE, "mp4"},
+        {"MP4 with FLAC", ORV_VIDEO_FORMAT_MPEG4, ORV_AUDIO_FORMAT_FLAC, "mp4"},
+        {"DVD with AAC", ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_AAC, "vob"},
+        {"SWF with AAC", ORV_VIDEO_FORMAT_SWF, ORV_AUDIO_FORMAT_AAC, "swf"},
+        {"Matroska with APE", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_APE, "mkv"},
+    };
+    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_object->SetOutputVideoFormat(c.video, 0, 0, 0, 0), S_OK);
+        ASSERT_EQ(m_object->SetOutputAudioFormat(c.audio, 0, 0, 0), S_OK);
+        const fs::path output = Output(std::string("out.") + c.extension);
+        ExpectRefused(output, ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
 TEST_F(SaveRefusalTest, TheInputIsNeverTheOutputByAnyName) {
     const fs::path input = OwnInput();
     const std::string before = Bytes(input);

@@ -38,6 +38,14 @@ TEST(OutputFormats, BothDialectsNameTheSameVideoEncoder) {
     for (const TVideoFormatRow& row : VideoFormatRows()) {
         SCOPED_TRACE(row.format);
         const TDialectPieces& option = row.codec.option;
+        // The classic tool's default for WebM was VP8; today's is VP9, so the current dialect
+        // names it.
+        if (row.format == ORV_VIDEO_FORMAT_WEBM) {
+            EXPECT_EQ(OptionValue(option.classic, L"-vcodec"), L"");
+            EXPECT_EQ(OptionValue(option.current, L"-c:v"), L"libvpx");
+            EXPECT_EQ(OptionValue(option.current, L"-pix_fmt"), L"yuv420p");
+            continue;
+        }
         EXPECT_EQ(OptionValue(option.classic, L"-vcodec"), OptionValue(option.current, L"-c:v"));
         EXPECT_EQ(OptionValue(option.classic, L"-pix_fmt"),
                   OptionValue(option.current, L"-pix_fmt"));
@@ -48,10 +56,22 @@ TEST(OutputFormats, BothDialectsNameTheSameAudioEncoder) {
     // The classic encoders that the current tool replaced (docs/ffmpeg-dialects.md).
     const std::map<std::wstring, std::wstring> replaced = {{L"libvo_aacenc", L"aac"},
                                                            {L"vorbis", L"libvorbis"}};
+    // Where the classic piece left the codec to the container, the current one names the
+    // encoder the classic container chose, since today's containers choose others.
+    const std::map<TORVAudioFormatType, std::wstring> namedNow = {
+        {ORV_AUDIO_FORMAT_OGG, L"libvorbis"}, {ORV_AUDIO_FORMAT_WAV, L"pcm_s16le"},
+        {ORV_AUDIO_FORMAT_MP4, L"aac"},       {ORV_AUDIO_FORMAT_FLAC, L"flac"},
+        {ORV_AUDIO_FORMAT_AC3, L"ac3"},
+    };
     for (const TAudioFormatRow& row : AudioFormatRows()) {
         SCOPED_TRACE(row.format);
         for (const TDialectPieces& codec : {row.mainCodec, row.furtherCodec}) {
             std::wstring classic = OptionValue(codec.classic, L"-acodec");
+            if (const auto it = namedNow.find(row.format); it != namedNow.end()) {
+                EXPECT_EQ(classic, L"");
+                EXPECT_EQ(codec.current, it->second);
+                continue;
+            }
             if (const auto it = replaced.find(classic); it != replaced.end()) classic = it->second;
             EXPECT_EQ(classic, codec.current);
         }
