@@ -79,7 +79,7 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     settings.inputPath = platform::Utf16ToWideLossy(input.View());
     settings.outputPath =
         m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
-    if (m_pExecute->Start(audio::BuildLameCommand(settings).args)) return true;
+    if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
     m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
