@@ -188,6 +188,7 @@ TConversionCommand BuildConversionCommand(const TConversionCommandInput& in) {
     const std::size_t nOutA = in.outputAudioStreams.size();
     if (in.extendedMode && !in.inputAudioStreams.empty() && nOutA > 1)
         c.newAudioCount = static_cast<int>(nOutA) - 1;
+    c.metadata = in.metadata;
     return c;
 }
 

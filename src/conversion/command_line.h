@@ -11,6 +11,7 @@
 
 #include "conversion/geometry.h"
 #include "conversion/tool_dialect.h"
+#include "conversion/tool_metadata.h"
 #include "conversion/x264_options.h"
 #include "converter/output_formats.h"
 #include "converter/stream_lists.h"
@@ -58,6 +59,8 @@ struct TConversionCommandInput {
     int threadCount = 1;
     TGeometry geometry;
     std::wstring outputFileName;
+    // The output's tags (current dialect only; the classic text never carried them).
+    std::vector<TMetadataEntry> metadata;
 };
 
 struct TStreamMap {
@@ -124,6 +127,8 @@ struct TConversionCommand {
     int newAudioCount = 0;  // classic dialect: one "-newaudio" per further audio stream
     // The output video bit rate as it stands after the build: the driver stores it back.
     int outputVideoBitrate = 0;
+    // The output's tags: "-metadata" in the current dialect, nothing in the classic one.
+    std::vector<TMetadataEntry> metadata;
 };
 
 TConversionCommand BuildConversionCommand(const TConversionCommandInput& input);

@@ -167,6 +167,8 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
         AddAudio(c.moreAudio[i], L":a:" + std::to_wstring(i + 1), args);
     AddSameQuality(c, args);
     AddContainer(c, args);
+    // The output's tags, before the host's own text so that a "-metadata" there still wins.
+    for (std::wstring& arg : MetadataArguments(c.metadata)) args.push_back(std::move(arg));
     for (std::wstring& arg : SplitCommandLine(c.additionalCommandLine))
         args.push_back(std::move(arg));
     args.push_back(ToolFileArgument(c.outputFileName));

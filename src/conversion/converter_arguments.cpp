@@ -38,6 +38,7 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
     input.threadCount = static_cast<int>(threadCount);
     input.geometry = geometry;
     input.outputFileName = platform::Utf16ToWideLossy(job.outputFileName);
+    input.metadata = ToolMetadata(job.tags);
     return input;
 }
 

@@ -53,6 +53,10 @@ bool CToolRun::Start(const std::vector<std::wstring>& arguments) {
     return !m_bToolStartFailed;
 }
 
+void CToolRun::SetEnvironment(std::vector<std::string> entries) {
+    m_pExecute->SetEnvironment(std::move(entries));
+}
+
 TRunnerState CToolRun::State() const {
     return static_cast<TRunnerState>(m_pExecute->runState.load());
 }

@@ -70,6 +70,8 @@ class CToolRun {
 
     // Starts the tool; false when it could not be started (the end judgement says so).
     bool Start(const std::vector<std::wstring>& arguments);
+    // Entries of the tool's environment set over the host's; before Start.
+    void SetEnvironment(std::vector<std::string> entries);
     TRunnerState State() const;
     bool Running() const { return State() == TRunnerState::kRunning; }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "com/types.h"
+#include "converter/output_tags.h"
 #include "converter/safe_value.h"
 #include "converter/stream_lists.h"
 #include "logging/tagged_log.h"
@@ -68,6 +69,9 @@ struct TConversionJob {
     bool sameQuality = false;
     std::wstring additionalCommandLine;
     std::wstring toolDialectOption;
+
+    // The tags written into the output (Open's defaults or the host's).
+    TOutputTags tags;
 
     std::u16string outputFileName;
     std::uint32_t startTimeMs = 0;  // the tick count when Save started

@@ -34,6 +34,25 @@ std::u16string TitleOfFileName(std::u16string_view fileName) {
     return std::u16string(name);
 }
 
+// A tag of the input's own, or empty; the keys match without regard to case.
+std::string InputTag(const AVFormatContext& context, const char* key) {
+    const AVDictionaryEntry* entry =
+        media::GetAvUtilLib().av_dict_get(context.metadata, key, nullptr, 0);
+    return entry && entry->value ? std::string(entry->value) : std::string();
+}
+
+// The number a tag begins with ("2019-05-01" gives 2019, "3/12" gives 3), 0 when there is none
+// or it is out of range.
+std::int32_t LeadingNumber(std::string_view text, std::int32_t largest) {
+    std::int64_t value = 0;
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t first = i;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && value <= largest; ++i)
+        value = value * 10 + (text[i] - '0');
+    return i > first && value <= largest ? static_cast<std::int32_t>(value) : 0;
+}
+
 std::int32_t CurrentLocalYear() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -231,9 +250,17 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
         }
     }
 
-    m_bstrTitle = com::CBstr(TitleOfFileName(name));
-    m_nYear = CurrentLocalYear();
-    m_bstrComment = com::CBstr(DefaultCommentText());
+    // The input's own tags come first; the defaults fill only what it lacks.
+    const std::string title = InputTag(*context, "title");
+    m_bstrTitle = title.empty() ? com::CBstr(TitleOfFileName(name)) : BstrFromUtf8(title);
+    m_bstrArtist = BstrFromUtf8(InputTag(*context, "artist"));
+    m_bstrAlbum = BstrFromUtf8(InputTag(*context, "album"));
+    m_nYear = LeadingNumber(InputTag(*context, "date"), 9999);
+    if (m_nYear == 0) m_nYear = LeadingNumber(InputTag(*context, "year"), 9999);
+    if (m_nYear == 0) m_nYear = CurrentLocalYear();
+    const std::string comment = InputTag(*context, "comment");
+    m_bstrComment = comment.empty() ? com::CBstr(DefaultCommentText()) : BstrFromUtf8(comment);
+    m_nTrack = LeadingNumber(InputTag(*context, "track"), INT32_MAX);
     input.CloseFile();
 
     if (IsUnsupportedCodec(m_bstrOriginalVideoCodec) ||

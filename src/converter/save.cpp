@@ -160,6 +160,12 @@ TConversionJob CVideoConverter::MakeJob() const {
     job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
     job.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
     job.toolDialectOption = OptionValue(m_videoOptions, kToolDialectOption);
+    job.tags.title = m_bstrTitle.View();
+    job.tags.artist = m_bstrArtist.View();
+    job.tags.album = m_bstrAlbum.View();
+    job.tags.year = m_nYear;
+    job.tags.comment = m_bstrComment.View();
+    job.tags.track = m_nTrack;
     return job;
 }
 

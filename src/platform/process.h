@@ -27,7 +27,13 @@ struct ChildProcessOptions {
     std::size_t outputPipeCapacity = 4 * 1024 * 1024;
     // Empty: the host's working directory.
     std::filesystem::path workingDirectory;
+    // "NAME=VALUE" entries set in the child's environment over the host's.
+    std::vector<std::string> environment;
 };
+
+// The environment entries under which a child reads its arguments as UTF-8, whatever the host's
+// locale (tools that convert their arguments from the locale's encoding).
+std::vector<std::string> Utf8TextEnvironment();
 
 enum class WaitStatus {
     Exited,    // the child has ended and has been reaped; ExitCode() is valid

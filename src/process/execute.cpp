@@ -166,6 +166,7 @@ bool CExecute::StartChild(const fs::path& program, const std::vector<std::string
                           std::error_code& error) {
     platform::ChildProcessOptions options;
     options.redirectOutput = redirectOutput;
+    options.environment = m_environment;
     std::unique_ptr<platform::ChildProcess> child =
         platform::ChildProcess::Start(program, arguments, options, &error);
     if (!child) return false;

@@ -50,6 +50,8 @@ class CExecute {
     // Starts the executable with `arguments`, each element one argument passed to the program as
     // it is (never through a shell): the argument vector stands in for an argument string.
     bool Run(const std::vector<std::wstring>& arguments);
+    // "NAME=VALUE" entries the child gets in its environment over the host's; before Run.
+    void SetEnvironment(std::vector<std::string> entries) { m_environment = std::move(entries); }
     // Starts commandLine[0] with the other elements as its arguments: a command line as a vector.
     // True when the child runs; false when it could not be started (logged) or the runner was
     // started before.
@@ -119,6 +121,7 @@ class CExecute {
     const std::filesystem::path executablePath;
     const bool redirectOutput;
     const bool waitForExit;
+    std::vector<std::string> m_environment;
     logs::CTaggedLog m_log;  // through m_pLogger, tag "Execute"
 
     std::thread waiterThread;   // asynchronous mode only; joined by the destructor

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -300,6 +301,17 @@ TEST(ExecuteTest, CommandLineTextQuotesWhatAShellWouldSplitOrExpand) {
               L"\"/usr/bin/ffmpeg\" -i \"in file.avi\" -b:v 1500k \"\" \"a\\\"b\\$c\\`d\\\\e\" "
               L"Grüße,1=2");
     EXPECT_EQ(CExecute::CommandLineText({}), L"");
+}
+
+TEST(ExecuteTest, TheChildsEnvironmentTakesTheEntriesSetOverTheHosts) {
+    ::setenv("MURAVEL_KEPT", "host", 1);
+    ::setenv("MURAVEL_REPLACED", "host", 1);
+    CExecute execute(kShell, true, false);
+    execute.SetEnvironment({"MURAVEL_REPLACED=child", "MURAVEL_ADDED=a=b"});
+    ASSERT_TRUE(execute.Run({L"-c", L"echo \"$MURAVEL_KEPT $MURAVEL_REPLACED $MURAVEL_ADDED\""}));
+    EXPECT_EQ(ReadUntilEnd(execute), "host child a=b\n");
+    ::unsetenv("MURAVEL_KEPT");
+    ::unsetenv("MURAVEL_REPLACED");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "audio/ape_road/ape_rules.h"
+#include "audio/ape_road/ape_tag_items.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -153,6 +154,12 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
 
 TORVConverterErrorCode CApeRoad::JudgeAndPlaceOutput() {
     if (!m_output) return ORV_CONVERTER_ERROR_SUCCESS;
+    // The tags follow the compressed data; a file that cannot take them is not put in place.
+    if (ape::AppendApeTag(m_output->Path().c_str(), audio::ApeTagItems(m_job.tags)) !=
+        ape::Error::kNone) {
+        MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE tag could not be written";
+        return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    }
     TORVConverterErrorCode failure = audio::JudgeApeOutput(m_output->Path().c_str());
     std::error_code error;
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {

@@ -1,6 +1,7 @@
 #include "audio/mp3/lame_command.h"
 
 #include "conversion/classic_line.h"
+#include "platform/text.h"
 
 namespace audio {
 
@@ -14,6 +15,41 @@ constexpr int kLastPcmCodec = 0x10017;
 std::wstring LameFileArgument(std::wstring_view name) {
     if (!name.empty() && name.front() == L'-') return L"./" + std::wstring(name);
     return std::wstring(name);
+}
+
+// The encoder's ID3 options. Its version 2 frames take the text in UTF-16 (converted from the
+// locale's encoding of the arguments), except the comment: a UTF-16 comment frame comes out
+// with a byte-order mark the media libraries refuse, so the whole comment is lost; in Latin-1
+// it is kept, with '?' for the characters Latin-1 lacks.
+void AddTagOptions(const TOutputTags& tags, conversion::CClassicLine& line) {
+    const std::vector<TTagText> texts = NonEmptyTags(tags);
+    if (texts.empty()) return;
+    line.Options(L"--id3v2-utf16");
+    std::wstring comment;
+    for (const TTagText& tag : texts) {
+        const std::wstring text = platform::Utf16ToWideLossy(tag.text);
+        switch (tag.kind) {
+            case TTagKind::kTitle:
+                line.Options(L" --tt ").QuotedName(text);
+                break;
+            case TTagKind::kArtist:
+                line.Options(L" --ta ").QuotedName(text);
+                break;
+            case TTagKind::kAlbum:
+                line.Options(L" --tl ").QuotedName(text);
+                break;
+            case TTagKind::kYear:
+                line.Options(L" --ty ").QuotedName(text);
+                break;
+            case TTagKind::kTrack:
+                line.Options(L" --tn ").QuotedName(text);
+                break;
+            case TTagKind::kComment:
+                comment = text;
+                break;
+        }
+    }
+    if (!comment.empty()) line.Options(L" --id3v2-latin1 --tc ").QuotedName(comment);
 }
 
 }  // namespace
@@ -39,7 +75,7 @@ std::wstring_view GetLamePresetArg(int bitrate) {
     }
 }
 
-TLameCommand BuildLameCommand(const TLameSettings& settings) {
+TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags) {
     conversion::CClassicLine line;
     line.Options(L"--nohist");
     if (settings.bitrate >= 0) {
@@ -54,11 +90,16 @@ TLameCommand BuildLameCommand(const TLameSettings& settings) {
     line.Options(L" --add-id3v2 ");
 
     std::vector<std::wstring> args = line.Arguments();
-    // The two names are the last but one and last but two arguments.
+    // The two names are the last but one and last but two arguments before the tags.
     const std::size_t names = args.size() - 3;
     args[names] = LameFileArgument(args[names]);
     args[names + 1] = LameFileArgument(args[names + 1]);
-    return {line.Text(), std::move(args)};
+
+    conversion::CClassicLine tagLine;
+    AddTagOptions(tags, tagLine);
+    std::vector<std::wstring> tagArgs = tagLine.Arguments();
+    args.insert(args.end(), tagArgs.begin(), tagArgs.end());
+    return {line.Text() + tagLine.Text(), std::move(args)};
 }
 
 }  // namespace audio

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/output_tags.h"
+
 namespace audio {
 
 // The FFmpeg codec identifiers from signed 16-bit little-endian PCM (0x10000) to 64-bit
@@ -34,7 +36,9 @@ struct TLameCommand {
 };
 
 // "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down) and the
-// channel mode, or the preset for a negative bit rate; the input, the output, "--add-id3v2".
-TLameCommand BuildLameCommand(const TLameSettings& settings);
+// channel mode, or the preset for a negative bit rate; the input, the output, "--add-id3v2";
+// then the tags that carry a value ("--tt", "--ta", "--tl", "--ty", "--tn" in UTF-16 frames,
+// "--tc" in a Latin-1 frame), each value one argument.
+TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags = {});
 
 }  // namespace audio

@@ -10,6 +10,7 @@
 #include "audio/mp3/lame_progress.h"
 #include "conversion/output_judgement.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "process/tool_location.h"
 
@@ -71,6 +72,8 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
 
     m_pExecute = std::make_unique<conversion::CToolRun>(FindTool("lame", m_context.log),
                                                         EncoderMarkers(), m_context.log);
+    // The encoder reads its tag arguments in the locale's encoding; ours are UTF-8.
+    m_pExecute->SetEnvironment(platform::Utf8TextEnvironment());
 
     audio::TLameSettings settings;
     settings.bitrate = m_job.audioBitrate;
@@ -79,7 +82,7 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     settings.inputPath = platform::Utf16ToWideLossy(input.View());
     settings.outputPath =
         m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
-    if (m_pExecute->Start(audio::BuildLameCommand(settings).args)) return true;
+    if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
     m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;

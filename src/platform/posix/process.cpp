@@ -106,8 +106,9 @@ void MarkInheritedCloseOnExec(int highestFd) {
 }
 
 // dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
-[[noreturn]] void RunChild(const char* program, char* const* argv, const char* workingDirectory,
-                           int input, int output, int reportFd, int highestFd, pid_t parent) {
+[[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
+                           const char* workingDirectory, int input, int output, int reportFd,
+                           int highestFd, pid_t parent) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have died before the death signal was armed.
@@ -133,7 +134,7 @@ void MarkInheritedCloseOnExec(int highestFd) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(program, argv);
+    ::execve(program, argv, envp);
     ReportAndExit(reportFd);
 }
 
@@ -193,6 +194,21 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     argv.push_back(nullptr);
     const char* workingDirectory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
+    // The host's environment, with the entries the caller sets in place of the host's own.
+    std::vector<char*> envp;
+    const auto overridden = [&](const char* entry) {
+        const std::string_view name(entry, std::strcspn(entry, "="));
+        for (const std::string& own : options.environment)
+            if (own.size() > name.size() && own.compare(0, name.size(), name) == 0 &&
+                own[name.size()] == '=')
+                return true;
+        return false;
+    };
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!overridden(*entry)) envp.push_back(*entry);
+    for (const std::string& own : options.environment)
+        envp.push_back(const_cast<char*>(own.c_str()));
+    envp.push_back(nullptr);
 
     UniqueFd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
     std::size_t capacity = 0;
@@ -223,8 +239,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        RunChild(program.c_str(), argv.data(), workingDirectory, childInput.Get(), childOutputFd,
-                 reportWrite.Get(), highestFd, parent);
+        RunChild(program.c_str(), argv.data(), envp.data(), workingDirectory, childInput.Get(),
+                 childOutputFd, reportWrite.Get(), highestFd, parent);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -467,5 +483,7 @@ fs::path FindOnSearchPath(std::string_view fileName) {
     }
     return {};
 }
+
+std::vector<std::string> Utf8TextEnvironment() { return {"LC_ALL=C.UTF-8"}; }
 
 }  // namespace platform

@@ -1,0 +1,23 @@
+// The output's tags as the converter tool's metadata keys and values (current dialect).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter/output_tags.h"
+
+namespace conversion {
+
+struct TMetadataEntry {
+    std::wstring key;
+    std::wstring value;
+};
+
+// title, artist, album, date, comment, track, for the tags that carry a value. The muxers map
+// these generic keys onto their own tag names (MP4 atoms, Matroska tags, ...).
+std::vector<TMetadataEntry> ToolMetadata(const TOutputTags& tags);
+
+// "-metadata key=value" for each entry, one argument each; the tool splits at the first '='.
+std::vector<std::wstring> MetadataArguments(const std::vector<TMetadataEntry>& entries);
+
+}  // namespace conversion
