@@ -75,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(H264Formats, H264LevelTest, ::testing::ValuesIn(kLevelC
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CurrentRulesTest, SwfTakesARateItsContainerHoldsWhenNoneWasAsked) {
-    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+    // 48 kHz, which the SWF muxer refuses.
+    ASSERT_EQ(OpenFile(fixtures::Media("road_48k.mp4",
+                                       "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                                       "-f lavfi -i sine=frequency=440:sample_rate=48000:"
+                                       "duration=1 -c:v libx264 -preset ultrafast -c:a aac")),
+              S_OK);
     ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_SWF, 320, 240, 25, 400000), S_OK);
     ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 128000, 0, 2), S_OK);
     const nlohmann::json probe = Convert("out.swf");
