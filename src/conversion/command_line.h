@@ -88,6 +88,7 @@ struct TVideoPart {
     int bitrate = 0;  // 0: none asked for
     std::optional<TRatio> aspect;
     int bFrames = 0;
+    int x264Level = 0;  // current dialect: the H.264 level declared (times ten); 0: the preset's
 };
 
 enum class EAudioAction { kNothing, kDisable, kCopy, kSameAsInput, kEncode };

@@ -45,7 +45,7 @@ void AddVideo(const TConversionCommand& c, Args& args) {
             break;
     }
     if (v.codec.x264) {
-        for (std::wstring& arg : CurrentX264Arguments(*v.codec.x264))
+        for (std::wstring& arg : CurrentX264Arguments(*v.codec.x264, v.x264Level))
             args.push_back(std::move(arg));
     } else {
         AddPieces(args, v.codec.option.current);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <numeric>
 
 #include "converter/output_formats.h"
@@ -104,6 +105,27 @@ TRatio ReducedAspect(int x, int y) {
     const int g = std::gcd(x, y);
     if (g == 0) return {x, y};
     return {x / g, y / g};
+}
+
+namespace {
+constexpr TSize kH263Sizes[] = {{1408, 1152}, {704, 576}, {352, 288}, {176, 144}, {128, 96}};
+}  // namespace
+
+bool IsH263Size(int width, int height) {
+    for (const TSize size : kH263Sizes)
+        if (size.width == width && size.height == height) return true;
+    return false;
+}
+
+TSize NearestH263Size(int width, int height) {
+    for (const TSize size : kH263Sizes)
+        if (size.width <= width && size.height <= height) return size;
+    return kH263Sizes[std::size(kH263Sizes) - 1];
+}
+
+bool OutputSizeEncodable(TORVVideoFormatType format, int width, int height) {
+    if (format != ORV_VIDEO_FORMAT_H263 || (width == 0 && height == 0)) return true;
+    return IsH263Size(width, height);
 }
 
 }  // namespace conversion

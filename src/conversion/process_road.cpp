@@ -5,6 +5,7 @@
 
 #include "conversion/converter_arguments.h"
 #include "conversion/converter_tool.h"
+#include "conversion/current_output_rules.h"
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
 #include "conversion/pre_pass_command.h"
@@ -67,6 +68,19 @@ void CProcessRoad::RunAudioPrePass() {
     m_strAudioWavFile = wavPath;
 }
 
+void CProcessRoad::ApplyCurrentJobRules() {
+    if (m_job.videoFormat == ORV_VIDEO_FORMAT_H263 && m_job.videoWidth == 0 &&
+        m_job.videoHeight == 0) {
+        const conversion::TSize size =
+            conversion::NearestH263Size(m_job.inputVideoWidth, m_job.inputVideoHeight);
+        m_job.videoWidth = size.width;
+        m_job.videoHeight = size.height;
+    }
+    if (m_job.audioSampleRate == 0)
+        m_job.audioSampleRate = conversion::ContainerSampleRate(
+            m_job.videoFormat, m_job.audioFormat, m_job.inputAudioSampleRate);
+}
+
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
@@ -88,6 +102,8 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
     const bool keepAspect = (m_job.videoWidth & kKeepAspectFlag) != 0;
     m_job.videoWidth &= kWidthFlagsMask;
+    const bool current = tool.dialect == conversion::ToolDialect::Current;
+    if (current) ApplyCurrentJobRules();
     if (m_job.videoWidth == 0) m_job.videoWidth = m_job.inputVideoWidth;
     if (m_job.videoHeight == 0) m_job.videoHeight = m_job.inputVideoHeight;
     MURAVEL_LOG(m_context.log, kLevelStep)
@@ -118,7 +134,12 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
     input.outputFileName = platform::AnsiToWide(m_output->Path().native());
-    const conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
+    conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
+    if (current)
+        conversion::ApplyCurrentVideoRules(
+            command, {.frameRate = m_job.videoFrameRate != 0.0 ? m_job.videoFrameRate
+                                                               : m_job.inputVideoFrameRate,
+                      .bitrateInherited = m_job.sameQuality || m_job.videoBitrate == 0});
     m_job.videoBitrate = command.outputVideoBitrate;
     const std::vector<std::wstring> arguments = conversion::RenderArguments(command, tool.dialect);
 

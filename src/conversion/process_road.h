@@ -28,6 +28,9 @@ class CProcessRoad final : public IConversionRoad {
     HRESULT SaveWithConverterTool();
     // Runs the audio pre-pass into a temporary WAV file when the input audio needs one.
     void RunAudioPrePass();
+    // The current dialect's choices for what the host left at 0
+    // (conversion/current_output_rules.h).
+    void ApplyCurrentJobRules();
     HRESULT GetConverterToolProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     void RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     void FinalPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);

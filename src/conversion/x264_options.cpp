@@ -209,4 +209,39 @@ std::vector<std::wstring> CurrentX264Arguments(EX264Preset preset) {
     return TranslateClassicX264Options(ClassicX264Piece(preset));
 }
 
+std::vector<std::wstring> CurrentX264Arguments(EX264Preset preset, int level) {
+    std::vector<std::wstring> args = CurrentX264Arguments(preset);
+    if (level <= 0) return args;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == L"-level") args[i + 1] = LevelText(std::to_wstring(level));
+    return args;
+}
+
+int X264PresetLevel(EX264Preset preset) {
+    switch (preset) {
+        case EX264Preset::kLevel30:
+        case EX264Preset::kHigh30:
+            return 30;
+        case EX264Preset::kMain31:
+        case EX264Preset::kHigh31:
+            return 31;
+        case EX264Preset::kBaseline20:
+            return 20;
+        case EX264Preset::kLevel21:
+            return 21;
+        case EX264Preset::kLevel13:
+            return 13;
+    }
+    return 30;
+}
+
+bool X264PresetIsHigh(EX264Preset preset) {
+    return preset == EX264Preset::kHigh31 || preset == EX264Preset::kHigh30 ||
+           preset == EX264Preset::kLevel30;
+}
+
+bool X264PresetIsDevice(EX264Preset preset) {
+    return preset == EX264Preset::kLevel21 || preset == EX264Preset::kLevel13;
+}
+
 }  // namespace conversion

@@ -22,6 +22,17 @@ std::wstring_view ClassicX264Piece(EX264Preset preset);
 // TranslateClassicX264Options).
 std::vector<std::wstring> CurrentX264Arguments(EX264Preset preset);
 
+// The same, declaring `level` (times ten, 3.1 is 31) in place of the preset's own; 0 keeps it.
+std::vector<std::wstring> CurrentX264Arguments(EX264Preset preset, int level);
+
+// The level a preset names (times ten) and whether it encodes with the High profile's tools (the
+// High presets, and Flash video's, which names no profile and switches on the 8x8 transform).
+int X264PresetLevel(EX264Preset preset);
+bool X264PresetIsHigh(EX264Preset preset);
+
+// A device's presets (PSP) keep their level: the device decodes no higher one.
+bool X264PresetIsDevice(EX264Preset preset);
+
 // The translation behind CurrentX264Arguments for any classic libx264 option list ("-refs 2
 // -me_method umh ..."): -vcodec, -vprofile, -level and -pix_fmt become tool options; -flags2
 // (+/-bpyramid, wpred, mixed_refs, dct8x8), -me_method, -partitions, -refs, -bf, -directpred,

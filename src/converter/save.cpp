@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "com/com_guard.h"
+#include "conversion/geometry.h"
 #include "converter/output_checks.h"
 #include "converter/output_formats.h"
 #include "converter/road_choice.h"
@@ -10,6 +11,9 @@
 #include "platform/text.h"
 
 namespace {
+
+// The host's width carries flags in its top byte (keep the aspect ratio).
+constexpr std::int32_t kOutputWidthMask = 0x00FFFFFF;
 
 template <typename Format>
 bool Contains(const std::vector<Format>& list, Format format) {
@@ -59,6 +63,16 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
                 << L"The container of video format " << static_cast<int>(m_nOutputVideoFormat)
                 << L" cannot hold audio format " << static_cast<int>(m_nOutputAudioFormat);
             m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
+            return E_FAIL;
+        }
+        if (!conversion::OutputSizeEncodable(m_nOutputVideoFormat,
+                                             m_nOutputVideoWidth & kOutputWidthMask,
+                                             m_nOutputVideoHeight)) {
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"The video format " << static_cast<int>(m_nOutputVideoFormat)
+                << L" cannot encode " << (m_nOutputVideoWidth & kOutputWidthMask) << L"x"
+                << m_nOutputVideoHeight;
+            m_lastError.Set(ORV_CONVERTER_ERROR_INVALID_PRESET);
             return E_FAIL;
         }
         if (const TORVConverterErrorCode refused =

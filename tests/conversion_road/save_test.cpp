@@ -139,15 +139,14 @@ TEST_F(SaveTest, PrePassAudioReachesTheOutputAndItsWavIsRemoved) {
 }
 
 TEST_F(SaveTest, AnEncoderThatCannotOpenGivesCodeThree) {
-    // H.263 knows only a few picture sizes.
+    // H.263 knows only a few picture sizes: Save refuses any other before the tool runs (the
+    // tool's own text for an encoder that cannot open is classified in error_text_test.cpp).
     ASSERT_EQ(OpenFile(H264Clip()), S_OK);
     ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H263, 640, 360, 25, 400000), S_OK);
     ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 64000, 44100, 1), S_OK);
-    ASSERT_EQ(Save(Output("bad.3gp")), S_OK);
-    const TPollResult result = PollToEnd();
-    ASSERT_EQ(result.codes.size(), 1u);
-    EXPECT_EQ(result.codes[0], ORV_CONVERTER_ERROR_INVALID_PRESET);
+    ASSERT_EQ(Save(Output("bad.3gp")), E_FAIL);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
+    EXPECT_FALSE(fs::exists(Output("bad.3gp")));
     EXPECT_TRUE(TempDirectoryEmpty());
 }
 
