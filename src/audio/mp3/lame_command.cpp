@@ -1,5 +1,8 @@
 #include "audio/mp3/lame_command.h"
 
+#include <array>
+#include <cstdlib>
+
 #include "conversion/classic_line.h"
 
 namespace audio {
@@ -8,6 +11,8 @@ namespace {
 
 constexpr int kFirstPcmCodec = 0x10000;
 constexpr int kLastPcmCodec = 0x10017;
+constexpr std::array kLameSampleRates = {8000,  11025, 12000, 16000, 22050,
+                                         24000, 32000, 44100, 48000};
 
 // The encoder reads an argument that begins with '-' as an option; a relative name keeps its
 // meaning with "./" in front.
@@ -22,6 +27,14 @@ bool IsPcmCodec(int codecId) { return codecId >= kFirstPcmCodec && codecId <= kL
 
 bool IsDirectEncoderInput(int codecId, std::string_view formatName) {
     return IsPcmCodec(codecId) && formatName == "wav";
+}
+
+int NearestLameSampleRate(int rate) {
+    if (rate <= 0) return 0;
+    int nearest = kLameSampleRates.front();
+    for (const int candidate : kLameSampleRates)
+        if (std::abs(candidate - rate) < std::abs(nearest - rate)) nearest = candidate;
+    return nearest;
 }
 
 std::wstring_view GetLamePresetArg(int bitrate) {
@@ -44,7 +57,7 @@ TLameCommand BuildLameCommand(const TLameSettings& settings) {
     line.Options(L"--nohist");
     if (settings.bitrate >= 0) {
         line.Options(L" -b " + std::to_wstring(settings.bitrate / 1000) + L" --resample " +
-                     std::to_wstring(settings.sampleRate / 1000));
+                     std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
         if (settings.channels == 1) line.Options(L" -a");
         if (settings.channels == 2) line.Options(L" -m s");
     } else {

@@ -19,6 +19,11 @@ bool IsDirectEncoderInput(int codecId, std::string_view formatName);
 // -3 "--preset insane", -4 "--r3mix"; empty for any other value.
 std::wstring_view GetLamePresetArg(int bitrate);
 
+// The encoder's output rate nearest to `rate` (8000 to 48000 Hz, the MPEG-1, 2 and 2.5 rates), so
+// that a host's rate the encoder cannot write is settled before it runs; 0 (the encoder's choice)
+// stays 0.
+int NearestLameSampleRate(int rate);
+
 struct TLameSettings {
     int bitrate = 0;     // bits per second; negative: a preset code
     int sampleRate = 0;  // Hz
@@ -33,8 +38,9 @@ struct TLameCommand {
     std::vector<std::wstring> args;  // the same as an argument vector
 };
 
-// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down) and the
-// channel mode, or the preset for a negative bit rate; the input, the output, "--add-id3v2".
+// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down; the rate is
+// the nearest the encoder takes) and the channel mode, or the preset for a negative bit rate; the
+// input, the output, "--add-id3v2".
 TLameCommand BuildLameCommand(const TLameSettings& settings);
 
 }  // namespace audio
