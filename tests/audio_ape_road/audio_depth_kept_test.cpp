@@ -2,6 +2,7 @@
 // channels: whole conversions with the installed tools, judged by ffprobe on the output.
 #include <string>
 
+#include "conversion/pre_pass_command.h"
 #include "conversion_road/conversion_fixture.h"
 
 namespace {
@@ -18,6 +19,11 @@ fs::path Flac96k24() {
     return fixtures::Media("depth_96k24.flac",
                            "-f lavfi -i sine=frequency=440:sample_rate=96000:duration=1 -ac 2 "
                            "-c:a flac -sample_fmt s32");
+}
+fs::path FloatWav48k() {
+    return fixtures::Media("depth_48k_f32.wav",
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 "
+                           "-c:a pcm_f32le");
 }
 fs::path Aac48k() {
     return fixtures::Media("depth_48k.m4a",
@@ -92,7 +98,37 @@ INSTANTIATE_TEST_SUITE_P(
         TKeptCase{"UnwritableRateOnMp3", Wav96k24, ORV_AUDIO_FORMAT_MP3, 128000, 96000, 0, "i.mp3",
                   48000, 2, 0},
         TKeptCase{"HostRateWithMp3Preset", Aac48k, ORV_AUDIO_FORMAT_MP3, -1, 22050, 0, "j.mp3",
-                  22050, 2, 0}),
+                  22050, 2, 0},
+        // The process road: PCM goes through the pre-pass, which wrote 16 bits only; FLAC keeps
+        // 24 bits, the most it stores, also from 32-bit float.
+        TKeptCase{"Wav24ToFlac", Wav96k24, ORV_AUDIO_FORMAT_FLAC, 0, 0, 0, "k.flac", 96000, 2, 24},
+        TKeptCase{"FloatWavToFlac", FloatWav48k, ORV_AUDIO_FORMAT_FLAC, 0, 0, 0, "l.flac", 48000, 2,
+                  24}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PrePassDepthTest, TheCurrentDialectKeepsADeepInputsSamples) {
+    using conversion::BuildPrePassCommand;
+    const struct {
+        TORVMediaCodecType codec;
+        const wchar_t* encoder;  // null: the muxer's 16 bits
+    } cases[] = {
+        {ORV_MEDIA_CODEC_ID_PCM_S24LE, L"pcm_s24le"}, {ORV_MEDIA_CODEC_ID_PCM_S24BE, L"pcm_s24le"},
+        {ORV_MEDIA_CODEC_ID_PCM_DVD, L"pcm_s24le"},   {ORV_MEDIA_CODEC_ID_PCM_S32LE, L"pcm_s32le"},
+        {ORV_MEDIA_CODEC_ID_PCM_F32LE, L"pcm_f32le"}, {ORV_MEDIA_CODEC_ID_PCM_F64BE, L"pcm_f64le"},
+        {ORV_MEDIA_CODEC_ID_PCM_U8, nullptr},         {ORV_MEDIA_CODEC_ID_PCM_MULAW, nullptr},
+        {ORV_MEDIA_CODEC_ID_UNKNOWN, nullptr},
+    };
+    const conversion::TPrePassCommand plain = BuildPrePassCommand(L"in.wav", 2, 0, L"/t/w.tmp");
+    for (const auto& c : cases) {
+        const conversion::TPrePassCommand command =
+            BuildPrePassCommand(L"in.wav", 2, 0, L"/t/w.tmp", c.codec);
+        // The classic text is the same whatever the codec.
+        EXPECT_EQ(command.classicText, plain.classicText) << c.codec;
+        std::vector<std::wstring> expected = {L"-y", L"-i", L"in.wav", L"-vn", L"-ac", L"2"};
+        if (c.encoder) expected.insert(expected.end(), {L"-c:a", c.encoder});
+        expected.insert(expected.end(), {L"-f", L"wav", L"/t/w.tmp"});
+        EXPECT_EQ(command.currentArgs, expected) << c.codec;
+    }
+}
 
 }  // namespace
