@@ -20,6 +20,11 @@ fs::path Flac96k24() {
                            "-f lavfi -i sine=frequency=440:sample_rate=96000:duration=1 -ac 2 "
                            "-c:a flac -sample_fmt s32");
 }
+fs::path Wav48k16() {
+    return fixtures::Media("depth_48k16.wav",
+                           "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 "
+                           "-c:a pcm_s16le");
+}
 fs::path FloatWav48k() {
     return fixtures::Media("depth_48k_f32.wav",
                            "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=1 -ac 2 "
@@ -99,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                   48000, 2, 0},
         TKeptCase{"HostRateWithMp3Preset", Aac48k, ORV_AUDIO_FORMAT_MP3, -1, 22050, 0, "j.mp3",
                   22050, 2, 0},
+        // A PCM WAV goes to the MP3 encoder as it is; a preset still gets the host's rate and
+        // mono.
+        TKeptCase{"HostRateAndMonoWithMp3PresetFromWav", Wav48k16, ORV_AUDIO_FORMAT_MP3, -1, 22050,
+                  1, "m.mp3", 22050, 1, 0},
         // The process road: PCM goes through the pre-pass, which wrote 16 bits only; FLAC keeps
         // 24 bits, the most it stores, also from 32-bit float.
         TKeptCase{"Wav24ToFlac", Wav96k24, ORV_AUDIO_FORMAT_FLAC, 0, 0, 0, "k.flac", 96000, 2, 24},

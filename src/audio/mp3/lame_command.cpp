@@ -61,7 +61,13 @@ TLameCommand BuildLameCommand(const TLameSettings& settings) {
         if (settings.channels == 1) line.Options(L" -a");
         if (settings.channels == 2) line.Options(L" -m s");
     } else {
-        line.Options(L" " + std::wstring(GetLamePresetArg(settings.bitrate)));
+        const std::wstring_view preset = GetLamePresetArg(settings.bitrate);
+        line.Options(L" " + std::wstring(preset));
+        // A preset picks its own rate and stereo mode; the host's rate and mono still hold.
+        if (!preset.empty() && settings.sampleRate > 0)
+            line.Options(L" --resample " +
+                         std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
+        if (!preset.empty() && settings.channels == 1) line.Options(L" -a");
     }
     line.Options(L" ").QuotedName(settings.inputPath).Options(L" ").QuotedName(settings.outputPath);
     line.Options(L" --add-id3v2 ");

@@ -39,8 +39,8 @@ struct TLameCommand {
 };
 
 // "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down; the rate is
-// the nearest the encoder takes) and the channel mode, or the preset for a negative bit rate; the
-// input, the output, "--add-id3v2".
+// the nearest the encoder takes) and the channel mode, or the preset for a negative bit rate (with
+// "--resample" when a rate is set, and "-a" for mono); the input, the output, "--add-id3v2".
 TLameCommand BuildLameCommand(const TLameSettings& settings);
 
 }  // namespace audio
