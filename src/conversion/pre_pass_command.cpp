@@ -5,6 +5,37 @@
 
 namespace conversion {
 
+namespace {
+
+// The WAV muxer's encoder that keeps a deep input's samples; null for its default, 16 bits.
+const wchar_t* DeepPcmEncoder(TORVMediaCodecType codec) {
+    switch (codec) {
+        case ORV_MEDIA_CODEC_ID_PCM_S24LE:
+        case ORV_MEDIA_CODEC_ID_PCM_S24BE:
+        case ORV_MEDIA_CODEC_ID_PCM_U24LE:
+        case ORV_MEDIA_CODEC_ID_PCM_U24BE:
+        case ORV_MEDIA_CODEC_ID_PCM_S24DAUD:
+        case ORV_MEDIA_CODEC_ID_PCM_DVD:
+        case ORV_MEDIA_CODEC_ID_PCM_BLURAY:
+            return L"pcm_s24le";
+        case ORV_MEDIA_CODEC_ID_PCM_S32LE:
+        case ORV_MEDIA_CODEC_ID_PCM_S32BE:
+        case ORV_MEDIA_CODEC_ID_PCM_U32LE:
+        case ORV_MEDIA_CODEC_ID_PCM_U32BE:
+            return L"pcm_s32le";
+        case ORV_MEDIA_CODEC_ID_PCM_F32LE:
+        case ORV_MEDIA_CODEC_ID_PCM_F32BE:
+            return L"pcm_f32le";
+        case ORV_MEDIA_CODEC_ID_PCM_F64LE:
+        case ORV_MEDIA_CODEC_ID_PCM_F64BE:
+            return L"pcm_f64le";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 bool IsPrePassCodec(TORVMediaCodecType codec) {
     return (codec >= ORV_MEDIA_CODEC_ID_PCM_S8 && codec <= ORV_MEDIA_CODEC_ID_PCM_ZORK) ||
            (codec >= ORV_MEDIA_CODEC_ID_PCM_DVD && codec <= ORV_MEDIA_CODEC_ID_PCM_F64LE) ||
@@ -12,7 +43,7 @@ bool IsPrePassCodec(TORVMediaCodecType codec) {
 }
 
 TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
-                                    std::wstring_view wavPath) {
+                                    std::wstring_view wavPath, TORVMediaCodecType inputCodec) {
     CClassicLine classic;
     classic.Options(L"-y -i ")
         .QuotedName(inputName)
@@ -24,6 +55,8 @@ TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, i
     std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-vn"};
     if (channels > 0) current.insert(current.end(), {L"-ac", std::to_wstring(channels)});
     if (sampleRate > 0) current.insert(current.end(), {L"-ar", std::to_wstring(sampleRate)});
+    if (const wchar_t* encoder = DeepPcmEncoder(inputCodec))
+        current.insert(current.end(), {L"-c:a", encoder});
     current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(wavPath)});
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }

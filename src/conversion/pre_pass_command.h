@@ -21,7 +21,11 @@ struct TPrePassCommand {
     std::vector<std::wstring> currentArgs;
 };
 
+// The current dialect writes the WAV file at the depth of `inputCodec` when it is deeper than 16
+// bits (24-bit, 32-bit and float PCM, DVD and Blu-ray PCM), so that a lossless output keeps it;
+// the classic text is the same for every codec.
 TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
-                                    std::wstring_view wavPath);
+                                    std::wstring_view wavPath,
+                                    TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN);
 
 }  // namespace conversion

@@ -61,9 +61,10 @@ void CProcessRoad::RunAudioPrePass() {
         // Synchronous: the runner keeps the tool's unread output from filling the pipe.
         CExecute prePass(tool.path, true, true);
         prePass.Run(ArgumentsFor(
-            tool.dialect,
-            conversion::BuildPrePassCommand(platform::Utf16ToWideLossy(m_job.inputFileName),
-                                            m_job.audioChannels, m_job.audioSampleRate, wavPath)));
+            tool.dialect, conversion::BuildPrePassCommand(
+                              platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
+                              m_job.audioSampleRate, wavPath,
+                              static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId))));
     }
     m_strAudioWavFile = wavPath;
 }

@@ -44,6 +44,31 @@ TEST(ApeInput, OnlyWavFilesTheCompressorReadsSkipTheWavStage) {
             << c.codec << " " << c.format << " " << c.channels;
 }
 
+TEST(ApeInput, ARateOrChannelsTheHostAskedForGoThroughTheWavStage) {
+    const struct {
+        int codec;
+        int channels;
+        int rate;
+        int hostRate;
+        int hostChannels;
+        TApeInput expected;
+    } cases[] = {
+        {ORV_MEDIA_CODEC_ID_PCM_S24LE, 2, 96000, 0, 0, TApeInput::Wav},
+        {ORV_MEDIA_CODEC_ID_PCM_S24LE, 2, 96000, 96000, 2, TApeInput::Wav},  // the same
+        {ORV_MEDIA_CODEC_ID_PCM_S24LE, 2, 96000, 22050, 0, TApeInput::Other},
+        {ORV_MEDIA_CODEC_ID_PCM_S16LE, 2, 44100, 0, 1, TApeInput::Other},
+        {ORV_MEDIA_CODEC_ID_APE, 2, 44100, 0, 0, TApeInput::Ape},
+        {ORV_MEDIA_CODEC_ID_APE, 2, 44100, 48000, 0, TApeInput::Other},
+        {ORV_MEDIA_CODEC_ID_PCM_S16LE, 6, 44100, 0, 0, TApeInput::Other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(
+            audio::ClassifyApeInput(c.codec, c.codec == ORV_MEDIA_CODEC_ID_APE ? "ape" : "wav",
+                                    c.channels, c.rate, c.hostRate, c.hostChannels),
+            c.expected)
+            << c.codec << " " << c.rate << " " << c.hostRate << " " << c.hostChannels;
+}
+
 TEST(ApeResult, FailuresOfTheCompressorBecomeConversionErrors) {
     const struct {
         int result;

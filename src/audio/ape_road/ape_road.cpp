@@ -45,7 +45,8 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
     const int level = audio::GetApeCompressionLevel(m_job.audioBitrate);
     switch (audio::ClassifyApeInput(m_job.inputAudioCodecId,
                                     platform::WideToUtf8Lossy(m_job.inputContainerName),
-                                    m_job.inputAudioChannels)) {
+                                    m_job.inputAudioChannels, m_job.inputAudioSampleRate,
+                                    m_job.audioSampleRate, m_job.audioChannels)) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = -1;
             MonkeyProgress2 = 0;

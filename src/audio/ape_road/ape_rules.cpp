@@ -23,6 +23,14 @@ TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channel
     return TApeInput::Other;
 }
 
+TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channels, int sampleRate,
+                           int hostSampleRate, int hostChannels) {
+    const bool otherRate = hostSampleRate > 0 && hostSampleRate != sampleRate;
+    const bool otherChannels = hostChannels > 0 && hostChannels != channels;
+    if (otherRate || otherChannels) return TApeInput::Other;
+    return ClassifyApeInput(codecId, formatName, channels);
+}
+
 TORVConverterErrorCode ApeResultToErrorCode(int result) {
     switch (result) {
         case kApeSuccess:

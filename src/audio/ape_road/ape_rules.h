@@ -21,6 +21,10 @@ enum class TApeInput {
 // The compressor reads PCM WAV files of 8, 16 and 24 bits, mono or stereo; other PCM goes
 // through the WAV stage like any other audio.
 TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channels);
+// The same, for a host that may have asked for a rate or a channel count (0: the input's): an
+// input that has other ones goes through the WAV stage, which writes what the host asked for.
+TApeInput ClassifyApeInput(int codecId, std::string_view formatName, int channels, int sampleRate,
+                           int hostSampleRate, int hostChannels);
 
 // The conversion error a failed compression reports; success for 0 and for a stop on request.
 TORVConverterErrorCode ApeResultToErrorCode(int result);

@@ -1,5 +1,8 @@
 #include "audio/mp3/lame_command.h"
 
+#include <array>
+#include <cstdlib>
+
 #include "conversion/classic_line.h"
 #include "platform/text.h"
 
@@ -9,6 +12,8 @@ namespace {
 
 constexpr int kFirstPcmCodec = 0x10000;
 constexpr int kLastPcmCodec = 0x10017;
+constexpr std::array kLameSampleRates = {8000,  11025, 12000, 16000, 22050,
+                                         24000, 32000, 44100, 48000};
 
 // The encoder reads an argument that begins with '-' as an option; a relative name keeps its
 // meaning with "./" in front.
@@ -60,6 +65,14 @@ bool IsDirectEncoderInput(int codecId, std::string_view formatName) {
     return IsPcmCodec(codecId) && formatName == "wav";
 }
 
+int NearestLameSampleRate(int rate) {
+    if (rate <= 0) return 0;
+    int nearest = kLameSampleRates.front();
+    for (const int candidate : kLameSampleRates)
+        if (std::abs(candidate - rate) < std::abs(nearest - rate)) nearest = candidate;
+    return nearest;
+}
+
 std::wstring_view GetLamePresetArg(int bitrate) {
     switch (bitrate) {
         case -1:
@@ -80,11 +93,17 @@ TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& 
     line.Options(L"--nohist");
     if (settings.bitrate >= 0) {
         line.Options(L" -b " + std::to_wstring(settings.bitrate / 1000) + L" --resample " +
-                     std::to_wstring(settings.sampleRate / 1000));
+                     std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
         if (settings.channels == 1) line.Options(L" -a");
         if (settings.channels == 2) line.Options(L" -m s");
     } else {
-        line.Options(L" " + std::wstring(GetLamePresetArg(settings.bitrate)));
+        const std::wstring_view preset = GetLamePresetArg(settings.bitrate);
+        line.Options(L" " + std::wstring(preset));
+        // A preset picks its own rate and stereo mode; the host's rate and mono still hold.
+        if (!preset.empty() && settings.sampleRate > 0)
+            line.Options(L" --resample " +
+                         std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
+        if (!preset.empty() && settings.channels == 1) line.Options(L" -a");
     }
     line.Options(L" ").QuotedName(settings.inputPath).Options(L" ").QuotedName(settings.outputPath);
     line.Options(L" --add-id3v2 ");

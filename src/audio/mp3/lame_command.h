@@ -21,6 +21,11 @@ bool IsDirectEncoderInput(int codecId, std::string_view formatName);
 // -3 "--preset insane", -4 "--r3mix"; empty for any other value.
 std::wstring_view GetLamePresetArg(int bitrate);
 
+// The encoder's output rate nearest to `rate` (8000 to 48000 Hz, the MPEG-1, 2 and 2.5 rates), so
+// that a host's rate the encoder cannot write is settled before it runs; 0 (the encoder's choice)
+// stays 0.
+int NearestLameSampleRate(int rate);
+
 struct TLameSettings {
     int bitrate = 0;     // bits per second; negative: a preset code
     int sampleRate = 0;  // Hz
@@ -35,8 +40,9 @@ struct TLameCommand {
     std::vector<std::wstring> args;  // the same as an argument vector
 };
 
-// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down) and the
-// channel mode, or the preset for a negative bit rate; the input, the output, "--add-id3v2";
+// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down; the rate is
+// the nearest the encoder takes) and the channel mode, or the preset for a negative bit rate (with
+// "--resample" when a rate is set, and "-a" for mono); the input, the output, "--add-id3v2";
 // then the tags that carry a value ("--tt", "--ta", "--tl", "--ty", "--tn" in UTF-16 frames,
 // "--tc" in a Latin-1 frame), each value one argument.
 TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags = {});

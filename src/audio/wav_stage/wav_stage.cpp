@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "audio/wav_stage/wav_format.h"
 #include "audio/wav_stage/wav_stage_command.h"
 #include "conversion/converter_tool.h"
 #include "conversion/error_text.h"
@@ -80,6 +81,26 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
         settings.mapStreamIndex = m_job.inputAudioStreamIndex;
     settings.channels = m_job.audioChannels != 0 ? m_job.audioChannels : m_job.inputAudioChannels;
     settings.wavPath = wavPath;
+    // The depth comes from what Open recorded of the stream taken.
+    std::int32_t codecId = m_job.inputAudioCodecId;
+    std::int32_t sampleFormat = -1;
+    const auto taken =
+        std::find_if(m_job.inputStreams.audio.begin(), m_job.inputStreams.audio.end(),
+                     [&](const TAudioStreamEntry& e) {
+                         return e.options.nIndex == m_job.inputAudioStreamIndex;
+                     });
+    if (taken != m_job.inputStreams.audio.end()) {
+        codecId = taken->options.nNativeFormatType;
+        sampleFormat = taken->options.nSampleFormat;
+    }
+    const TWavFormat format = WavFormatForRoad(m_job.audioFormat, m_job.audioSampleRate,
+                                               WavBitsForInput(codecId, sampleFormat));
+    settings.sampleRate = format.sampleRate;
+    settings.bitsPerSample = format.bitsPerSample;
+    MURAVEL_LOG(m_context.log, kLevelStep)
+        << L"WAV stage: "
+        << (format.sampleRate > 0 ? std::to_wstring(format.sampleRate) : L"input's") << L" Hz, "
+        << format.bitsPerSample << L" bits";
 
     m_nStage = TWavStageState::kCurrent;
     return m_pExecute->Start(ArgumentsFor(tool.dialect, BuildWavStageCommand(settings)));

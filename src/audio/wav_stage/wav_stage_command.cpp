@@ -10,8 +10,20 @@ namespace audio {
 
 namespace {
 
-constexpr int kWavSampleRate = 44100;
+constexpr int kClassicSampleRate = 44100;
 constexpr int kMostChannels = 2;
+
+// The WAV muxer's PCM encoder for a depth; empty for its default, 16 bits.
+const wchar_t* PcmEncoder(int bitsPerSample) {
+    switch (bitsPerSample) {
+        case 8:
+            return L"pcm_u8";
+        case 24:
+            return L"pcm_s24le";
+        default:
+            return nullptr;
+    }
+}
 
 }  // namespace
 
@@ -21,7 +33,7 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     const std::wstring start = FixedText(settings.startOffset, 2);
     const std::wstring duration = FixedText(settings.intervalDuration, 2);
     const std::wstring map = L"0:" + std::to_wstring(settings.mapStreamIndex);
-    const std::wstring rate = std::to_wstring(kWavSampleRate);
+    const std::wstring rate = std::to_wstring(kClassicSampleRate);
     const bool limited = settings.intervalDuration > 0.0;
     const bool mapped = settings.mapStreamIndex != -1;
 
@@ -38,10 +50,13 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     if (limited) current.insert(current.end(), {L"-t", duration});
     current.push_back(L"-vn");
     if (mapped) current.insert(current.end(), {L"-map", map});
-    current.insert(current.end(), {L"-ar", rate});
+    if (settings.sampleRate > 0)
+        current.insert(current.end(), {L"-ar", std::to_wstring(settings.sampleRate)});
     if (settings.channels > 0)
         current.insert(current.end(),
                        {L"-ac", std::to_wstring(std::min(settings.channels, kMostChannels))});
+    if (const wchar_t* encoder = PcmEncoder(settings.bitsPerSample))
+        current.insert(current.end(), {L"-c:a", encoder});
     current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(settings.wavPath)});
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }

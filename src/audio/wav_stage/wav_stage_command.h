@@ -1,5 +1,5 @@
-// The converter tool's command that decodes the chosen audio of the input into a 44 100 Hz WAV
-// file, the first stage of the MP3 road (and of the other roads that encode from a WAV file).
+// The converter tool's command that decodes the chosen audio of the input into a WAV file, the
+// first stage of the MP3 road (and of the other roads that encode from a WAV file).
 #pragma once
 
 #include <string>
@@ -14,6 +14,10 @@ struct TWavStageSettings {
     int mapStreamIndex = -1;        // the input stream to take; -1 leaves the choice to the tool
     int channels = 0;               // 0: the tool keeps the input's
     std::wstring wavPath;
+    // Current dialect only: 0 keeps the input's rate; 8 or 24 bits ask for that sample format,
+    // any other value writes the tool's default of 16 bits.
+    int sampleRate = 0;
+    int bitsPerSample = 16;
 };
 
 struct TWavStageCommand {
@@ -22,8 +26,9 @@ struct TWavStageCommand {
     std::vector<std::wstring> currentArgs;
 };
 
-// The WAV file is always written at 44 100 Hz. The encoders after this stage take mono or stereo
-// only, so the current dialect asks for at most two channels.
+// The classic dialect always writes 44 100 Hz and 16 bits. The current dialect keeps the input's
+// rate unless one is asked for, writes the depth asked for, and at most two channels (the
+// encoders after this stage take mono or stereo only).
 TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings);
 
 }  // namespace audio
