@@ -48,30 +48,40 @@ std::string OwnStartTime(const fs::path& directory) {
     return std::regex_match(name, match, form) ? match[1].str() : std::string();
 }
 
-TEST(StaleTempFileTest, AKilledOwnersFilesGoWithTheNextNewFile) {
-    ScratchDir dir;
+// Runs `leave` in a child process, which is then killed as a host can be: its files stay behind.
+// The child's id, or 0 when `leave` failed or the child could not be made.
+template <typename Leave>
+pid_t KilledChildThatLeft(Leave leave) {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0) return 0;
     const pid_t child = ::fork();
     if (child == 0) {
-        // Both kinds the roads leave: the bare name, and the name with ".wav" appended.
-        const std::optional<fs::path> bare = CreateUniqueTempFile(dir.Path(), "orv");
-        const std::optional<fs::path> wav = CreateUniqueTempFile(dir.Path(), "orv");
-        if (bare && wav) fs::rename(*wav, wav->string() + ".wav");
-        const char done = bare && wav ? 1 : 0;
+        const char done = leave() ? 1 : 0;
         (void)!::write(ready[1], &done, 1);
         ::pause();
         ::_exit(0);
     }
-    ASSERT_GT(child, 0);
     ::close(ready[1]);
     char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    const bool told = child > 0 && ::read(ready[0], &done, 1) == 1;
     ::close(ready[0]);
-    ASSERT_EQ(done, 1);
+    if (child <= 0) return 0;
     ::kill(child, SIGKILL);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::waitpid(child, &status, 0);
+    return told && done == 1 ? child : 0;
+}
+
+TEST(StaleTempFileTest, AKilledOwnersFilesGoWithTheNextNewFile) {
+    ScratchDir dir;
+    const pid_t child = KilledChildThatLeft([&] {
+        // Both kinds the roads leave: the bare name, and the name with ".wav" appended.
+        const std::optional<fs::path> bare = CreateUniqueTempFile(dir.Path(), "orv");
+        const std::optional<fs::path> wav = CreateUniqueTempFile(dir.Path(), "orv");
+        if (bare && wav) fs::rename(*wav, wav->string() + ".wav");
+        return bare && wav;
+    });
+    ASSERT_GT(child, 0);
     const std::set<std::string> left = Names(dir.Path());
     ASSERT_EQ(left.size(), 2u);
     for (const std::string& name : left)
@@ -147,24 +157,8 @@ TEST(StaleTempFileTest, ADirectoryThatCannotBeReadChangesNothing) {
 TEST(StaleTempFileTest, AKilledOwnersFileBesideAnOutputGoesWithTheNextOne) {
     ScratchDir dir;
     const fs::path output = dir.Path() / "movie.mp4";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const char done = CreateFileBeside(output) ? 1 : 0;
-        (void)!::write(ready[1], &done, 1);
-        ::pause();
-        ::_exit(0);
-    }
+    const pid_t child = KilledChildThatLeft([&] { return CreateFileBeside(output).has_value(); });
     ASSERT_GT(child, 0);
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    ASSERT_EQ(done, 1);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
     const std::set<std::string> left = Names(dir.Path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(std::regex_match(
