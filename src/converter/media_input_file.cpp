@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -51,6 +52,22 @@ bool ContainsProtectionObject(const std::uint8_t* data, std::size_t size) {
          {kContentEncryption, kExtendedContentEncryption, kDigitalSignature})
         if (std::search(data, data + size, guid.begin(), guid.end()) != data + size) return true;
     return false;
+}
+
+int QuarterTurn(double degrees) {
+    if (!std::isfinite(degrees) || std::abs(degrees) > 1e6) return 0;
+    const long quarters = std::lround(degrees / 90.0) % 4;
+    return static_cast<int>((quarters + 4) % 4) * 90;
+}
+
+int StreamDisplayRotation(const AVStream& stream) {
+    std::size_t size = 0;
+    const std::uint8_t* data =
+        media::GetAvFormatLib().av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!data || size < 9 * sizeof(std::int32_t)) return 0;
+    // The side data holds the nine 32-bit entries, suitably aligned by the library.
+    return QuarterTurn(
+        media::GetAvUtilLib().av_display_rotation_get(reinterpret_cast<const std::int32_t*>(data)));
 }
 
 std::optional<TORVConverterErrorCode> InputFileProblem(const std::filesystem::path& name) {

@@ -44,6 +44,18 @@ class CMediaInputFile {
 // readable regular file.
 std::optional<TORVConverterErrorCode> InputFileProblem(const std::filesystem::path& name);
 
+// The turn of the stream's display matrix (every portrait phone clip has one), in degrees
+// counterclockwise as ffprobe shows it, rounded to 0, 90, 180 or 270; 0 without a matrix. Today's
+// converter tool turns the pictures upright before any scaling, so the output's geometry must be
+// worked out on the turned picture.
+int StreamDisplayRotation(const AVStream& stream);
+
+// `degrees` rounded to the nearest quarter turn and brought into 0, 90, 180 or 270.
+int QuarterTurn(double degrees);
+
+// True for a turn that swaps the picture's width and height.
+constexpr bool SwapsWidthAndHeight(int degrees) { return degrees == 90 || degrees == 270; }
+
 // The first bytes of a file that the protected-content test reads.
 inline constexpr std::size_t kProtectedContentScanBytes = 32768;
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <numeric>
+#include <utility>
 
 #include "com/com_guard.h"
 #include "converter/catalogue.h"
@@ -184,33 +185,40 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
             const double frameRate = StreamFrameRate(stream);
             const bool best = static_cast<int>(i) == bestVideo;
             com::CBstr codecText = MakeCodecText(codec);
+            // A quarter-turned stream is reported, and converted, at its upright size.
+            const int rotation = StreamDisplayRotation(*stream);
+            const bool turned = SwapsWidthAndHeight(rotation);
+            const std::int32_t width = turned ? codec.height : codec.width;
+            const std::int32_t height = turned ? codec.width : codec.height;
             if (best) {
+                if (rotation != 0)
+                    MURAVEL_LOG(m_log, kLevelStep) << L"Video rotation: " << rotation;
                 m_nInputVideoStreamIndex = static_cast<std::int32_t>(i);
                 m_nOriginalVideoCodecId = codecId;
                 m_nOriginalVideoBitrate = Clamp32(codec.bit_rate);
                 if (m_nOriginalVideoBitrate == 0 && m_dDuration > 0.0 && fileSize > 0)
                     m_nOriginalVideoBitrate = Clamp32(static_cast<std::int64_t>(
                         static_cast<double>(fileSize) * 8.0 / m_dDuration));
-                m_nOriginalVideoWidth = codec.width;
-                m_nOriginalVideoHeight = codec.height;
+                m_nOriginalVideoWidth = width;
+                m_nOriginalVideoHeight = height;
                 m_dOriginalVideoFrameRate = frameRate;
                 m_bstrOriginalVideoCodec = codecText;
                 AVRational aspect = codec.sample_aspect_ratio;
                 if (aspect.num == 0) aspect = stream->sample_aspect_ratio;
                 // A damaged file may claim a negative aspect: it counts as a missing one.
                 if (aspect.num <= 0 || aspect.den <= 0) aspect = AVRational{1, 1};
+                if (turned) std::swap(aspect.num, aspect.den);
                 m_nSampleAspectNum = aspect.num;
                 m_nSampleAspectDen = aspect.den;
-                const TDisplayAspect dar =
-                    DisplayAspect(aspect.num, aspect.den, codec.width, codec.height);
+                const TDisplayAspect dar = DisplayAspect(aspect.num, aspect.den, width, height);
                 m_nOriginalVideoDARx = dar.x;
                 m_nOriginalVideoDARy = dar.y;
             }
             TVideoStreamEntry entry{EmptyVideoRecord(), NarrowFromBstr(codecText)};
             entry.options.nId = stream->id;
             entry.options.nIndex = stream->index;
-            entry.options.nWidth = codec.width;
-            entry.options.nHeight = codec.height;
+            entry.options.nWidth = width;
+            entry.options.nHeight = height;
             entry.options.nBitRate = Clamp32(codec.bit_rate);
             entry.options.dFrameRate = frameRate;
             entry.options.nPixelFormat = codec.format;

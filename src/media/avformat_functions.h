@@ -36,6 +36,7 @@ struct CAVFormatFunctions {
     MURAVEL_AV_FUNCTION(avformat_free_context);
     MURAVEL_AV_FUNCTION(av_write_frame);
     MURAVEL_AV_FUNCTION(av_find_best_stream);
+    MURAVEL_AV_FUNCTION(av_stream_get_side_data);
 };
 
 }  // namespace media

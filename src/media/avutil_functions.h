@@ -26,6 +26,7 @@ struct CAVUtilFunctions {
     MURAVEL_AV_FUNCTION(av_malloc);
     MURAVEL_AV_FUNCTION(av_dict_get);
     MURAVEL_AV_FUNCTION(av_strerror);
+    MURAVEL_AV_FUNCTION(av_display_rotation_get);
 };
 
 }  // namespace media
