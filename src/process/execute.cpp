@@ -174,6 +174,9 @@ bool CExecute::StartChild(const fs::path& program, const std::vector<std::string
         std::lock_guard lock(m_lock);
         processInfo = std::move(child);
         m_bPumping = redirectOutput && !waitForExit;
+        // The first poll is still to come: the text before it (the banner) is held for it like
+        // for a reader that has just read.
+        m_lastRead = std::chrono::steady_clock::now();
     }
     exitCode.store(0);
     runState.exchange(1);
