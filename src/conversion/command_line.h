@@ -88,7 +88,9 @@ struct TVideoPart {
     int bitrate = 0;  // 0: none asked for
     std::optional<TRatio> aspect;
     int bFrames = 0;
-    int x264Level = 0;  // current dialect: the H.264 level declared (times ten); 0: the preset's
+    int x264Level = 0;    // current dialect: the H.264 level declared (times ten); 0: the preset's
+    int peakBitrate = 0;  // current dialect: the peak rate and decoder buffer (bits); 0: none
+    int bufferBits = 0;
 };
 
 enum class EAudioAction { kNothing, kDisable, kCopy, kSameAsInput, kEncode };

@@ -50,7 +50,7 @@ void AddVideo(const TConversionCommand& c, Args& args) {
     } else {
         AddPieces(args, v.codec.option.current);
     }
-    if (v.frameRate != 0.0) Add(args, {L"-r", FixedText(v.frameRate, 6)});
+    if (v.frameRate != 0.0) Add(args, {L"-r", FrameRateText(v.frameRate)});
     // The tool scales after the user's filters; the picture is scaled first, then padded.
     if (v.pad) {
         std::wstring filter;
@@ -63,6 +63,8 @@ void AddVideo(const TConversionCommand& c, Args& args) {
         Add(args, {L"-s", Int(v.width) + L"x" + Int(v.height)});
     }
     if (v.bitrate != 0) Add(args, {L"-b:v", Int(v.bitrate)});
+    if (v.peakBitrate != 0)
+        Add(args, {L"-maxrate", Int(v.peakBitrate), L"-bufsize", Int(v.bufferBits)});
     if (v.aspect) Add(args, {L"-aspect", Int(v.aspect->x) + L":" + Int(v.aspect->y)});
     if (v.bFrames != 0) Add(args, {L"-bf", Int(v.bFrames)});
 }

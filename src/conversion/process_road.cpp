@@ -70,8 +70,22 @@ void CProcessRoad::RunAudioPrePass() {
 }
 
 void CProcessRoad::ApplyCurrentJobRules() {
-    if (m_job.videoFormat == ORV_VIDEO_FORMAT_H263 && m_job.videoWidth == 0 &&
-        m_job.videoHeight == 0) {
+    const bool sizeLeftOpen = m_job.videoWidth == 0 && m_job.videoHeight == 0;
+    if (sizeLeftOpen && m_job.inputVideoStreamIndex != -1)
+        m_device = conversion::DeviceProfile(m_job.videoFormat, m_job.inputVideoFrameRate);
+    if (m_device) {
+        const conversion::TSizeRequest size =
+            conversion::DeviceSize(*m_device, m_job.inputVideoWidth, m_job.inputVideoHeight,
+                                   m_job.inputVideoDARx, m_job.inputVideoDARy);
+        m_job.videoWidth = size.width;
+        m_job.videoHeight = size.height;
+        m_job.videoFrameRate =
+            conversion::DeviceFrameRate(*m_device, m_job.videoFrameRate, m_job.inputVideoFrameRate);
+        MURAVEL_LOG(m_context.log, kLevelStep)
+            << L"Device output: " << size.width << L"x" << size.height << L", FrameRate: "
+            << m_job.videoFrameRate << L", at most " << m_device->maxBitrate << L" bit/s";
+    }
+    if (m_job.videoFormat == ORV_VIDEO_FORMAT_H263 && sizeLeftOpen) {
         const conversion::TSize size =
             conversion::NearestH263Size(m_job.inputVideoWidth, m_job.inputVideoHeight);
         m_job.videoWidth = size.width;
@@ -140,7 +154,8 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         conversion::ApplyCurrentVideoRules(
             command, {.frameRate = m_job.videoFrameRate != 0.0 ? m_job.videoFrameRate
                                                                : m_job.inputVideoFrameRate,
-                      .bitrateInherited = m_job.sameQuality || m_job.videoBitrate == 0});
+                      .bitrateInherited = m_job.sameQuality || m_job.videoBitrate == 0,
+                      .device = m_device ? &*m_device : nullptr});
     m_job.videoBitrate = command.outputVideoBitrate;
     const std::vector<std::wstring> arguments = conversion::RenderArguments(command, tool.dialect);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/current_output_rules.h"
 #include "conversion/geometry.h"
 #include "conversion/staged_output.h"
 #include "conversion/tool_dialect.h"
@@ -54,6 +55,8 @@ class CProcessRoad final : public IConversionRoad {
     std::optional<conversion::CStagedOutput> m_output;
     conversion::CErrorTextCounter m_errors;
     std::wstring m_strAudioWavFile;
+    // Set when the output is made for a device: the host left its size at 0.
+    std::optional<conversion::TDeviceProfile> m_device;
     double m_dTimeProcessed = 0.0;
     double m_dProgressBase = 0.0;
 };

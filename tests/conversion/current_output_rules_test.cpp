@@ -1,6 +1,6 @@
 // The current dialect's choices where a format's own settings would give a wrong file: the H.264
-// level, the sample rates of SWF and FLV, the H.263 sizes and the floor under an inherited bit
-// rate.
+// level, the sample rates of SWF, FLV and DVD, the H.263 sizes, the floor under an inherited bit
+// rate, what a device format makes of a size left at 0, and frame rates of the 1000/1001 family.
 #include "conversion/current_output_rules.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include "conversion/geometry.h"
 #include "conversion/h264_level.h"
+#include "conversion/number_text.h"
 
 namespace conversion {
 namespace {
@@ -134,6 +135,9 @@ TEST(ContainerSampleRateTest, SwfAndFlvWithMp3TakeTheirRates) {
         {ORV_VIDEO_FORMAT_FLV, ORV_AUDIO_FORMAT_AAC, 48000, 0},
         {ORV_VIDEO_FORMAT_SWF, ORV_AUDIO_FORMAT_UNKNOWN, 48000, 0},
         {ORV_VIDEO_FORMAT_MPEG4, ORV_AUDIO_FORMAT_MP3, 48000, 0},
+        {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2, 44100, 48000},
+        {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_AC3, 0, 48000},
+        {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_SAME_AS_INPUT, 44100, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ContainerSampleRate(c.video, c.audio, c.inputRate), c.expected)
@@ -162,6 +166,124 @@ TEST(H263SizeTest, TheFiveSizesAndTheNearestBelow) {
                   c.valid || (c.width == 0 && c.height == 0));
         EXPECT_TRUE(OutputSizeEncodable(ORV_VIDEO_FORMAT_MPEG4, c.width, c.height));
     }
+}
+
+TEST(DeviceProfileTest, TheDeviceFormatsAndTheDvdNorm) {
+    struct {
+        TORVVideoFormatType format;
+        double inputRate;
+        int width, height;
+        double frameRate;
+        bool fixedRate;
+    } const cases[] = {
+        {ORV_VIDEO_FORMAT_DVD, 25.0, 720, 576, 25.0, true},
+        {ORV_VIDEO_FORMAT_DVD, 50.0, 720, 576, 25.0, true},
+        {ORV_VIDEO_FORMAT_DVD, 0.0, 720, 576, 25.0, true},
+        {ORV_VIDEO_FORMAT_DVD, 30000.0 / 1001, 720, 480, 30000.0 / 1001, true},
+        {ORV_VIDEO_FORMAT_DVD, 24000.0 / 1001, 720, 480, 30000.0 / 1001, true},
+        {ORV_VIDEO_FORMAT_DVD, 60.0, 720, 480, 30000.0 / 1001, true},
+        {ORV_VIDEO_FORMAT_H264_PSP_HARD, 25.0, 480, 272, 30000.0 / 1001, false},
+        {ORV_VIDEO_FORMAT_H264_PSP_LITE, 25.0, 320, 240, 30000.0 / 1001, false},
+        {ORV_VIDEO_FORMAT_MPEG4_2, 25.0, 320, 240, 30000.0 / 1001, false},
+        {ORV_VIDEO_FORMAT_NINTENDO_DS, 25.0, 256, 192, 24.0, false},
+        {ORV_VIDEO_FORMAT_AVI_FOR_WII, 25.0, 640, 480, 30.0, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TDeviceProfile> device = DeviceProfile(c.format, c.inputRate);
+        ASSERT_TRUE(device) << c.format;
+        EXPECT_EQ(device->width, c.width) << c.format << " " << c.inputRate;
+        EXPECT_EQ(device->height, c.height) << c.format << " " << c.inputRate;
+        EXPECT_DOUBLE_EQ(device->frameRate, c.frameRate) << c.format << " " << c.inputRate;
+        EXPECT_EQ(device->fixedRate, c.fixedRate) << c.format;
+        // Whatever the device, a profile's own numbers must be admitted by its own limits.
+        EXPECT_LE(device->inheritedBitrate, device->maxBitrate) << c.format;
+    }
+    for (const TORVVideoFormatType format :
+         {ORV_VIDEO_FORMAT_H264_MAIN, ORV_VIDEO_FORMAT_MPEG2VIDEO, ORV_VIDEO_FORMAT_MKV,
+          ORV_VIDEO_FORMAT_SAME_AS_INPUT})
+        EXPECT_FALSE(DeviceProfile(format, 25.0)) << format;
+}
+
+TEST(DeviceProfileTest, APictureFitsTheScreenOfAFormatWithoutAnAnnouncedAspect) {
+    const TDeviceProfile ds = *DeviceProfile(ORV_VIDEO_FORMAT_NINTENDO_DS, 25.0);
+    const TDeviceProfile wii = *DeviceProfile(ORV_VIDEO_FORMAT_AVI_FOR_WII, 25.0);
+    const TDeviceProfile dvd = *DeviceProfile(ORV_VIDEO_FORMAT_DVD, 25.0);
+    struct {
+        const TDeviceProfile* device;
+        int inWidth, inHeight, darX, darY;
+        int width, height;
+    } const cases[] = {
+        {&ds, 1920, 1080, 16, 9, 256, 144},
+        {&ds, 640, 480, 4, 3, 256, 192},
+        {&ds, 1080, 1920, 9, 16, 108, 192},  // an upright phone clip
+        {&ds, 720, 576, 16, 9, 256, 144},    // anamorphic: the displayed shape counts
+        {&ds, 1920, 800, 0, 0, 256, 106},    // no ratio known: the coded shape
+        {&wii, 1920, 1080, 16, 9, 640, 360},
+        {&wii, 160, 120, 4, 3, 160, 120},  // never enlarged
+        {&wii, 0, 0, 0, 0, 640, 480},      // nothing known: the screen
+        // A DVD takes its frame whole; the aspect rule announces the shape.
+        {&dvd, 1920, 1080, 16, 9, 720, 576},
+        {&dvd, 320, 240, 4, 3, 720, 576},
+    };
+    for (const auto& c : cases) {
+        const TSizeRequest size = DeviceSize(*c.device, c.inWidth, c.inHeight, c.darX, c.darY);
+        EXPECT_EQ(size.width, c.width) << c.inWidth << "x" << c.inHeight;
+        EXPECT_EQ(size.height, c.height) << c.inWidth << "x" << c.inHeight;
+    }
+}
+
+TEST(DeviceProfileTest, TheFrameRateAndBitRateStayWithinTheDevice) {
+    const TDeviceProfile ds = *DeviceProfile(ORV_VIDEO_FORMAT_NINTENDO_DS, 25.0);
+    const TDeviceProfile dvd = *DeviceProfile(ORV_VIDEO_FORMAT_DVD, 25.0);
+    EXPECT_EQ(DeviceFrameRate(ds, 0.0, 15.0), 0.0);  // the input's, which the device plays
+    EXPECT_EQ(DeviceFrameRate(ds, 0.0, 60.0), 24.0);
+    EXPECT_EQ(DeviceFrameRate(ds, 50.0, 25.0), 24.0);
+    EXPECT_EQ(DeviceFrameRate(ds, 12.0, 25.0), 12.0);
+    EXPECT_EQ(DeviceFrameRate(dvd, 0.0, 50.0), 25.0);
+    EXPECT_EQ(DeviceFrameRate(dvd, 12.0, 25.0), 25.0);
+
+    struct {
+        const TDeviceProfile* device;
+        int bitrate;
+        bool inherited;
+        int expected;
+    } const cases[] = {
+        {&dvd, 12000000, true, 6000000},   // a 1080p input's rate
+        {&dvd, 3000000, true, 3000000},    // within the device: kept
+        {&dvd, 0, true, 6000000},          // unknown: the device's
+        {&dvd, 12000000, false, 9800000},  // the host's, within the device's
+        {&dvd, 8000000, false, 8000000},
+        {&ds, 2000000, true, 512000},
+        {&ds, 82, true, kInheritedBitrateFloor},  // the floor still holds
+    };
+    for (const auto& c : cases) {
+        TConversionCommand command;
+        command.video.action = EVideoAction::kEncode;
+        command.video.bitrate = c.bitrate;
+        command.outputVideoBitrate = c.bitrate;
+        ApplyCurrentVideoRules(command, {.bitrateInherited = c.inherited, .device = c.device});
+        EXPECT_EQ(command.video.bitrate, c.expected) << c.bitrate;
+        EXPECT_EQ(command.outputVideoBitrate, c.expected) << c.bitrate;
+        EXPECT_EQ(command.video.peakBitrate, c.device->peakBitrate);
+    }
+}
+
+TEST(FrameRateTextTest, TheThousandOneFamilyIsWrittenAsAFraction) {
+    struct {
+        double rate;
+        const wchar_t* text;
+    } const cases[] = {
+        {30000.0 / 1001, L"30000/1001"},
+        {29.97, L"30000/1001"},
+        {24000.0 / 1001, L"24000/1001"},
+        {23.976, L"24000/1001"},
+        {59.94, L"60000/1001"},
+        {25.0, L"25.000000"},
+        {30.0, L"30.000000"},
+        {29.9, L"29.900000"},
+        {12.5, L"12.500000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FrameRateText(c.rate), c.text) << c.rate;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Formats whose own settings gave a wrong file or none with today's tool, converted through Save
 // and judged with ffprobe: the H.264 level of a large picture, the sample rate of SWF, the H.263
-// sizes and a video of very low bit rate.
+// sizes, a video of very low bit rate, and the device formats from a Full HD input.
 #include <string>
 
 #include "conversion_fixture.h"
@@ -22,6 +22,14 @@ fs::path SlideShow() {
                            "-f lavfi -i color=c=blue:size=64x64:rate=1:duration=20 -f lavfi -i "
                            "sine=frequency=440:sample_rate=44100:duration=20 -c:v libx264 -crf 51 "
                            "-c:a aac");
+}
+
+// 1080p at 30000/1001 frames per second: a DVD of it is NTSC.
+fs::path FullHdNtscClip() {
+    return fixtures::Media("road_1080p_ntsc.mp4",
+                           "-f lavfi -i testsrc=size=1920x1080:rate=30000/1001:duration=1 -f lavfi "
+                           "-i sine=frequency=440:sample_rate=44100:duration=1 -c:v libx264 "
+                           "-preset ultrafast -c:a aac");
 }
 
 class CurrentRulesTest : public ConversionTest {
@@ -73,6 +81,84 @@ const TLevelCase kLevelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(H264Formats, H264LevelTest, ::testing::ValuesIn(kLevelCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+struct TDeviceCase {
+    const char* name;
+    TORVVideoFormatType format;
+    TORVAudioFormatType audio;
+    bool ntscInput;
+    const char* extension;
+    const char* codec;
+    int width, height;
+    const char* frameRate;   // r_frame_rate
+    const char* level;       // empty: not checked
+    const char* sampleRate;  // empty: not checked
+};
+
+void PrintTo(const TDeviceCase& c, std::ostream* out) { *out << c.name; }
+
+class DeviceFormatTest : public CurrentRulesTest,
+                         public ::testing::WithParamInterface<TDeviceCase> {};
+
+TEST_P(DeviceFormatTest, ASizeLeftAtZeroGivesWhatTheDevicePlays) {
+    const TDeviceCase& c = GetParam();
+    ASSERT_EQ(OpenFile(c.ntscInput ? FullHdNtscClip() : FullHdClip()), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.format, 0, 0, 0, 0), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.audio, 128000, 0, 2), S_OK);
+    const nlohmann::json probe = Convert(std::string("device.") + c.extension);
+    const auto videos = StreamsOf(probe, "video");
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]["codec_name"], c.codec);
+    EXPECT_EQ(videos[0]["width"], c.width);
+    EXPECT_EQ(videos[0]["height"], c.height);
+    EXPECT_EQ(videos[0]["r_frame_rate"], c.frameRate);
+    if (*c.level) {
+        EXPECT_EQ(std::to_string(videos[0]["level"].get<int>()), c.level);
+    }
+    const auto audios = StreamsOf(probe, "audio");
+    ASSERT_EQ(audios.size(), 1u);
+    if (*c.sampleRate) {
+        EXPECT_EQ(audios[0]["sample_rate"], c.sampleRate);
+    }
+}
+
+const TDeviceCase kDeviceCases[] = {
+    {"dvd_pal", ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2, false, "vob", "mpeg2video", 720, 576,
+     "25/1", "", "48000"},
+    {"dvd_ntsc", ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_AC3, true, "vob", "mpeg2video", 720, 480,
+     "30000/1001", "", "48000"},
+    {"psp_hard", ORV_VIDEO_FORMAT_H264_PSP_HARD, ORV_AUDIO_FORMAT_AAC, false, "mp4", "h264", 480,
+     272, "25/1", "21", ""},
+    {"psp_lite", ORV_VIDEO_FORMAT_H264_PSP_LITE, ORV_AUDIO_FORMAT_AAC, true, "mp4", "h264", 320,
+     240, "30000/1001", "13", ""},
+    {"psp_mpeg4", ORV_VIDEO_FORMAT_MPEG4_2, ORV_AUDIO_FORMAT_AAC, false, "mp4", "mpeg4", 320, 240,
+     "25/1", "", ""},
+    {"nintendo_ds", ORV_VIDEO_FORMAT_NINTENDO_DS, ORV_AUDIO_FORMAT_MP3, false, "avi", "mpeg4", 256,
+     144, "24/1", "", ""},
+    {"wii", ORV_VIDEO_FORMAT_AVI_FOR_WII, ORV_AUDIO_FORMAT_PCM_S16LE, false, "avi", "mjpeg", 640,
+     360, "25/1", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceFormatTest, ::testing::ValuesIn(kDeviceCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CurrentRulesTest, ADvdOfAnHdInputStaysWithinTheDvdRates) {
+    // A 12 Mbit/s input, whose rate a DVD cannot carry.
+    ASSERT_EQ(OpenFile(fixtures::Media("road_1080p_12m.mp4",
+                                       "-f lavfi -i testsrc2=size=1920x1080:rate=25:duration=2 "
+                                       "-f lavfi -i sine=frequency=440:sample_rate=44100:"
+                                       "duration=2 -c:v libx264 -preset ultrafast -b:v 12M "
+                                       "-c:a aac")),
+              S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_DVD, 0, 0, 0, 0), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AC3, 192000, 0, 2), S_OK);
+    const nlohmann::json probe = Convert("hd.vob");
+    // The whole program stream within the DVD's 10.08 Mbit/s.
+    EXPECT_LE(std::stod(probe["format"]["bit_rate"].get<std::string>()), 10080000.0);
+    const auto videos = StreamsOf(probe, "video");
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos[0]["display_aspect_ratio"], "16:9");
+}
 
 TEST_F(CurrentRulesTest, SwfTakesARateItsContainerHoldsWhenNoneWasAsked) {
     // 48 kHz, which the SWF muxer refuses.
