@@ -65,14 +65,9 @@ class FrameEncoder {
             if (channels == 2) second_[i] = SampleAt(pcm.data() + (i * 2 + 1) * bytes, bits);
         }
 
-        std::uint32_t flags = 0;
-        if (channels == 1) {
-            if (AllZero(first_)) flags |= kFlagMonoSilent;
-        } else {
-            if (AllZero(second_)) flags |= kFlagLeftSilent;
-            if (AllZero(first_)) flags |= kFlagRightSilent;
-            if (first_ == second_) flags |= kFlagPseudoStereo;
-        }
+        // The frame flags (silence, both channels equal) belong to the preparation of 16-bit
+        // audio; other depths are always coded in full, as the reference writes them.
+        const std::uint32_t flags = bits == 16 ? SixteenBitFlags(channels) : 0;
         const std::uint32_t crc = FrameCrcValue(UpdateCrc32(0xFFFFFFFFu, pcm));
         writer.PutBigEndian32(flags ? crc | kCrcHasFlags : crc);
         if (flags) writer.PutBigEndian32(flags);
@@ -93,6 +88,18 @@ class FrameEncoder {
     }
 
   private:
+    std::uint32_t SixteenBitFlags(std::size_t channels) const {
+        std::uint32_t flags = 0;
+        if (channels == 1) {
+            if (AllZero(first_)) flags |= kFlagMonoSilent;
+        } else {
+            if (AllZero(second_)) flags |= kFlagLeftSilent;
+            if (AllZero(first_)) flags |= kFlagRightSilent;
+            if (first_ == second_) flags |= kFlagPseudoStereo;
+        }
+        return flags;
+    }
+
     void EncodeMono(ResidualEncoder& coder) {
         MonoPredictor<std::int32_t> predictor;
         for (std::int32_t& v : first_) v = predictor.Compress(v);
