@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,21 @@ struct TConverterTool {
 
 // Finds the tool (the component's directory, $MURAVEL_TOOLS_DIR, PATH) and decides its dialect:
 // `dialectOption` (the converter's option, "classic" or "current") when it names one, else the
-// environment's override, else the first line of "<tool> -version", asked once per tool path
-// and process. A tool not found is logged to `log`.
+// environment's override, else the first line of "<tool> -version", asked once per state of the
+// tool file (path, size, modification time) and process and remembered across processes in the
+// dialect cache where the cache is on (conversion/tool_dialect_cache.h). A tool not found, and
+// where a dialect came from, are logged to `log`.
 TConverterTool FindConverterTool(std::wstring_view dialectOption, const logs::CTaggedLog& log = {});
+
+namespace conversion {
+
+// The dialect of `tool` from the cache file (nullopt: no cache), else from "<tool> -version",
+// whose answer then goes into the cache. Runs the tool at most once.
+ToolDialect DetectToolDialect(const std::filesystem::path& tool,
+                              const std::optional<std::filesystem::path>& cacheFile,
+                              const logs::CTaggedLog& log = {});
+
+}  // namespace conversion
 
 // The arguments of a command (classicArgs and currentArgs) in `dialect`.
 template <typename Command>

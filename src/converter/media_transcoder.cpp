@@ -38,7 +38,9 @@ double ProgressFraction(double processed, double duration) {
 
 namespace {
 
-constexpr auto kMonitorCycle = std::chrono::milliseconds(250);
+// How often a monitor asks for the progress. A road's end is seen at the first query after it,
+// so this bounds the time from the end to the host's OnFinished; a query costs microseconds.
+constexpr auto kMonitorCycle = std::chrono::milliseconds(10);
 
 int ZeroOrMinusOne(HRESULT hr) { return hr == S_OK ? 0 : -1; }
 
@@ -95,8 +97,21 @@ CMediaTranscoder* CMediaTranscoder::FromFace(IMediaTranscoder* face) {
 
 CMediaTranscoder::~CMediaTranscoder() { StopMonitors(); }
 
-void CMediaTranscoder::StopMonitors() {
+void CMediaTranscoder::RequestStop() {
     m_bTranscoderStop.Set(true);
+    // Taken once between the flag and the notice: a monitor that has just found the flag clear
+    // is then already waiting, and hears the notice.
+    { std::lock_guard lock(m_cycleLock); }
+    m_cycleEnd.notify_all();
+}
+
+void CMediaTranscoder::WaitForNextCycle() {
+    std::unique_lock lock(m_cycleLock);
+    m_cycleEnd.wait_for(lock, kMonitorCycle, [this] { return m_bTranscoderStop.Get(); });
+}
+
+void CMediaTranscoder::StopMonitors() {
+    RequestStop();
     std::vector<TMonitor> monitors;
     {
         std::lock_guard lock(m_monitorsLock);
@@ -145,7 +160,8 @@ void CMediaTranscoder::StartMonitor(IMediaTranscoderCallback* callback) {
 
 // Each monitor reports to the callback of the Save that started it, and one that has seen the
 // end (or an error) ends even when a new Save clears the flag meanwhile: otherwise an earlier
-// monitor still finishing would tell the new conversion's callback that it has finished.
+// monitor still finishing would tell the new conversion's callback that it has finished. The end
+// is reported as soon as it is seen; between queries a stop request wakes the monitor at once.
 void CMediaTranscoder::RunMonitor(IMediaTranscoderCallback* callback) {
     double processed = 0.0;
     if (callback) callback->OnStarted();
@@ -172,7 +188,7 @@ void CMediaTranscoder::RunMonitor(IMediaTranscoderCallback* callback) {
             m_bTranscoderStop.Set(true);
             m_dTranscoderProgress.Set(-1.0);
         }
-        std::this_thread::sleep_for(kMonitorCycle);
+        if (!sawEnd) WaitForNextCycle();
     }
     if (callback) callback->OnFinished();
 }
@@ -198,7 +214,7 @@ int CMediaTranscoderFace::Close() {
 }
 
 int CMediaTranscoderFace::StopMonitor() {
-    Self().m_bTranscoderStop.Set(true);
+    Self().RequestStop();
     return 0;
 }
 

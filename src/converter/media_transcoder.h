@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,10 @@ class CMediaTranscoder final : public CVideoConverter, public CMediaTranscoderFa
         std::shared_ptr<std::atomic<bool>> ended;
     };
 
+    // Sets the stop flag and wakes the monitors waiting between two queries.
+    void RequestStop();
+    // Waits one monitor cycle, or less when a stop is requested meanwhile.
+    void WaitForNextCycle();
     // Starts a monitor reporting to `callback` (may be null).
     void StartMonitor(IMediaTranscoderCallback* callback);
     void RunMonitor(IMediaTranscoderCallback* callback);
@@ -120,4 +125,7 @@ class CMediaTranscoder final : public CVideoConverter, public CMediaTranscoderFa
     std::atomic<std::int32_t> m_nLastErrorCode{0};
     std::mutex m_monitorsLock;
     std::vector<TMonitor> m_monitors;
+    // What a monitor waits on between two queries, woken by RequestStop.
+    std::mutex m_cycleLock;
+    std::condition_variable m_cycleEnd;
 };

@@ -43,14 +43,16 @@ TEST_F(DirectEntryTest, AFinishedConversionIsStartedThenFinishedWithProgressRisi
     ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
 
     // The host reads the progress while the monitor runs: fractions of the input, never
-    // falling, until the end turns it into -1.
+    // falling, until the end turns it into -1, which it is by the time OnFinished has come (the
+    // read after the host has seen OnFinished is the last one).
     std::vector<double> seen;
-    while (callback.Events().empty() || callback.Events().back() != kFinished) {
+    for (;;) {
+        const bool finished = !callback.Events().empty() && callback.Events().back() == kFinished;
         double fraction = 0;
         EXPECT_EQ(T().GetProgress(&fraction), 0);
         if (seen.empty() || seen.back() != fraction) seen.push_back(fraction);
+        if (finished || seen.size() > 10000) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (seen.size() > 10000) break;
     }
     ASSERT_TRUE(callback.WaitForFinished());
     EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));

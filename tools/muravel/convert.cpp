@@ -16,7 +16,10 @@ namespace muravel_cli {
 namespace {
 
 constexpr LONG kKeepAspectFlag = 0x40000000;
-constexpr auto kPollInterval = std::chrono::milliseconds(100);
+// The COM faces tell the end only when asked: polled often, so that the end is noticed soon after
+// it comes (a poll costs microseconds), the progress redrawn less often.
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr auto kShowInterval = std::chrono::milliseconds(100);
 
 bool ParseSize(const std::string& text, LONG& width, LONG& height) {
     const std::size_t x = text.find_first_of("xX");
@@ -115,6 +118,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
     bool interrupted = false;
+    auto nextShow = std::chrono::steady_clock::now();
     for (;;) {
         double time = 0;
         c.progress->GetTimeProcessedEx(&time, &code);
@@ -126,7 +130,10 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
             interrupted = true;
             break;
         }
-        view.Show(time);
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextShow) {
+            view.Show(time);
+            nextShow = now + kShowInterval;
+        }
         std::this_thread::sleep_for(kPollInterval);
     }
     // Close ends a tool still running and removes the temporary files.

@@ -1,13 +1,13 @@
 // muravel convert --direct: the same conversion through the module's direct transcoder entry and
 // its progress callback, for hosts that do not use COM.
-#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "commands.h"
 #include "muravel/media_transcoder.h"
@@ -19,23 +19,39 @@ namespace muravel_cli {
 
 namespace {
 
-// Collects what the monitor thread reports.
+constexpr auto kShowInterval = std::chrono::milliseconds(100);
+
+// Collects what the monitor thread reports, and wakes the waiting host at an end or an error.
 class CCallback final : public IMediaTranscoderCallback {
   public:
     void OnError(int errorCode) override {
-        int none = 0;
-        m_error.compare_exchange_strong(none, errorCode);
+        std::lock_guard lock(m_lock);
+        if (m_error == 0) m_error = errorCode;
+        m_changed.notify_all();
     }
     void OnReserved() override {}
     void OnStarted() override {}
-    void OnFinished() override { m_finished = true; }
+    void OnFinished() override {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_changed.notify_all();
+    }
 
-    int Error() const { return m_error; }
-    bool Finished() const { return m_finished; }
+    // Waits until the conversion has ended or failed, at most `most`; true when it has.
+    bool WaitForEnd(std::chrono::milliseconds most) {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, most, [this] { return m_finished || m_error != 0; });
+    }
+    int Error() const {
+        std::lock_guard lock(m_lock);
+        return m_error;
+    }
 
   private:
-    std::atomic<int> m_error{0};
-    std::atomic<bool> m_finished{false};
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_error = 0;
+    bool m_finished = false;
 };
 
 }  // namespace
@@ -49,6 +65,9 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
         std::cerr << "muravel: this module has no direct transcoder entry\n";
         return 1;
     }
+    // Made before the transcoder and gone after it: the monitor may still call it (OnFinished
+    // follows OnError) until FreeMediaTranscoder has ended the monitor.
+    CCallback callback;
     IMediaTranscoder* transcoder = nullptr;
     if (!create(&transcoder) || !transcoder) {
         std::cerr << "muravel: the converter could not be created (are the FFmpeg libraries "
@@ -85,7 +104,6 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
 
     double duration = 0;
     transcoder->GetDuration(&duration);
-    CCallback callback;
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
     std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
     if (transcoder->Save(o.output.c_str(), &callback) != 0) {
@@ -95,16 +113,17 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     }
     CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
     bool interrupted = false;
-    while (!callback.Finished() && callback.Error() == 0) {
+    // The callback wakes this thread at the end; the progress is redrawn between.
+    for (;;) {
+        double fraction = 0;
+        transcoder->GetProgress(&fraction);
+        if (fraction >= 0) view.Show(std::floor(fraction * duration));
+        if (callback.WaitForEnd(kShowInterval)) break;
         // Looked at only while the conversion runs: a request after its end changes nothing.
         if (stopRequests->Requested()) {
             interrupted = true;
             break;
         }
-        double fraction = 0;
-        transcoder->GetProgress(&fraction);
-        if (fraction >= 0) view.Show(std::floor(fraction * duration));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     transcoder->Close();
     stopRequests.reset();
