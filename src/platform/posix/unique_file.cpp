@@ -40,7 +40,10 @@ std::optional<fs::path> CreateFileBeside(const fs::path& target, std::error_code
     const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     // The name tells its owner, so that what a killed host left beside its outputs goes with the
     // next file made beside the same output.
-    const std::string prefix = "." + ShortStem(target.stem().native()) + ".part-";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "." + string.
+    std::string prefix = ".";
+    prefix += ShortStem(target.stem().native());
+    prefix += ".part-";
     const ProcessIdentity owner = CurrentProcessIdentity();
     RemoveStaleFilesNamed(directory, prefix);
     for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
