@@ -105,6 +105,8 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
         if (StreamCodec(m_pContext->streams[i]) == ORV_MEDIA_CODEC_ID_VP6A) {
             if (!ScanDurations()) return kOpenFailed;
+            // The stream information is read from the start.
+            avformat.av_seek_frame(m_pContext, 0, 0, 0);
             break;
         }
     }
@@ -115,6 +117,8 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i)
         if (HasNoDuration(m_pContext->streams[i]->duration)) ++streamsWithoutDuration;
     if (m_pContext->pb) m_pContext->pb->eof_reached = 0;
+    // Nothing reads after this scan, so it leaves the file where it ends: a seek back to the start
+    // would read a raw stream through a second time, its packets having no time stamp to stop at.
     if (streamsWithoutDuration == m_pContext->nb_streams && HasNoDuration(m_pContext->duration)) {
         if (!ScanDurations()) return kOpenFailed;
     }
@@ -196,6 +200,5 @@ bool CMediaInputFile::ScanDurations() {
     if (m_pContext->start_time != AV_NOPTS_VALUE) micros -= m_pContext->start_time;
     const double seconds = static_cast<double>(micros) / 1000000.0;
     m_pContext->duration = static_cast<std::int64_t>(seconds) * 1000000;
-    avformat.av_seek_frame(m_pContext, 0, 0, 0);
     return true;
 }
