@@ -44,6 +44,21 @@ TORVMediaCodecType StreamCodec(const AVStream* stream) {
 // A stream whose length the container does not know.
 bool HasNoDuration(std::int64_t duration) { return duration == 0 || duration == AV_NOPTS_VALUE; }
 
+// The read size of a raw video demuxer for the duration scan. Such a demuxer hands its parser
+// 1 KiB at a time, each in a packet of its own, and the scan of a long stream spends much of its
+// time making those; the parser finds the same frames in larger pieces.
+constexpr std::int64_t kRawVideoScanReadBytes = 65536;
+
+// Raw video streams always go through a parser, so their packets do not depend on the read size;
+// other raw demuxers (data, some audio) may deliver the pieces themselves as packets.
+void WidenRawVideoReads(AVFormatContext* context) {
+    for (unsigned i = 0; i < context->nb_streams; ++i)
+        if (context->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return;
+    // A demuxer without the option is left as it is.
+    media::GetAvUtilLib().av_opt_set_int(context, "raw_packet_size", kRawVideoScanReadBytes,
+                                         AV_OPT_SEARCH_CHILDREN);
+}
+
 }  // namespace
 
 bool ContainsProtectionObject(const std::uint8_t* data, std::size_t size) {
@@ -105,6 +120,8 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
         if (StreamCodec(m_pContext->streams[i]) == ORV_MEDIA_CODEC_ID_VP6A) {
             if (!ScanDurations()) return kOpenFailed;
+            // The stream information is read from the start.
+            avformat.av_seek_frame(m_pContext, 0, 0, 0);
             break;
         }
     }
@@ -115,7 +132,10 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i)
         if (HasNoDuration(m_pContext->streams[i]->duration)) ++streamsWithoutDuration;
     if (m_pContext->pb) m_pContext->pb->eof_reached = 0;
+    // Nothing reads after this scan, so it leaves the file where it ends: a seek back to the start
+    // would read a raw stream through a second time, its packets having no time stamp to stop at.
     if (streamsWithoutDuration == m_pContext->nb_streams && HasNoDuration(m_pContext->duration)) {
+        WidenRawVideoReads(m_pContext);
         if (!ScanDurations()) return kOpenFailed;
     }
     return m_pContext->iformat ? S_OK : kOpenFailed;
@@ -196,6 +216,5 @@ bool CMediaInputFile::ScanDurations() {
     if (m_pContext->start_time != AV_NOPTS_VALUE) micros -= m_pContext->start_time;
     const double seconds = static_cast<double>(micros) / 1000000.0;
     m_pContext->duration = static_cast<std::int64_t>(seconds) * 1000000;
-    avformat.av_seek_frame(m_pContext, 0, 0, 0);
     return true;
 }

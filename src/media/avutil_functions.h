@@ -27,6 +27,7 @@ struct CAVUtilFunctions {
     MURAVEL_AV_FUNCTION(av_dict_get);
     MURAVEL_AV_FUNCTION(av_strerror);
     MURAVEL_AV_FUNCTION(av_display_rotation_get);
+    MURAVEL_AV_FUNCTION(av_opt_set_int);
 };
 
 }  // namespace media
