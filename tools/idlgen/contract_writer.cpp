@@ -247,8 +247,13 @@ void WriteInterfaceParts(const Interface& face, std::ostream& out) {
     }
     out << "constexpr com::TMemberDesc k" << face.name << "Members[] = {\n";
     for (const Member& m : face.members) {
-        const std::string params =
-            m.params.empty() ? "nullptr" : "k" + MemberId(face, m) + "Params";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) about "k" + string.
+        std::string params = "nullptr";
+        if (!m.params.empty()) {
+            params = "k";
+            params += MemberId(face, m);
+            params += "Params";
+        }
         out << "    {" << U16(m.name) << ", " << m.dispid << ", " << Kind(m.kind) << ", " << m.slot
             << ", " << params << ", " << m.params.size() << ", &Call_" << MemberId(face, m) << ", "
             << U16(m.helpString) << "},\n";
