@@ -103,6 +103,35 @@ TEST_F(Mp3RoadTest, TheStreamGivesTheSoundAndTagsAWavFileGives) {
     }
 }
 
+// With no WAV file to make, a missing or read-only temporary directory stops nothing (a name
+// that is not plain ASCII is then written by the encoder itself).
+TEST_F(Mp3RoadTest, NoTemporaryDirectoryIsNeeded) {
+    const fs::path readOnly = m_dir / "read-only";
+    fs::create_directory(readOnly);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    const struct {
+        fs::path temporary;
+        const char* output;
+    } cases[] = {{m_dir / "missing", "no-tmp.mp3"}, {readOnly, "read-only tmp \xc3\xa9.mp3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ::setenv("TMPDIR", c.temporary.c_str(), 1);
+        ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+        AskForMp3();
+        const fs::path output = Output(c.output);
+        ASSERT_EQ(Save(output), S_OK);
+        const TPollResult result = PollToEnd();
+        ::setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
+        EXPECT_TRUE(result.codes.empty());
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+        const nlohmann::json probe = Probe(output);
+        ASSERT_TRUE(probe.contains("format")) << "no readable output at " << output;
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 2.0, 0.1);
+        EXPECT_FALSE(HasChildren());
+    }
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
+
 // A child that dies mid-way ends the road with an error and leaves nothing: the encoder would
 // otherwise finish a shortened MP3 from the stream's early end.
 TEST_F(Mp3RoadTest, AChildThatDiesMidWayIsAnErrorAndLeavesNothing) {

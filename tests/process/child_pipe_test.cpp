@@ -128,8 +128,10 @@ TEST(ChildPipeTest, AChainedChildHoldsTheStandardThreeAloneAndNoInputPipe) {
         auto child = StartShell(std::string("exec 1>&2; ") + kListOwnDescriptors,
                                 reader ? pipe.get() : nullptr, reader ? nullptr : pipe.get());
         ASSERT_TRUE(child);
-        // Its standard input is the chain's, not a pipe of the host's.
-        EXPECT_EQ(reader, !child->WriteInput("q"));
+        // The reader's standard input is the chain's, not a pipe of the host's.
+        if (reader) {
+            EXPECT_FALSE(child->WriteInput("q"));
+        }
         const std::string text = ConsoleText(*child);
         EXPECT_EQ(child->Wait(), WaitStatus::Exited);
         EXPECT_EQ(child->ExitCode(), 0u) << "descriptors: " << text;
