@@ -57,6 +57,14 @@ void CToolRun::SetEnvironment(std::vector<std::string> entries) {
     m_pExecute->SetEnvironment(std::move(entries));
 }
 
+void CToolRun::ReadInputFrom(std::shared_ptr<platform::ChildPipe> pipe) {
+    m_pExecute->ReadInputFrom(std::move(pipe));
+}
+
+void CToolRun::WriteOutputTo(std::shared_ptr<platform::ChildPipe> pipe) {
+    m_pExecute->WriteOutputTo(std::move(pipe));
+}
+
 TRunnerState CToolRun::State() const {
     return static_cast<TRunnerState>(m_pExecute->runState.load());
 }

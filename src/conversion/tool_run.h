@@ -19,6 +19,9 @@
 #include "muravel/enums.h"
 
 class CExecute;
+namespace platform {
+class ChildPipe;
+}
 
 namespace conversion {
 
@@ -72,6 +75,10 @@ class CToolRun {
     bool Start(const std::vector<std::wstring>& arguments);
     // Entries of the tool's environment set over the host's; before Start.
     void SetEnvironment(std::vector<std::string> entries);
+    // The tool reads its standard input from `pipe`, or writes its standard output into it (see
+    // CExecute); before Start.
+    void ReadInputFrom(std::shared_ptr<platform::ChildPipe> pipe);
+    void WriteOutputTo(std::shared_ptr<platform::ChildPipe> pipe);
     TRunnerState State() const;
     bool Running() const { return State() == TRunnerState::kRunning; }
 

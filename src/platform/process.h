@@ -1,6 +1,6 @@
 // Child processes: started from an argument vector (never through a shell), hidden from the
 // terminal, with their console output merged into one pipe that the parent reads without ever
-// blocking.
+// blocking; two of them may be chained, one's standard output into the other's standard input.
 #pragma once
 
 #include <chrono>
@@ -17,6 +17,29 @@
 
 namespace platform {
 
+// A pipe from one child's standard output into another child's standard input, which the host
+// never reads or writes: the way to chain two tools. Each end goes to the start of one child
+// (ChildProcessOptions::inputFrom, outputTo) and the host keeps no copy of it afterwards, whether
+// the start succeeded or not: so the reader sees the end of its input once the writer and
+// everything it started are gone, and the writer a broken pipe once the reader is gone. An end
+// never handed over is closed with the pipe.
+class ChildPipe {
+  public:
+    // Null when the system gives no pipe, with its reason in `error` when given.
+    static std::unique_ptr<ChildPipe> Create(std::error_code* error = nullptr);
+    ~ChildPipe();
+    ChildPipe(const ChildPipe&) = delete;
+    ChildPipe& operator=(const ChildPipe&) = delete;
+
+  private:
+    friend class ChildProcess;
+    // The system's handles of both ends, as the platform's implementation holds them.
+    struct Ends;
+    explicit ChildPipe(std::unique_ptr<Ends> ends);
+
+    const std::unique_ptr<Ends> m_ends;
+};
+
 struct ChildProcessOptions {
     // True: standard input is a pipe whose write end the parent holds (written only by
     // WriteInput), standard output and standard error share one pipe that the parent reads.
@@ -29,6 +52,11 @@ struct ChildProcessOptions {
     std::filesystem::path workingDirectory;
     // "NAME=VALUE" entries set in the child's environment over the host's.
     std::vector<std::string> environment;
+    // Standard input is this pipe's read end instead (WriteInput then has nothing to write to).
+    ChildPipe* inputFrom = nullptr;
+    // Standard output is this pipe's write end instead; standard error stays as redirectOutput
+    // says.
+    ChildPipe* outputTo = nullptr;
 };
 
 // The environment entries under which a child reads its arguments as UTF-8, whatever the host's

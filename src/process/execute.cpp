@@ -100,6 +100,8 @@ bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
     if (!commandLine.empty()) program = platform::WideToUtf8(commandLine.front());
     if (!program || program->empty()) {
         MURAVEL_LOG(m_log, kLevelStep) << CommandLineText(commandLine);
+        m_inputFrom.reset();
+        m_outputTo.reset();
         LogStartFailure(std::make_error_code(program ? std::errc::invalid_argument
                                                      : std::errc::illegal_byte_sequence));
         return false;
@@ -111,19 +113,21 @@ bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
 bool CExecute::Launch(const fs::path& program, const std::vector<std::wstring>& arguments,
                       const std::wstring& commandLineText) {
     MURAVEL_LOG(m_log, kLevelStep) << commandLineText;
+    // A start that fails before the child's gives up the chain's ends all the same, so that the
+    // other child of the chain sees its end.
+    const auto failBeforeStart = [this](std::errc reason) {
+        m_inputFrom.reset();
+        m_outputTo.reset();
+        LogStartFailure(std::make_error_code(reason));
+        return false;
+    };
     {
         std::lock_guard lock(m_lock);
-        if (m_bStarted) {
-            LogStartFailure(std::make_error_code(std::errc::operation_in_progress));
-            return false;
-        }
+        if (m_bStarted) return failBeforeStart(std::errc::operation_in_progress);
         m_bStarted = true;
     }
     std::optional<std::vector<std::string>> utf8 = ToUtf8(arguments.begin(), arguments.end());
-    if (!utf8) {
-        LogStartFailure(std::make_error_code(std::errc::illegal_byte_sequence));
-        return false;
-    }
+    if (!utf8) return failBeforeStart(std::errc::illegal_byte_sequence);
 
     std::error_code error;
     if (waitForExit) {
@@ -150,6 +154,8 @@ bool CExecute::Launch(const fs::path& program, const std::vector<std::wstring>& 
                 WaitForExit();
             });
     } catch (const std::system_error& failure) {
+        m_inputFrom.reset();
+        m_outputTo.reset();
         LogStartFailure(failure.code());
         return false;
     }
@@ -167,8 +173,13 @@ bool CExecute::StartChild(const fs::path& program, const std::vector<std::string
     platform::ChildProcessOptions options;
     options.redirectOutput = redirectOutput;
     options.environment = m_environment;
+    options.inputFrom = m_inputFrom.get();
+    options.outputTo = m_outputTo.get();
     std::unique_ptr<platform::ChildProcess> child =
         platform::ChildProcess::Start(program, arguments, options, &error);
+    // The start has taken the pipe's end; the pipe itself is the other child's business.
+    m_inputFrom.reset();
+    m_outputTo.reset();
     if (!child) return false;
     {
         std::lock_guard lock(m_lock);

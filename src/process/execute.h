@@ -33,8 +33,9 @@ namespace logger {
 class CLoggerImpl;
 }
 namespace platform {
+class ChildPipe;
 class ChildProcess;
-}
+}  // namespace platform
 
 class CExecute {
   public:
@@ -52,6 +53,11 @@ class CExecute {
     bool Run(const std::vector<std::wstring>& arguments);
     // "NAME=VALUE" entries the child gets in its environment over the host's; before Run.
     void SetEnvironment(std::vector<std::string> entries) { m_environment = std::move(entries); }
+    // Chains the child to another one, before Run: its standard input is read from `pipe`
+    // (Stop then cannot ask it to quit and kills it), or its standard output (not its console
+    // text) is written into `pipe`. The start takes the end, whether it succeeds or not.
+    void ReadInputFrom(std::shared_ptr<platform::ChildPipe> pipe) { m_inputFrom = std::move(pipe); }
+    void WriteOutputTo(std::shared_ptr<platform::ChildPipe> pipe) { m_outputTo = std::move(pipe); }
     // Starts commandLine[0] with the other elements as its arguments: a command line as a vector.
     // True when the child runs; false when it could not be started (logged) or the runner was
     // started before.
@@ -122,6 +128,8 @@ class CExecute {
     const bool redirectOutput;
     const bool waitForExit;
     std::vector<std::string> m_environment;
+    std::shared_ptr<platform::ChildPipe> m_inputFrom;
+    std::shared_ptr<platform::ChildPipe> m_outputTo;
     logs::CTaggedLog m_log;  // through m_pLogger, tag "Execute"
 
     std::thread waiterThread;   // asynchronous mode only; joined by the destructor

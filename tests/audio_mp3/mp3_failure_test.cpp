@@ -45,9 +45,11 @@ TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
     AskForMp3(-3, 0, 2);
     // A non-ASCII name: the encoder writes a temporary file, which must go too.
     ASSERT_EQ(Save(Output("stopp \xc3\xa9.mp3")), S_OK);
-    // The encoder's progress rows move the time past the middle before it is stopped.
-    const TPollResult result = PollUntil(
-        [&](const TPollResult& so_far) { return State() == 3 && so_far.times.back() > 60.0; });
+    // The stream moves the time past the middle, with the encoder reading it, before both are
+    // stopped.
+    const TPollResult result = PollUntil([&](const TPollResult& so_far) {
+        return Road() && Road()->HasEncoderRun() && so_far.times.back() > 60.0;
+    });
     ASSERT_FALSE(result.ended);
     EXPECT_LT(result.times.back(), 120.0);
     EXPECT_EQ(m_object->Close(), S_OK);
@@ -130,40 +132,26 @@ TEST_F(Mp3FailureTest, AMissingEncoderIsAnError) {
     m_savedPath = std::getenv("PATH");
     ::setenv("PATH", tools.c_str(), 1);
 
-    // Straight to the encoder: the first poll tells.
-    ASSERT_EQ(OpenFile(PcmWav()), S_OK);
-    AskForMp3();
-    ASSERT_EQ(Save(Output("direct.mp3")), S_OK);
-    EXPECT_EQ(State(), 0);
-    TPollResult result = PollToEnd();
-    ASSERT_EQ(result.codes.size(), 1u);
-    EXPECT_EQ(result.codes[0], ORV_CONVERTER_ERROR_INTERNAL);
-
-    // After the WAV stage: the poll that cannot start the encoder fails.
-    ASSERT_EQ(OpenFile(H264Clip()), S_OK);
-    AskForMp3();
-    ASSERT_EQ(Save(Output("staged.mp3")), S_OK);
-    HRESULT failed = S_OK;
-    TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
-    for (int poll = 0; poll < 100000 && failed == S_OK; ++poll) {
-        double time = 0;
-        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
-        failed = m_object->GetTimeProcessedEx(&time, &code);
-        failure = code;
-        if (failed == S_OK) {
-            ASSERT_NE(time, -1.0) << "ended without a failure";
-        } else {
-            EXPECT_EQ(time, 1.0);  // the middle of two seconds
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Straight to the encoder, and before a WAV stage (the encoder starts first, so nothing
+    // decodes for nothing): the first poll tells, and nothing runs.
+    const struct {
+        fs::path input;
+        const char* output;
+    } cases[] = {{PcmWav(), "direct.mp3"}, {H264Clip(), "staged.mp3"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        ASSERT_EQ(OpenFile(c.input), S_OK);
+        AskForMp3();
+        ASSERT_EQ(Save(Output(c.output)), S_OK);
+        EXPECT_EQ(State(), 0);
+        EXPECT_FALSE(HasChildren());
+        const TPollResult result = PollToEnd();
+        ASSERT_EQ(result.codes.size(), 1u);
+        EXPECT_EQ(result.codes[0], ORV_CONVERTER_ERROR_INTERNAL);
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INTERNAL);
+        EXPECT_TRUE(TempDirectoryEmpty());
+        EXPECT_FALSE(fs::exists(Output(c.output)));
     }
-    EXPECT_EQ(failed, E_FAIL);
-    EXPECT_EQ(failure, ORV_CONVERTER_ERROR_INTERNAL);
-    result = PollToEnd();
-    EXPECT_TRUE(result.codes.empty());
-    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INTERNAL);
-    EXPECT_TRUE(TempDirectoryEmpty());
-    EXPECT_FALSE(fs::exists(Output("staged.mp3")));
 }
 
 }  // namespace

@@ -40,21 +40,19 @@ TEST_F(Mp3RoadTest, VideoGoesThroughTheWavStageAndReportsOneTimeLine) {
     EXPECT_EQ(State(), 2);
     ASSERT_NE(Road(), nullptr);
     EXPECT_EQ(Road()->WavStage().m_nStage, audio::TWavStageState::kCurrent);
+    // The encoder reads the WAV stage's stream from the start: no WAV file is made.
+    EXPECT_TRUE(Road()->HasEncoderRun());
+    EXPECT_FALSE(Road()->HasWavFile());
 
     double duration = 0;
     ASSERT_EQ(m_object->get_Duration(&duration), S_OK);
-    bool encoderSeen = false;
-    const TPollResult result = PollUntil([&](const TPollResult&) {
-        encoderSeen = encoderSeen || State() == 3;
-        return false;
-    });
+    const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());
-    EXPECT_TRUE(encoderSeen);
     ASSERT_FALSE(result.times.empty());
     EXPECT_EQ(result.times.front(), 0.0);
     ExpectRisingWithin(result.times, duration);
-    // The poll that starts the encoder reports the middle.
+    // The stage's stream has reached the end before the encoder ends.
     EXPECT_GE(result.times.back(), duration / 2);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(State(), 0);

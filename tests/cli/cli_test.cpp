@@ -244,14 +244,15 @@ TEST_F(CliTest, AHangupTheProgramWasToldToIgnoreStopsNothing) {
 }
 
 TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
-    // Long enough that the WAV stage and the encoder run for a while.
+    // Long enough that the WAV stage and the compressor run for a while; the APE road writes its
+    // WAV file in the temporary directory (the MP3 road streams it).
     const fs::path input =
         fixtures::Media("cli_long_audio.m4a",
                         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 -ac 2 "
                         "-c:a aac -b:a 32k");
     const fs::path tmp = m_dir / "tmp";
     const pid_t pid = StartMuravel(
-        tmp, {"convert", input.string(), (m_dir / "killed.mp3").string()}, m_dir / "out.txt");
+        tmp, {"convert", input.string(), (m_dir / "killed.ape").string()}, m_dir / "out.txt");
     ASSERT_GT(pid, 0);
     // Killed as soon as the WAV stage has written something (the limit only guards a broken
     // build).
@@ -270,7 +271,7 @@ TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ASSERT_FALSE(fs::is_empty(tmp)) << "the conversion ended before it was killed";
 
-    const fs::path output = m_dir / "next.mp3";
+    const fs::path output = m_dir / "next.ape";
     std::string text = Muravel("convert " + Quoted(Clip()) + " " + Quoted(output), &status);
     ASSERT_EQ(status, 0) << text;
     std::string left;
@@ -280,7 +281,7 @@ TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
     EXPECT_EQ(
         fixtures::Run("ffprobe -v error -show_entries stream=codec_name -of default=nw=1:nk=1 " +
                       Quoted(output)),
-        "mp3\n");
+        "ape\n");
 }
 
 }  // namespace

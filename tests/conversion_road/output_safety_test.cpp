@@ -72,7 +72,8 @@ class OutputSafetyTest : public ConversionTest {
 };
 
 // Each case ends with its failure code; the earlier file of the output's name is untouched, no
-// temporary file and no child process is left.
+// temporary file and no child process is left. (The MP3 road streams its WAV stage and needs no
+// temporary directory: Mp3RoadTest.NoTemporaryDirectoryIsNeeded.)
 TEST_F(OutputSafetyTest, AFailedConversionKeepsAnEarlierFileAndLeavesNothing) {
     const fs::path tenSeconds =
         Clip("safety_10s.mp4", "-c:v libx264 -preset ultrafast -c:a aac", "640x480", 10);
@@ -92,11 +93,7 @@ TEST_F(OutputSafetyTest, AFailedConversionKeepsAnEarlierFileAndLeavesNothing) {
         {"a full disk, process road", ERoad::kProcess, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
         {"a full disk, MP3 road", ERoad::kMp3, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
         {"a full disk, APE road", ERoad::kApe, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
-        {"no temporary directory, MP3 road", ERoad::kMp3, 0, kNoTempDirectory,
-         ORV_CONVERTER_ERROR_INTERNAL},
         {"no temporary directory, APE road", ERoad::kApe, 0, kNoTempDirectory,
-         ORV_CONVERTER_ERROR_INTERNAL},
-        {"a read-only temporary directory, MP3 road", ERoad::kMp3, 0, kReadOnlyTempDirectory,
          ORV_CONVERTER_ERROR_INTERNAL},
         {"a read-only temporary directory, APE road", ERoad::kApe, 0, kReadOnlyTempDirectory,
          ORV_CONVERTER_ERROR_INTERNAL},

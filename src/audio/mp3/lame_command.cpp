@@ -10,6 +10,7 @@ namespace audio {
 
 namespace {
 
+constexpr std::wstring_view kLameStandardInput = L"-";
 constexpr int kFirstPcmCodec = 0x10000;
 constexpr int kLastPcmCodec = 0x10017;
 constexpr std::array kLameSampleRates = {8000,  11025, 12000, 16000, 22050,
@@ -90,7 +91,7 @@ std::wstring_view GetLamePresetArg(int bitrate) {
 
 TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags) {
     conversion::CClassicLine line;
-    line.Options(L"--nohist");
+    line.Options(settings.inputFromStream ? L"--nohist --ignorelength" : L"--nohist");
     if (settings.bitrate >= 0) {
         line.Options(L" -b " + std::to_wstring(settings.bitrate / 1000) + L" --resample " +
                      std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
@@ -105,13 +106,17 @@ TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& 
                          std::to_wstring(NearestLameSampleRate(settings.sampleRate) / 1000));
         if (!preset.empty() && settings.channels == 1) line.Options(L" -a");
     }
-    line.Options(L" ").QuotedName(settings.inputPath).Options(L" ").QuotedName(settings.outputPath);
+    line.Options(L" ")
+        .QuotedName(settings.inputFromStream ? std::wstring(kLameStandardInput)
+                                             : settings.inputPath)
+        .Options(L" ")
+        .QuotedName(settings.outputPath);
     line.Options(L" --add-id3v2 ");
 
     std::vector<std::wstring> args = line.Arguments();
     // The two names are the last but one and last but two arguments before the tags.
     const std::size_t names = args.size() - 3;
-    args[names] = LameFileArgument(args[names]);
+    if (!settings.inputFromStream) args[names] = LameFileArgument(args[names]);
     args[names + 1] = LameFileArgument(args[names + 1]);
 
     conversion::CClassicLine tagLine;

@@ -33,6 +33,10 @@ struct TLameSettings {
         0;  // 1: down-mixed to mono ("-a"), 2: stereo ("-m s"), else the encoder's choice
     std::wstring inputPath;
     std::wstring outputPath;
+    // The input is a WAV stream on standard input ("-", `inputPath` unused) whose header cannot
+    // tell its length: "--ignorelength" reads it to its end, where the header's placeholder
+    // length would cut it after 4 GiB and give the tag a length of 49 days.
+    bool inputFromStream = false;
 };
 
 struct TLameCommand {
@@ -40,8 +44,9 @@ struct TLameCommand {
     std::vector<std::wstring> args;  // the same as an argument vector
 };
 
-// "--nohist", then "-b" kbit/s, "--resample" kHz (both divided by 1000, rounding down; the rate is
-// the nearest the encoder takes) and the channel mode, or the preset for a negative bit rate (with
+// "--nohist" ("--nohist --ignorelength" for a stream), then "-b" kbit/s, "--resample" kHz (both
+// divided by 1000, rounding down; the rate is the nearest the encoder takes) and the channel mode,
+// or the preset for a negative bit rate (with
 // "--resample" when a rate is set, and "-a" for mono); the input, the output, "--add-id3v2";
 // then the tags that carry a value ("--tt", "--ta", "--tl", "--ty", "--tn" in UTF-16 frames,
 // "--tc" in a Latin-1 frame), each value one argument.

@@ -1,10 +1,9 @@
 #include "audio/mp3/mp3_road.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <system_error>
 
 #include "audio/mp3/lame_command.h"
 #include "audio/mp3/lame_progress.h"
@@ -15,10 +14,6 @@
 #include "process/tool_location.h"
 
 namespace {
-
-// After the encoder's launch from a poll, the poll waits this long at most for it to run.
-constexpr int kStartRounds = 16;
-constexpr std::chrono::milliseconds kStartRound{70};
 
 conversion::TConsoleMarkers EncoderMarkers() {
     return {{audio::kLameTableHead}, audio::kLameSummary};
@@ -55,16 +50,31 @@ void CMp3Road::SaveToMp3() {
         else
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
     } else {
-        MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to SaveToWav()";
-        if (m_wavStage.SaveToWav(m_bstrWavFileName))
+        // The encoder first: when it cannot run, nothing decodes for nothing. The WAV stage's
+        // start then hands over the last end of the pipe the host held.
+        std::error_code pipeError;
+        std::shared_ptr<platform::ChildPipe> stream = platform::ChildPipe::Create(&pipeError);
+        MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
+        if (!stream) {
+            MURAVEL_LOG(m_context.log, kLevelFailure)
+                << L"No pipe for the WAV stream: " << pipeError.message();
+            m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
+            m_output.reset();
+        } else if (!LaunchLame(com::CBstr(), m_bstrStagedFileName, stream)) {
+            MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
+        } else {
+            MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to SaveToWav()";
+            // A stage that cannot start is reported by its first poll, which stops the encoder.
+            if (!m_wavStage.StreamWav(std::move(stream)))
+                MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to SaveToWav()";
             m_conversionState.Set(TConversionState::kWavStage);
-        else
-            MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to SaveToWav()";
+        }
     }
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
 }
 
-bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
+bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
+                          std::shared_ptr<platform::ChildPipe> stream) {
     m_strTempFileName.clear();
     const std::u16string_view outputName = output.View();
     if (std::any_of(outputName.begin(), outputName.end(), [](char16_t c) { return c > 0x7F; }))
@@ -80,8 +90,10 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output) {
     settings.sampleRate = m_job.audioSampleRate;
     settings.channels = m_job.audioChannels;
     settings.inputPath = platform::Utf16ToWideLossy(input.View());
+    settings.inputFromStream = stream != nullptr;
     settings.outputPath =
         m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
+    if (stream) m_pExecute->ReadInputFrom(std::move(stream));
     if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
@@ -130,53 +142,32 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
 
     if (m_wavStage.m_nStage == audio::TWavStageState::kCurrent) {
+        // The encoder reads the stream meanwhile; its text tells only of an output it cannot
+        // write (it shows no progress for a stream), and is taken so that its pipe never fills.
+        if (m_pExecute && m_pExecute->Running())
+            m_bOutputFailed =
+                m_bOutputFailed || audio::IsLameOutputFailure(m_pExecute->ReadChunk());
         switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
             case audio::TWavProgress::kFailed:
                 MURAVEL_LOG(m_context.log, kLevelStep)
                     << L"[GetMp3Progress] Wav-conversion failed.";
-                m_conversionState.Set(TConversionState::kIdle);
-                RemoveWavFile();
-                m_output.reset();
+                FailAfterWavStage(pnCode);
+                *pdTimeProcessed = -1.0;
                 return S_OK;
             case audio::TWavProgress::kFinished:
                 break;
             case audio::TWavProgress::kRunning:
                 return S_OK;
         }
-        *pdTimeProcessed = m_job.duration * 0.5;
         MURAVEL_LOG(m_context.log, kLevelStep)
             << L"[GetMp3Progress] Wav-conversion was finished. Try launch lame.";
-        if (!LaunchLame(m_bstrWavFileName, m_bstrStagedFileName)) {
-            m_conversionState.Set(TConversionState::kIdle);
-            MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] 'LaunchLame' failed.";
-            RemoveWavFile();
-            m_output.reset();
-            m_bRunJudged = true;
-            *pnCode = ORV_CONVERTER_ERROR_INTERNAL;
-            m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
-            return E_FAIL;
-        }
-        for (int round = 0; round < kStartRounds; ++round) {
-            std::this_thread::sleep_for(kStartRound);
-            if (m_pExecute && m_pExecute->Running()) {
-                MURAVEL_LOG(m_context.log, kLevelStep)
-                    << L"[GetMp3Progress] Wav-conversion was finished. Lame was started.";
-                break;
-            }
-        }
+        // The encoder has the rest of the stream to write; this poll judges it when it is done.
         m_conversionState.Set(TConversionState::kEncoding);
-        return S_OK;
     }
 
     if (!m_pExecute) {
-        if (m_conversionState.Get() == TConversionState::kWavStage) {
-            *pdTimeProcessed = m_job.duration * 0.5;
-            MURAVEL_LOG(m_context.log, kLevelStep)
-                << L"[GetMp3Progress] 'Lame executor' is null, but conversion is not completed.";
-        } else {
-            MURAVEL_LOG(m_context.log, kLevelStep)
-                << L"[GetMp3Progress] 'Lame executor' is null. Conversion is completed.";
-        }
+        MURAVEL_LOG(m_context.log, kLevelStep)
+            << L"[GetMp3Progress] 'Lame executor' is null. Conversion is completed.";
         // A road that could not start is reported once.
         if (m_startFailure != ORV_CONVERTER_ERROR_SUCCESS && !m_bRunJudged) {
             m_bRunJudged = true;
@@ -190,13 +181,6 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
 
     // A killed encoder that has been reaped has ended, too.
     if (!m_pExecute->Running()) {
-        if (m_conversionState.Get() == TConversionState::kWavStage) {
-            MURAVEL_LOG(m_context.log, kLevelStep)
-                << L"[GetMp3Progress] State of 'lame executor' is zero, but conversion is not "
-                   L"completed.\r\n";
-            *pdTimeProcessed = m_job.duration * 0.5;
-            return E_FAIL;
-        }
         m_pExecute->Drain([&](std::string_view chunk) {
             m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
             return true;
@@ -210,6 +194,8 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
                 m_context.lastError.Set(failure);
             }
         }
+        // The runner goes with its run: its child has ended and been reaped.
+        m_pExecute.reset();
         RemoveWavFile();
         m_conversionState.Set(TConversionState::kIdle);
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] Convert Success";
@@ -218,11 +204,40 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
 
     const std::string_view chunk = m_pExecute->ReadChunk();
     m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
-    if (!chunk.empty())
+    // After the WAV stage's stream the time line is the stage's; the encoder tells only how far
+    // it has got in a file.
+    if (!chunk.empty() && !afterWavStage)
         if (const std::optional<audio::TEncodedFrames> frames = audio::FindEncodedFrames(chunk))
-            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, afterWavStage);
+            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, false);
     *pdTimeProcessed = m_dTimeProcessed;
     return S_OK;
+}
+
+void CMp3Road::FailAfterWavStage(TORVConverterErrorCode* pnCode) {
+    if (m_pExecute) {
+        m_pExecute->Terminate();
+        m_pExecute->Drain([&](std::string_view chunk) {
+            m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
+            return true;
+        });
+        m_pExecute.reset();
+    }
+    if (m_bOutputFailed) {
+        MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder could not write its output";
+        *pnCode = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        m_context.lastError.Set(*pnCode);
+    } else if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS) {
+        // A stage that failed says so: a failure no text or status told is still one.
+        *pnCode = ORV_CONVERTER_ERROR_UNKNOWN;
+        m_context.lastError.Set(*pnCode);
+    }
+    m_bRunJudged = true;
+    if (!m_strTempFileName.empty())
+        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    m_strTempFileName.clear();
+    m_output.reset();
+    RemoveWavFile();
+    m_conversionState.Set(TConversionState::kIdle);
 }
 
 TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
@@ -259,12 +274,13 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
 }
 
 void CMp3Road::Stop() {
+    // Both children of a stream go; what the encoder wrote goes once it can write no more.
     m_wavStage.Stop();
-    m_output.reset();
     if (m_pExecute) {
         m_pExecute->Cancel();
         m_pExecute.reset();
     }
+    m_output.reset();
     RemoveWavFile();
     // An encoder's temporary result that was never put in place goes, too.
     if (!m_strTempFileName.empty()) {

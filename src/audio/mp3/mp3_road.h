@@ -1,5 +1,6 @@
-// The MP3 road: the WAV stage (unless the input is a PCM WAV file already), then the MP3 encoder
-// on the WAV file, whose result is put in place at the output path.
+// The MP3 road: the MP3 encoder on the input itself when it is a PCM WAV file, else on the WAV
+// stage's stream, through a pipe from one child to the other (both run at once, no WAV file is
+// made); its result is judged once both have ended and put in place at the output path.
 #pragma once
 
 #include <memory>
@@ -25,14 +26,15 @@ class CMp3Road final : public audio::CWavStageRoad {
     }
     void Stop() override;
 
-    // Starts the road: the encoder on the input itself when it is a PCM WAV file, else the WAV
-    // stage first.
+    // Starts the road: the encoder on the input itself when it is a PCM WAV file, else the
+    // encoder on a pipe and then the WAV stage writing into it.
     void SaveToMp3();
-    // Starts the encoder on `input`, writing `output` (through a temporary file when the output
-    // path is not plain ASCII); true when it was started.
-    bool LaunchLame(const com::CBstr& input, const com::CBstr& output);
-    // The progress poll of the road: S_OK, or E_FAIL when the encoder stage could not follow the
-    // WAV stage.
+    // Starts the encoder on the file `input`, or on what the WAV stage writes into `stream` when
+    // one is given, writing `output` (through a temporary file when the output path is not plain
+    // ASCII); true when it was started.
+    bool LaunchLame(const com::CBstr& input, const com::CBstr& output,
+                    std::shared_ptr<platform::ChildPipe> stream = nullptr);
+    // The progress poll of the road; always S_OK.
     HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     // Places the encoder's temporary result (written outside the output's directory for a name
     // that is not plain ASCII) where the output is staged; false when it could be neither moved
@@ -49,6 +51,10 @@ class CMp3Road final : public audio::CWavStageRoad {
     // Judges the encoder's finished output on the file itself and puts it in place; the failure
     // when it is no good.
     TORVConverterErrorCode JudgeAndPlaceOutput();
+    // The WAV stage failed: the encoder, which read a broken stream, is stopped and what it wrote
+    // goes. When the encoder could not write its output, that is the failure (the WAV stage
+    // only lost its reader then).
+    void FailAfterWavStage(TORVConverterErrorCode* pnCode);
 
     // The encoder's run.
     std::unique_ptr<conversion::CToolRun> m_pExecute;

@@ -52,7 +52,16 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     const std::wstring wavPath = WideName(*unique) + L".wav";
     m_wavPath = unique->native() + ".wav";
     wavFileName = com::CBstr(platform::WideToUtf16Lossy(wavPath));
+    return StartTool(wavPath, nullptr);
+}
 
+bool CWavStage::StreamWav(std::shared_ptr<platform::ChildPipe> pipe) {
+    m_bStreamed = true;
+    return StartTool(std::wstring(), std::move(pipe));
+}
+
+bool CWavStage::StartTool(const std::wstring& wavPath,
+                          std::shared_ptr<platform::ChildPipe> stream) {
     const bool extended = !m_job.outputStreams.audio.empty();
     if (extended) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Extended conversion mode (WAV) is set";
@@ -72,6 +81,7 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
+    if (stream) m_pExecute->WriteOutputTo(std::move(stream));
 
     TWavStageSettings settings;
     settings.inputName = platform::Utf16ToWideLossy(m_job.inputFileName);
@@ -81,6 +91,7 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
         settings.mapStreamIndex = m_job.inputAudioStreamIndex;
     settings.channels = m_job.audioChannels != 0 ? m_job.audioChannels : m_job.inputAudioChannels;
     settings.wavPath = wavPath;
+    settings.toStandardOutput = m_bStreamed;
     // The depth comes from what Open recorded of the stream taken.
     std::int32_t codecId = m_job.inputAudioCodecId;
     std::int32_t sampleFormat = -1;
@@ -121,7 +132,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
         if (const std::optional<std::int64_t> found = FindProgressTime(chunk))
             if (static_cast<double>(*found) <= m_job.duration) seconds = *found;
         m_dTimeProcessed = static_cast<double>(seconds);
-        *pdTimeProcessed = static_cast<double>(seconds / 2);
+        *pdTimeProcessed = static_cast<double>(m_bStreamed ? seconds : seconds / 2);
         return TWavProgress::kRunning;
     }
 
@@ -152,12 +163,12 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
     // A run that no text explains can still have failed: a tool that could not be started, one
     // that ended with a non-zero status, or one that wrote no WAV file.
     if (!failed && *pnCode == ORV_CONVERTER_ERROR_SUCCESS) {
-        TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_wavPath);
+        TORVConverterErrorCode failure = m_pExecute->JudgeEnd(m_bStreamed ? nullptr : &m_wavPath);
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The WAV stage failed; exit status " << m_pExecute->ExitCode();
-        } else if ((failure = conversion::JudgeOutputMedia(m_wavPath, false, true)) !=
-                   ORV_CONVERTER_ERROR_SUCCESS) {
+        } else if (!m_bStreamed && (failure = conversion::JudgeOutputMedia(
+                                        m_wavPath, false, true)) != ORV_CONVERTER_ERROR_SUCCESS) {
             // An input that yields no sound (damaged, or an interval past its end) stops here.
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"The WAV stage wrote no samples";
         }
@@ -169,7 +180,8 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
     }
     m_pExecute.reset();
     m_nStage = TWavStageState::kNotCurrent;
-    m_dTimeProcessed = m_job.duration * 0.5;
+    // A file is the first half of the time line; a stream's encoder is about to end as well.
+    if (!m_bStreamed) m_dTimeProcessed = m_job.duration * 0.5;
     return failed ? TWavProgress::kFailed : TWavProgress::kFinished;
 }
 

@@ -1,5 +1,6 @@
 // The WAV stage: the converter tool decodes the input's audio into a temporary WAV file that an
-// encoder (MP3) or the compressor (APE) takes next. The road that runs it owns it.
+// encoder (MP3) or the compressor (APE) takes next, or streams it into an encoder that runs at the
+// same time. The road that runs it owns it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,10 @@
 #include "com/bstr.h"
 #include "conversion/tool_run.h"
 #include "converter/conversion_road.h"
+
+namespace platform {
+class ChildPipe;
+}
 
 namespace audio {
 
@@ -40,7 +45,12 @@ class CWavStage {
     // Starts the converter tool decoding the input's audio into a new temporary WAV file, whose
     // path goes to `wavFileName`; true when the tool was started.
     bool SaveToWav(com::CBstr& wavFileName);
-    // One poll of the stage; the time is the first half of the road's time line.
+    // Starts the converter tool writing the WAV into `pipe`, whose other end an encoder reads
+    // meanwhile; no file is made. True when the tool was started.
+    bool StreamWav(std::shared_ptr<platform::ChildPipe> pipe);
+    // One poll of the stage; the time is the first half of the road's time line, or all of it
+    // for a stream (the encoder reports none of its own then). A stream's end is judged on the
+    // tool's text and exit status, there being no file to look at.
     TWavProgress GetWavProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     // Kills a running stage (Close).
     void Stop();
@@ -48,6 +58,10 @@ class CWavStage {
     TWavStageState m_nStage = TWavStageState::kNotCurrent;
 
   private:
+    // Starts the tool on the job's audio, writing the file `wavPath`, or into `stream` when one
+    // is given.
+    bool StartTool(const std::wstring& wavPath, std::shared_ptr<platform::ChildPipe> stream);
+
     // A stage that could not start reports it at its first poll.
     TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     TConversionJob& m_job;
@@ -56,6 +70,7 @@ class CWavStage {
     double& m_dTimeProcessed;
     std::unique_ptr<conversion::CToolRun> m_pExecute;
     std::filesystem::path m_wavPath;
+    bool m_bStreamed = false;
 };
 
 }  // namespace audio

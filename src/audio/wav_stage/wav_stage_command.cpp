@@ -11,6 +11,9 @@ namespace audio {
 namespace {
 
 constexpr int kClassicSampleRate = 44100;
+// Standard output as the tool's pipe protocol names it in both dialects (ToolFileArgument would
+// make "-" a file of that name).
+constexpr const wchar_t* kStandardOutput = L"pipe:1";
 constexpr int kMostChannels = 2;
 
 // The WAV muxer's PCM encoder for a depth; empty for its default, 16 bits.
@@ -42,8 +45,11 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     if (limited) classic.Options(L" -t " + duration);
     classic.Options(L" -vn");
     if (mapped) classic.Options(L" -map " + map);
-    classic.Options(L" -ar " + rate + L" -ac " + std::to_wstring(settings.channels) + L" -f wav ")
-        .QuotedName(settings.wavPath);
+    classic.Options(L" -ar " + rate + L" -ac " + std::to_wstring(settings.channels) + L" -f wav ");
+    if (settings.toStandardOutput)
+        classic.Options(kStandardOutput);
+    else
+        classic.QuotedName(settings.wavPath);
 
     std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(settings.inputName), L"-ss",
                                          start};
@@ -57,7 +63,9 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
                        {L"-ac", std::to_wstring(std::min(settings.channels, kMostChannels))});
     if (const wchar_t* encoder = PcmEncoder(settings.bitsPerSample))
         current.insert(current.end(), {L"-c:a", encoder});
-    current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(settings.wavPath)});
+    current.insert(current.end(), {L"-f", L"wav",
+                                   settings.toStandardOutput ? std::wstring(kStandardOutput)
+                                                             : ToolFileArgument(settings.wavPath)});
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }
 

@@ -18,6 +18,9 @@ struct TWavStageSettings {
     // any other value writes the tool's default of 16 bits.
     int sampleRate = 0;
     int bitsPerSample = 16;
+    // The WAV goes to the tool's standard output ("pipe:1", `wavPath` unused), for an encoder
+    // that reads it from there as it comes.
+    bool toStandardOutput = false;
 };
 
 struct TWavStageCommand {

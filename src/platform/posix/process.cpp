@@ -107,8 +107,8 @@ void MarkInheritedCloseOnExec(int highestFd) {
 
 // dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
 [[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
-                           const char* workingDirectory, int input, int output, int reportFd,
-                           int highestFd, pid_t parent) {
+                           const char* workingDirectory, int input, int output, int error,
+                           int reportFd, int highestFd, pid_t parent) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have died before the death signal was armed.
@@ -118,8 +118,9 @@ void MarkInheritedCloseOnExec(int highestFd) {
     if (reportFd < 0) ::_exit(kExecFailedStatus);
     input = AboveStandard(input);
     output = AboveStandard(output);
-    if (input < 0 || output < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(output, 2) < 0)
+    error = AboveStandard(error);
+    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+        ::dup2(error, 2) < 0)
         ReportAndExit(reportFd);
     MarkInheritedCloseOnExec(highestFd);
 
@@ -166,6 +167,24 @@ int HighestPossibleFd() {
 
 }  // namespace
 
+struct ChildPipe::Ends {
+    UniqueFd read;
+    UniqueFd write;
+};
+
+ChildPipe::ChildPipe(std::unique_ptr<Ends> ends) : m_ends(std::move(ends)) {}
+
+ChildPipe::~ChildPipe() = default;
+
+std::unique_ptr<ChildPipe> ChildPipe::Create(std::error_code* error) {
+    auto ends = std::make_unique<Ends>();
+    if (!MakePipe(ends->read, ends->write)) {
+        if (error) *error = ErrnoCode(errno);
+        return nullptr;
+    }
+    return std::unique_ptr<ChildPipe>(new ChildPipe(std::move(ends)));
+}
+
 struct ChildProcess::Handles {
     UniqueFd processFd;  // pidfd for timed waits, none where the system has none
     UniqueFd outputRead;
@@ -180,6 +199,12 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         if (error) *error = ErrnoCode(code);
         return nullptr;
     };
+    // The ends of a chain are this start's from here on, whatever becomes of it.
+    UniqueFd chainInput, chainOutput;
+    if (options.inputFrom) chainInput = std::move(options.inputFrom->m_ends->read);
+    if (options.outputTo) chainOutput = std::move(options.outputTo->m_ends->write);
+    if ((options.inputFrom && !chainInput.Valid()) || (options.outputTo && !chainOutput.Valid()))
+        return fail(EBADF);  // that end went to another child before
     auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
     if (program.empty() || holdsNul(program.native()) ||
         std::any_of(arguments.begin(), arguments.end(), holdsNul))
@@ -213,11 +238,13 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     UniqueFd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
     std::size_t capacity = 0;
     if (options.redirectOutput) {
-        if (!MakePipe(childInput, parentInput) || !MakePipe(parentOutput, childOutput))
+        if ((!chainInput.Valid() && !MakePipe(childInput, parentInput)) ||
+            !MakePipe(parentOutput, childOutput))
             return fail(errno);
         capacity = SetPipeCapacity(parentOutput.Get(), options.outputPipeCapacity);
         // The child's ends stay blocking; the parent's reads and writes must never wait.
         for (const UniqueFd* end : {&parentOutput, &parentInput}) {
+            if (!end->Valid()) continue;
             const int flags = ::fcntl(end->Get(), F_GETFL);
             if (flags < 0 || ::fcntl(end->Get(), F_SETFL, flags | O_NONBLOCK) < 0)
                 return fail(errno);
@@ -226,7 +253,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         childInput.Reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
         if (childInput.Get() < 0) return fail(errno);
     }
-    const int childOutputFd = options.redirectOutput ? childOutput.Get() : childInput.Get();
+    // Without redirection childInput is the null device, for all three.
+    const int childErrorFd = options.redirectOutput ? childOutput.Get() : childInput.Get();
+    const int childInputFd = chainInput.Valid() ? chainInput.Get() : childInput.Get();
+    const int childOutputFd = chainOutput.Valid() ? chainOutput.Get() : childErrorFd;
     const int highestFd = HighestPossibleFd();
     // Closed on a successful exec: reading end-of-file from it means the program runs.
     if (!MakePipe(reportRead, reportWrite)) return fail(errno);
@@ -239,8 +269,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        RunChild(program.c_str(), argv.data(), envp.data(), workingDirectory, childInput.Get(),
-                 childOutputFd, reportWrite.Get(), highestFd, parent);
+        RunChild(program.c_str(), argv.data(), envp.data(), workingDirectory, childInputFd,
+                 childOutputFd, childErrorFd, reportWrite.Get(), highestFd, parent);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -250,6 +280,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     // child and everything it started are gone.
     childInput.Reset();
     childOutput.Reset();
+    chainInput.Reset();
+    chainOutput.Reset();
     reportWrite.Reset();
     int childError = 0;
     ssize_t got;
