@@ -1,6 +1,7 @@
 #include "conversion/pre_pass_stage.h"
 
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -26,9 +27,8 @@ CPrePassStage::CPrePassStage(std::filesystem::path tool, logs::CTaggedLog log)
 CPrePassStage::~CPrePassStage() { Stop(); }
 
 bool CPrePassStage::Start(std::vector<std::wstring> arguments, std::filesystem::path wav,
-                          double bytesPerSecond, TEndHandler onEnd) {
+                          TEndHandler onEnd) {
     m_wav = std::move(wav);
-    m_bytesPerSecond = bytesPerSecond;
     m_onEnd = std::move(onEnd);
     // Synchronous: the runner keeps the tool's unread output from filling the pipe.
     m_pRun = std::make_unique<CExecute>(m_tool, true, true);
@@ -82,13 +82,6 @@ TORVConverterErrorCode CPrePassStage::Judge(bool started) {
     if (!code || *code == ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME)
         return code ? ORV_CONVERTER_ERROR_INTERNAL : ORV_CONVERTER_ERROR_UNKNOWN;
     return *code;
-}
-
-double CPrePassStage::SecondsWritten() const {
-    if (m_bytesPerSecond <= 0.0) return 0.0;
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(m_wav, error);
-    return error ? 0.0 : static_cast<double>(size) / m_bytesPerSecond;
 }
 
 void CPrePassStage::Stop() {

@@ -33,12 +33,9 @@ class CPrePassStage {
     CPrePassStage(const CPrePassStage&) = delete;
     CPrePassStage& operator=(const CPrePassStage&) = delete;
 
-    // Starts the tool with `arguments`; it writes `wav`, whose samples take `bytesPerSecond`.
-    // False when no worker could be started (then nothing runs and `onEnd` is never called).
-    bool Start(std::vector<std::wstring> arguments, std::filesystem::path wav,
-               double bytesPerSecond, TEndHandler onEnd);
-    // The seconds of audio in the WAV file so far, as its size tells (a header's bytes aside).
-    double SecondsWritten() const;
+    // Starts the tool with `arguments`; it writes `wav`. False when no worker could be started
+    // (then nothing runs and `onEnd` is never called).
+    bool Start(std::vector<std::wstring> arguments, std::filesystem::path wav, TEndHandler onEnd);
     // True once Stop has begun: an end handler that waits for a lock the stopper may hold gives
     // up when it sees this.
     bool Stopping() const { return m_bStopping.load(); }
@@ -54,7 +51,6 @@ class CPrePassStage {
     std::filesystem::path m_tool;
     logs::CTaggedLog m_log;
     std::filesystem::path m_wav;
-    double m_bytesPerSecond = 0.0;
     TEndHandler m_onEnd;
     // A synchronous runner: its Run returns when the tool has ended. Made before the worker, so
     // that Stop can kill what it starts.

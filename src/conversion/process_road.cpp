@@ -1,6 +1,5 @@
 #include "conversion/process_road.h"
 
-#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <optional>
@@ -28,8 +27,6 @@ constexpr std::chrono::milliseconds kQuitGrace{2000};
 constexpr std::chrono::milliseconds kProgressLockWait{5000};
 // How often the pre-pass's end looks whether Close, which holds the lock it waits for, stops it.
 constexpr std::chrono::milliseconds kStageLockRetry{10};
-// The pre-pass's share of the time line: it decodes audio alone, a small part of the work.
-constexpr double kPrePassShare = 0.05;
 constexpr std::int32_t kWidthFlagsMask = 0x00FFFFFF;
 
 unsigned ThreadCount() {
@@ -80,18 +77,7 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
         tool.dialect, conversion::BuildPrePassCommand(
                           platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
                           m_job.audioSampleRate, m_strAudioWavFile, codec));
-    // The WAV file's size tells the pre-pass's progress.
-    const int channels = m_job.audioChannels > 0 ? m_job.audioChannels : m_job.inputAudioChannels;
-    const int rate = m_job.audioSampleRate > 0 ? m_job.audioSampleRate : m_job.inputAudioSampleRate;
-    const int bits =
-        conversion::PrePassBitsPerSample(codec, tool.dialect == conversion::ToolDialect::Current);
-    plan.bytesPerSecond = static_cast<double>(channels) * rate * bits / 8.0;
     return plan;
-}
-
-double CProcessRoad::TimeLine() const {
-    const double rest = std::max(0.0, m_job.duration - m_job.startOffset);
-    return m_job.intervalDuration > 0 ? std::min(rest, m_job.intervalDuration) : rest;
 }
 
 void CProcessRoad::OnPrePassEnd(TORVConverterErrorCode result) {
@@ -226,7 +212,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     m_arguments = arguments;
     m_stage.store(TProcessStage::kPrePass);
     m_prePass = std::make_unique<conversion::CPrePassStage>(prePass->tool, m_context.log);
-    if (!m_prePass->Start(std::move(prePass->arguments), prePass->wav, prePass->bytesPerSecond,
+    if (!m_prePass->Start(std::move(prePass->arguments), prePass->wav,
                           [this](TORVConverterErrorCode result) { OnPrePassEnd(result); }))
         m_prePassFailure = ORV_CONVERTER_ERROR_INTERNAL;
     return S_OK;
@@ -257,9 +243,8 @@ HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
 
 void CProcessRoad::PrePassPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     if (m_prePassFailure == ORV_CONVERTER_ERROR_SUCCESS) {
-        const double seconds = std::min(m_prePass->SecondsWritten(), TimeLine());
-        m_dPrePassTime = std::max(m_dPrePassTime, seconds * kPrePassShare);
-        *pdTimeProcessed = m_dPrePassTime;
+        // Running, with nothing of the output converted yet: the tool's times follow from 0.
+        *pdTimeProcessed = 0.0;
         return;
     }
     // A failed pre-pass ends the conversion: the tool never starts, nothing is left.
@@ -294,9 +279,7 @@ void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* 
         }
     }
     m_dTimeProcessed = seconds;
-    // The pre-pass's share of the time line stays reported until the tool passes it.
     *pdTimeProcessed = seconds - m_dProgressBase;
-    if (m_dPrePassTime > 0.0) *pdTimeProcessed = std::max(*pdTimeProcessed, m_dPrePassTime);
 }
 
 void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {

@@ -63,7 +63,6 @@ class CProcessRoad final : public IConversionRoad {
         std::filesystem::path tool;
         std::filesystem::path wav;
         std::vector<std::wstring> arguments;
-        double bytesPerSecond = 0.0;
     };
     // Names the temporary WAV file and makes the pre-pass command when the input audio needs
     // one; nothing when it does not, or no temporary file can be made (then the tool reads the
@@ -71,10 +70,8 @@ class CProcessRoad final : public IConversionRoad {
     std::optional<TPrePassPlan> PlanAudioPrePass();
     // On the pre-pass worker: starts the converter tool, or keeps the failure for the next poll.
     void OnPrePassEnd(TORVConverterErrorCode result);
-    // A poll during the pre-pass: its share of the time line, and its failure once it has ended.
+    // A poll during the pre-pass: a time of 0 while it runs, its failure once it has ended.
     void PrePassPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
-    // The length of the conversion's time line: the interval, or the input from the start.
-    double TimeLine() const;
 
     TConversionJob m_job;
     TRoadContext m_context;
@@ -96,6 +93,4 @@ class CProcessRoad final : public IConversionRoad {
     // The converter tool's arguments, kept for the pre-pass's end.
     std::vector<std::wstring> m_arguments;
     TORVConverterErrorCode m_prePassFailure = ORV_CONVERTER_ERROR_SUCCESS;
-    // The last time the pre-pass reported: the tool's times never go below it.
-    double m_dPrePassTime = 0.0;
 };
