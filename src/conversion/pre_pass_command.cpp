@@ -51,13 +51,16 @@ TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, i
     const std::wstring start = FixedText(interval.startOffset, 2);
     const std::wstring length = FixedText(interval.duration, 2);
 
-    // The classic tool seeks as its conversion command does: "-t" first, "-ss" after the input
-    // (decoding up to the start, which the old tool did exactly only there).
+    // The classic tool cuts as its WAV stage does, after the input: it decodes up to the start,
+    // which the old tool did exactly only there.
+    std::wstring cut;
+    if (seeks) cut += L" -ss " + start;
+    if (limited) cut += L" -t " + length;
     CClassicLine classic;
-    classic.Options(limited ? L"-y -t " + length + L" -i " : std::wstring(L"-y -i "))
+    classic.Options(L"-y -i ")
         .QuotedName(inputName)
-        .Options((seeks ? L" -ss " + start : std::wstring()) + L" -vn -ac " +
-                 std::to_wstring(channels) + L" -ar " + std::to_wstring(sampleRate) + L" -f wav ")
+        .Options(cut + L" -vn -ac " + std::to_wstring(channels) + L" -ar " +
+                 std::to_wstring(sampleRate) + L" -f wav ")
         .BareName(wavPath);
 
     // The current tool seeks the input itself, which skips what comes before the start instead
@@ -73,13 +76,6 @@ TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, i
         current.insert(current.end(), {L"-c:a", encoder});
     current.insert(current.end(), {L"-f", L"wav", ToolFileArgument(wavPath)});
     return {classic.Text(), classic.Arguments(), std::move(current)};
-}
-
-int PrePassBitsPerSample(TORVMediaCodecType inputCodec, bool currentDialect) {
-    const wchar_t* encoder = currentDialect ? DeepPcmEncoder(inputCodec) : nullptr;
-    if (!encoder) return 16;
-    const std::wstring_view name(encoder);
-    return name == L"pcm_s24le" ? 24 : name == L"pcm_f64le" ? 64 : 32;
 }
 
 }  // namespace conversion

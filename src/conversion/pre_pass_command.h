@@ -36,8 +36,4 @@ TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, i
                                     TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN,
                                     TPrePassInterval interval = {});
 
-// The bits per sample of the pre-pass WAV file: the classic dialect writes 16, the current one the
-// depth of a deep input (see BuildPrePassCommand).
-int PrePassBitsPerSample(TORVMediaCodecType inputCodec, bool currentDialect);
-
 }  // namespace conversion

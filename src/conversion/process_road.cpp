@@ -76,7 +76,8 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
     plan.arguments = ArgumentsFor(
         tool.dialect, conversion::BuildPrePassCommand(
                           platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
-                          m_job.audioSampleRate, m_strAudioWavFile, codec));
+                          m_job.audioSampleRate, m_strAudioWavFile, codec,
+                          {.startOffset = m_job.startOffset, .duration = m_job.intervalDuration}));
     return plan;
 }
 
