@@ -66,6 +66,7 @@ void AddMaps(const TConversionCommandInput& in, TConversionCommand& c) {
     const bool audioOut = in.inputAudioStreamIndex != -1 && in.audioFormat != -1;
     if (in.inputAudioStreamIndex != -1 && IsPrePassCodec(in.inputAudioCodecId) &&
         !in.prePassWavPath.empty()) {
+        c.wavInput = static_cast<int>(c.inputs.size());
         c.inputs.push_back(in.prePassWavPath);
         if (videoOut)
             c.maps = {{0, in.inputVideoStreamIndex}, {1, 0}};

@@ -117,6 +117,9 @@ struct TContainerPart {
 struct TConversionCommand {
     std::optional<double> duration;
     std::vector<std::wstring> inputs;
+    // The input that is the pre-pass WAV file, -1 for none. It holds the interval only, so it
+    // is offset to the interval's start rather than seeked (see the renderers).
+    int wavInput = -1;
     std::vector<TStreamMap> maps;
     double startOffset = 0.0;
     TVideoPart video;

@@ -79,7 +79,13 @@ CClassicLine ClassicLine(const TConversionCommand& c) {
     CClassicLine line;
     line.Options(L"-y");
     if (c.duration) line.Options(L" -t " + FixedText(*c.duration, 2));
-    for (const std::wstring& input : c.inputs) line.Options(L" -i ").QuotedName(input);
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        // The pre-pass WAV starts at the interval's start: moved there, the output's "-ss"
+        // keeps all of it.
+        if (static_cast<int>(i) == c.wavInput && c.startOffset != 0.0)
+            line.Options(L" -itsoffset " + FixedText(c.startOffset, 2));
+        line.Options(L" -i ").QuotedName(c.inputs[i]);
+    }
     for (const TStreamMap& map : c.maps)
         line.Options(L" -map " + Int(map.input) + L":" + Int(map.stream));
     line.Options(L" -ss " + FixedText(c.startOffset, 2));

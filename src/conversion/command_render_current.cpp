@@ -154,9 +154,14 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
     // Copies seek on the input side, and not at all from the start.
     const bool copies = CopiesAStream(c);
     const bool seekInputs = copies && c.startOffset != 0.0;
-    for (const std::wstring& input : c.inputs) {
-        if (seekInputs) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
-        Add(args, {L"-i", ToolFileArgument(input)});
+    // The pre-pass WAV starts at the interval's start: it needs no seek where the inputs are
+    // seeked, and is moved to the start where the output's "-ss" cuts.
+    for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+        const bool wav = static_cast<int>(i) == c.wavInput;
+        if (seekInputs && !wav) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
+        if (wav && !copies && c.startOffset != 0.0)
+            Add(args, {L"-itsoffset", FixedText(c.startOffset, 2)});
+        Add(args, {L"-i", ToolFileArgument(c.inputs[i])});
     }
     for (const TStreamMap& map : c.maps)
         Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});

@@ -1,6 +1,7 @@
 #include "conversion/pre_pass_command.h"
 
 #include "conversion/classic_line.h"
+#include "conversion/number_text.h"
 #include "conversion/tool_file_name.h"
 
 namespace conversion {
@@ -43,16 +44,32 @@ bool IsPrePassCodec(TORVMediaCodecType codec) {
 }
 
 TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
-                                    std::wstring_view wavPath, TORVMediaCodecType inputCodec) {
+                                    std::wstring_view wavPath, TORVMediaCodecType inputCodec,
+                                    TPrePassInterval interval) {
+    const bool seeks = interval.startOffset != 0.0;
+    const bool limited = interval.duration > 0.0;
+    const std::wstring start = FixedText(interval.startOffset, 2);
+    const std::wstring length = FixedText(interval.duration, 2);
+
+    // The classic tool cuts as its WAV stage does, after the input: it decodes up to the start,
+    // which the old tool did exactly only there.
+    std::wstring cut;
+    if (seeks) cut += L" -ss " + start;
+    if (limited) cut += L" -t " + length;
     CClassicLine classic;
     classic.Options(L"-y -i ")
         .QuotedName(inputName)
-        .Options(L" -vn -ac " + std::to_wstring(channels) + L" -ar " + std::to_wstring(sampleRate) +
-                 L" -f wav ")
+        .Options(cut + L" -vn -ac " + std::to_wstring(channels) + L" -ar " +
+                 std::to_wstring(sampleRate) + L" -f wav ")
         .BareName(wavPath);
 
-    // An unknown channel count or rate is left to the tool rather than asked for as 0.
-    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-vn"};
+    // The current tool seeks the input itself, which skips what comes before the start instead
+    // of decoding it, and still starts at the exact sample. An unknown channel count or rate is
+    // left to the tool rather than asked for as 0.
+    std::vector<std::wstring> current = {L"-y"};
+    if (seeks) current.insert(current.end(), {L"-ss", start});
+    current.insert(current.end(), {L"-i", ToolFileArgument(inputName), L"-vn"});
+    if (limited) current.insert(current.end(), {L"-t", length});
     if (channels > 0) current.insert(current.end(), {L"-ac", std::to_wstring(channels)});
     if (sampleRate > 0) current.insert(current.end(), {L"-ar", std::to_wstring(sampleRate)});
     if (const wchar_t* encoder = DeepPcmEncoder(inputCodec))

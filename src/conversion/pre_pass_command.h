@@ -15,6 +15,12 @@ namespace conversion {
 // S16LE_PLANAR) do not.
 bool IsPrePassCodec(TORVMediaCodecType codec);
 
+// The part of the input the conversion takes; a duration of 0 or less runs to the end.
+struct TPrePassInterval {
+    double startOffset = 0.0;
+    double duration = -1.0;
+};
+
 struct TPrePassCommand {
     std::wstring classicText;  // the classic argument string
     std::vector<std::wstring> classicArgs;
@@ -23,9 +29,11 @@ struct TPrePassCommand {
 
 // The current dialect writes the WAV file at the depth of `inputCodec` when it is deeper than 16
 // bits (24-bit, 32-bit and float PCM, DVD and Blu-ray PCM), so that a lossless output keeps it;
-// the classic text is the same for every codec.
+// the classic text is the same for every codec. The WAV file holds `interval` only, from its
+// start: the conversion command offsets it there (TConversionCommand::wavInput).
 TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
                                     std::wstring_view wavPath,
-                                    TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN);
+                                    TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN,
+                                    TPrePassInterval interval = {});
 
 }  // namespace conversion

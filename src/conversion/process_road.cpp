@@ -1,7 +1,9 @@
 #include "conversion/process_road.h"
 
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "conversion/converter_arguments.h"
 #include "conversion/converter_tool.h"
@@ -21,6 +23,10 @@ namespace {
 constexpr std::int32_t kKeepAspectFlag = 0x40000000;
 // How long Close lets the tool finish its file after asking it to quit.
 constexpr std::chrono::milliseconds kQuitGrace{2000};
+// How long a poll waits for the start of the converter tool or for Close.
+constexpr std::chrono::milliseconds kProgressLockWait{5000};
+// How often the pre-pass's end looks whether Close, which holds the lock it waits for, stops it.
+constexpr std::chrono::milliseconds kStageLockRetry{10};
 constexpr std::int32_t kWidthFlagsMask = 0x00FFFFFF;
 
 unsigned ThreadCount() {
@@ -33,7 +39,12 @@ unsigned ThreadCount() {
 CProcessRoad::CProcessRoad(TConversionJob job, TRoadContext context)
     : m_job(std::move(job)), m_context(context), m_errors(&m_context.lastError) {}
 
-CProcessRoad::~CProcessRoad() = default;
+CProcessRoad::~CProcessRoad() {
+    // A road let go without Close leaves nothing running and no WAV file either.
+    if (m_prePass) m_prePass->Stop();
+    m_pExecute.reset();
+    RemovePrePassWav();
+}
 
 bool CProcessRoad::HasPrePassWav() const {
     return m_job.inputAudioStreamIndex != -1 &&
@@ -47,26 +58,41 @@ void CProcessRoad::RemovePrePassWav() {
     m_strAudioWavFile.clear();
 }
 
-void CProcessRoad::RunAudioPrePass() {
+std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
+    const auto codec = static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId);
     if (m_job.inputAudioStreamIndex == -1 || m_job.audioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
-        !conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId)))
-        return;
+        !conversion::IsPrePassCodec(codec))
+        return std::nullopt;
     MURAVEL_LOG(m_context.log, kLevelStep) << L"Use QCELP patch";
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption);
     const std::optional<std::filesystem::path> wav =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
-    if (!wav) return;
-    const std::wstring wavPath = platform::AnsiToWide(wav->native());
-    {
-        // Synchronous: the runner keeps the tool's unread output from filling the pipe.
-        CExecute prePass(tool.path, true, true);
-        prePass.Run(ArgumentsFor(
-            tool.dialect, conversion::BuildPrePassCommand(
-                              platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
-                              m_job.audioSampleRate, wavPath,
-                              static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId))));
+    if (!wav) return std::nullopt;
+    m_strAudioWavFile = platform::AnsiToWide(wav->native());
+
+    TPrePassPlan plan;
+    plan.tool = tool.path;
+    plan.wav = *wav;
+    plan.arguments = ArgumentsFor(
+        tool.dialect, conversion::BuildPrePassCommand(
+                          platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
+                          m_job.audioSampleRate, m_strAudioWavFile, codec,
+                          {.startOffset = m_job.startOffset, .duration = m_job.intervalDuration}));
+    return plan;
+}
+
+void CProcessRoad::OnPrePassEnd(TORVConverterErrorCode result) {
+    // Close holds the lock while it stops the pre-pass: then nothing more starts.
+    std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
+    while (!lock.try_lock_for(kStageLockRetry))
+        if (m_prePass->Stopping()) return;
+    if (m_prePass->Stopping()) return;
+    if (result != ORV_CONVERTER_ERROR_SUCCESS) {
+        m_prePassFailure = result;
+        return;
     }
-    m_strAudioWavFile = wavPath;
+    m_stage.store(TProcessStage::kConverter);
+    m_pExecute->Start(m_arguments);
 }
 
 void CProcessRoad::ApplyCurrentJobRules() {
@@ -110,7 +136,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         m_context.lastError.Set(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         return E_FAIL;
     }
-    RunAudioPrePass();
+    std::optional<TPrePassPlan> prePass = PlanAudioPrePass();
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
@@ -177,14 +203,32 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
         return E_FAIL;
     }
-    m_pExecute->Start(arguments);
+    if (!prePass) {
+        m_stage.store(TProcessStage::kConverter);
+        m_pExecute->Start(arguments);
+        return S_OK;
+    }
+    // The tool starts when the pre-pass has ended; a pre-pass that cannot start says so at the
+    // first poll.
+    m_arguments = arguments;
+    m_stage.store(TProcessStage::kPrePass);
+    m_prePass = std::make_unique<conversion::CPrePassStage>(prePass->tool, m_context.log);
+    if (!m_prePass->Start(std::move(prePass->arguments), prePass->wav,
+                          [this](TORVConverterErrorCode result) { OnPrePassEnd(result); }))
+        m_prePassFailure = ORV_CONVERTER_ERROR_INTERNAL;
     return S_OK;
 }
 
 HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
                                                TORVConverterErrorCode* pnCode) {
-    // The end, unless a running tool tells a time.
+    std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
+    if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
+    // The end, unless a running stage tells a time.
     *pdTimeProcessed = -1.0;
+    if (m_stage.load() == TProcessStage::kPrePass) {
+        PrePassPoll(pdTimeProcessed, pnCode);
+        return S_OK;
+    }
     if (!m_pExecute) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] 'pEXE' is null. Finished?";
         m_conversionState.Set(TConversionState::kIdle);
@@ -196,6 +240,23 @@ HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
     else
         FinalPoll(pdTimeProcessed, pnCode);
     return S_OK;
+}
+
+void CProcessRoad::PrePassPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    if (m_prePassFailure == ORV_CONVERTER_ERROR_SUCCESS) {
+        // Running, with nothing of the output converted yet: the tool's times follow from 0.
+        *pdTimeProcessed = 0.0;
+        return;
+    }
+    // A failed pre-pass ends the conversion: the tool never starts, nothing is left.
+    *pnCode = std::exchange(m_prePassFailure, ORV_CONVERTER_ERROR_SUCCESS);
+    m_context.lastError.Set(*pnCode);
+    m_prePass.reset();
+    m_pExecute.reset();
+    m_output.reset();
+    RemovePrePassWav();
+    m_stage.store(TProcessStage::kNone);
+    m_conversionState.Set(TConversionState::kIdle);
 }
 
 void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
@@ -251,6 +312,7 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
     m_output.reset();
 
     RemovePrePassWav();
+    m_stage.store(TProcessStage::kNone);
     m_conversionState.Set(TConversionState::kIdle);
     MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] Convert Success";
 }
@@ -281,6 +343,9 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
 }
 
 void CProcessRoad::Stop() {
+    // Stopped during the pre-pass, the road never starts the tool and leaves no WAV file.
+    if (m_prePass) m_prePass->Stop();
+    m_stage.store(TProcessStage::kNone);
     if (m_pExecute) {
         // Asked to quit, the tool finishes what it has written into a file that plays; that
         // part of the conversion is put in place like a whole one. Killed, it leaves nothing.
@@ -291,7 +356,7 @@ void CProcessRoad::Stop() {
                     << L"The part converted before Close is in place";
         }
         m_pExecute.reset();
-        RemovePrePassWav();
     }
+    RemovePrePassWav();
     m_output.reset();
 }

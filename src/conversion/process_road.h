@@ -1,7 +1,10 @@
 // The process road: the converter tool converts the input in a child process, optionally after
-// an audio pre-pass that decodes the input audio into a temporary WAV file.
+// an audio pre-pass that decodes the input audio of the interval into a temporary WAV file. The
+// pre-pass is the road's first stage: Save starts it and returns, and its end starts the tool.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,10 +12,18 @@
 
 #include "conversion/current_output_rules.h"
 #include "conversion/geometry.h"
+#include "conversion/pre_pass_stage.h"
 #include "conversion/staged_output.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_run.h"
 #include "converter/conversion_road.h"
+
+// The stage the road is in; the values are the ones its diagnostics know.
+enum class TProcessStage : std::int32_t {
+    kNone = 0,       // not started, failed or ended
+    kPrePass = 1,    // the audio pre-pass runs; the converter tool follows
+    kConverter = 2,  // the converter tool runs (or has ended and awaits the final poll)
+};
 
 class CProcessRoad final : public IConversionRoad {
   public:
@@ -25,10 +36,9 @@ class CProcessRoad final : public IConversionRoad {
     }
     void Stop() override;
 
-    // Starts the converter tool; E_FAIL when its command line cannot be passed on whole.
+    // Starts the audio pre-pass when the input audio needs one, else the converter tool; E_FAIL
+    // when the tool's command line cannot be passed on whole. It returns at once.
     HRESULT SaveWithConverterTool();
-    // Runs the audio pre-pass into a temporary WAV file when the input audio needs one.
-    void RunAudioPrePass();
     // The current dialect's choices for what the host left at 0
     // (conversion/current_output_rules.h).
     void ApplyCurrentJobRules();
@@ -45,8 +55,24 @@ class CProcessRoad final : public IConversionRoad {
 
     // The job as the road settled it (geometry, bit rate), for diagnostics and tests.
     const TConversionJob& Job() const { return m_job; }
+    TProcessStage Stage() const { return m_stage.load(); }
 
   private:
+    // What the pre-pass runs, decided before the current dialect's rules change the job.
+    struct TPrePassPlan {
+        std::filesystem::path tool;
+        std::filesystem::path wav;
+        std::vector<std::wstring> arguments;
+    };
+    // Names the temporary WAV file and makes the pre-pass command when the input audio needs
+    // one; nothing when it does not, or no temporary file can be made (then the tool reads the
+    // input's audio itself).
+    std::optional<TPrePassPlan> PlanAudioPrePass();
+    // On the pre-pass worker: starts the converter tool, or keeps the failure for the next poll.
+    void OnPrePassEnd(TORVConverterErrorCode result);
+    // A poll during the pre-pass: a time of 0 while it runs, its failure once it has ended.
+    void PrePassPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+
     TConversionJob m_job;
     TRoadContext m_context;
     // The run of the converter tool; at most one exists.
@@ -59,4 +85,12 @@ class CProcessRoad final : public IConversionRoad {
     std::optional<conversion::TDeviceProfile> m_device;
     double m_dTimeProcessed = 0.0;
     double m_dProgressBase = 0.0;
+
+    // The stage and what the pre-pass hands on; guarded by the context's conversion mutex
+    // (the stage is also read alone, for diagnostics).
+    std::atomic<TProcessStage> m_stage{TProcessStage::kNone};
+    std::unique_ptr<conversion::CPrePassStage> m_prePass;
+    // The converter tool's arguments, kept for the pre-pass's end.
+    std::vector<std::wstring> m_arguments;
+    TORVConverterErrorCode m_prePassFailure = ORV_CONVERTER_ERROR_SUCCESS;
 };
