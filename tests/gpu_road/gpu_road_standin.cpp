@@ -1,11 +1,15 @@
 // A stand-in for the GPU transcoding library that the GPU road's tests steer: a device with a
 // chosen performance figure, and a transcoder whose run copies the input (an H.264 file, whose
 // first stream the muxing step copies as it would the GPU's video), is finished by the test, fails
-// to start, fails, or runs on a worker of its own until it is stopped.
+// to start, fails, or runs on a worker of its own until it is stopped. With
+// MURAVEL_STANDIN_ENCODE=1 in its environment its runs encode H.264 Matroska with the converter
+// tool from the settings words instead, so that the software-mode conversions can be tried
+// against it by hand (copied into the build's bin directory under the library's name).
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,11 +28,12 @@ enum EStandInRun : int {
     kStartFails = 2,
     kRunFails = 3,  // finishes at once with a non-zero result, a partial file written
     kWorker = 4,    // writes on a worker until stopped
+    kEncode = 5,    // encodes with the converter tool on a worker
 };
 
 struct TStandIn {
     std::mutex lock;
-    int run = kCopyAtStart;
+    int run = std::getenv("MURAVEL_STANDIN_ENCODE") ? kEncode : kCopyAtStart;
     bool available = true;
     bool infoFails = false;
     std::uint32_t performance = 4000;
@@ -85,6 +90,9 @@ class CStandInTranscoder final : public IVideoTranscoder {
                 return 0;
             case kFinishedByTest:
                 return 0;
+            case kEncode:
+                m_worker = std::thread([this] { Encode(); });
+                return 0;
             default:
                 Copy();
                 m_progress = 1.0;
@@ -123,6 +131,23 @@ class CStandInTranscoder final : public IVideoTranscoder {
         std::filesystem::copy_file(m_input, m_output,
                                    std::filesystem::copy_options::overwrite_existing, error);
         if (error) m_result = 2;
+    }
+    void Encode() {
+        const std::int32_t* w = m_settings.words;
+        static const char* const profiles[] = {"baseline", "main", "high"};
+        std::string command = "ffmpeg -v error -y -i '" + m_input.string() +
+                              "' -map 0:v:0 -c:v libx264 -pix_fmt yuv420p -profile:v " +
+                              profiles[w[1] >= 0 && w[1] <= 2 ? w[1] : 1] +
+                              " -vf scale=" + std::to_string(w[3]) + ":" + std::to_string(w[4]) +
+                              ",setsar=" + std::to_string(w[5]) + "/" + std::to_string(w[6]) +
+                              ":max=65535";
+        if (w[19] > 0)
+            command += " -fps_mode cfr -r " + std::to_string(w[19]) + "/" + std::to_string(w[20]);
+        command += " -b:v " + std::to_string(w[13]) + " -f matroska '" + m_output.string() + "'";
+        m_progress = 0.5;
+        m_result = std::system(command.c_str()) == 0 ? 0 : 1;
+        m_progress = 1.0;
+        m_finished = true;
     }
     void Work() {
         {
