@@ -12,10 +12,12 @@
 inline constexpr char kCpuPerformanceVariable[] = "MURAVEL_CPU_PERFORMANCE";
 
 // The CPU road's speed per logical processor, in units: 1280x720 H.264 Main from a 10 s 30 fps
-// clip, measured with the converter tool on a 15-processor Debian 12 machine (FFmpeg 5.1,
-// libx264 164) and divided by the processor count. libx264 scales close to linearly with its
-// threads up to there; beyond, the estimate is generous to the CPU.
-inline constexpr std::uint32_t kCpuRoadUnitsPerProcessor = 270;
+// clip (the process road's libx264 arguments, `-f null`), 33-34 frames per second on a
+// 15-processor Debian 12 machine (FFmpeg 5.1, libx264 164) that other builds kept busy, divided by
+// the processor count. An idle machine encodes faster, so the estimate leans towards the GPU;
+// libx264 scales close to linearly with its threads up to there, beyond that the estimate is
+// generous to the CPU.
+inline constexpr std::uint32_t kCpuRoadUnitsPerProcessor = 230;
 
 // The estimate for `processors` logical processors (at least one), or the override when
 // `override` holds a positive whole number.

@@ -76,7 +76,11 @@ HRESULT CVideoConverter::Initialize(BSTR strRequest, BSTR* pstrResponce) {
                        << L"Ratio: " << ratio << L"\n";
             }
             report << L"CPU performance: " << cpu << L" U\n"
-                   << L"GPU usable: " << (m_bGpuUsable ? L"yes" : L"no") << L"\n";
+                   << L"GPU usable: " << (m_bGpuUsable ? L"yes" : L"no") << L"\n"
+                   << L"GPU formats:";
+            for (const TVideoFormatRow& row : VideoFormatRows())
+                if (row.gpuCapable) report << L" " << static_cast<int>(row.format);
+            report << L"\n";
             response = com::CBstr(platform::WideToUtf16Lossy(report.str()));
         }
         *pstrResponce = response.Detach();

@@ -98,10 +98,12 @@ TEST_F(GpuProbeTest, TheReportRequestAnswersWithTheFindings) {
     ASSERT_EQ(Initialize(kGpuReportRequest.data(), &response), S_OK);
     EXPECT_EQ(response,
               u"CUDA available: yes\nGPU: Stand-in GPU\nGPU performance: 4000 U\nRatio: 4\n"
-              u"CPU performance: 1000 U\nGPU usable: yes\n");
+              u"CPU performance: 1000 U\nGPU usable: yes\nGPU formats: 6 21 22 31 41 42\n");
     StandIn().setDevice(false, 4000, false);
     ASSERT_EQ(Initialize(kGpuReportRequest.data(), &response), S_OK);
-    EXPECT_EQ(response, u"CUDA available: no\nCPU performance: 1000 U\nGPU usable: no\n");
+    EXPECT_EQ(response,
+              u"CUDA available: no\nCPU performance: 1000 U\nGPU usable: no\n"
+              u"GPU formats: 6 21 22 31 41 42\n");
 }
 
 TEST(CpuEstimateTest, ProcessorsTimesTheMeasuredFigureUnlessTheMachineSaysOtherwise) {
