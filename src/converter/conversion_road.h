@@ -15,13 +15,17 @@
 #include "muravel/enums.h"
 #include "platform/timed_mutex.h"
 
+struct IVideoTranscoder;
+
 // The conversion state the object reports to itself (the values are the ones its logs and tests
-// know): idle, running, and the two halves of an encoder road.
+// know): idle, running, the two halves of an encoder road, and the two of the GPU road.
 enum class TConversionState : std::int32_t {
     kIdle = 0,
     kRunning = 1,
     kWavStage = 2,  // the WAV stage runs; the encoder follows
     kEncoding = 3,  // the encoder runs after the WAV stage
+    kGpuStage = 2,  // the GPU transcoding library encodes the video
+    kMuxing = 3,    // the converter tool muxes the GPU's video with the audio
 };
 
 // What a road needs from the converter, copied when Save starts it. Roads adjust copies of their
@@ -94,6 +98,10 @@ struct TRoadContext {
     CSafeValue<TORVConverterErrorCode>& lastError;
     // Serialises the APE road's start, its polls and Close.
     platform::CTimedMutex& conversionMutex;
+    // The GPU road's: the converter's transcoder (null when none was created) and the log of
+    // the GPU lines ("NVT").
+    IVideoTranscoder* gpuTranscoder = nullptr;
+    logs::CTaggedLog gpuLog{};
 };
 
 class IConversionRoad {

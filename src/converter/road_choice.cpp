@@ -2,6 +2,7 @@
 
 #include "audio/ape_road/ape_road.h"
 #include "audio/mp3/mp3_road.h"
+#include "conversion/gpu_road.h"
 #include "conversion/process_road.h"
 #include "converter/output_formats.h"
 
@@ -22,9 +23,8 @@ std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob j
             return std::make_unique<CApeRoad>(std::move(job), context);
         case TConversionRoad::Mp3:
             return std::make_unique<CMp3Road>(std::move(job), context);
-        // The GPU road plugs in here; until it exists the converter tool serves its outputs,
-        // too.
         case TConversionRoad::Gpu:
+            return std::make_unique<CGpuRoad>(std::move(job), context);
         case TConversionRoad::Process:
             break;
     }

@@ -88,13 +88,17 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         MURAVEL_LOG(m_log, kLevelStep)
             << L"SameVideoQualityAsSource: " << (job.sameQuality ? 1 : 0);
 
+        // The library is asked only when the GPU is allowed, usable and the format is one it
+        // writes.
         const TConversionRoad road =
-            ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed, m_bGpuUsable);
+            ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
+                       m_bGpuAllowed && m_bGpuUsable && CanUseCUDA(m_nOutputVideoFormat));
         if (road == TConversionRoad::Mp3) {
             MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToMp3()";
         } else if (road == TConversionRoad::Ape) {
             MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToApe()";
         }
+        m_bGpuRoad = road == TConversionRoad::Gpu;
         m_pRoad = MakeRoad(road, std::move(job), RoadContext());
         return m_pRoad->Start();
     });
@@ -184,5 +188,5 @@ TConversionJob CVideoConverter::MakeJob() const {
 }
 
 TRoadContext CVideoConverter::RoadContext() {
-    return TRoadContext{m_log, m_lastError, *m_hConversionMutex};
+    return TRoadContext{m_log, m_lastError, *m_hConversionMutex, m_pGpuTranscoder, m_gpuLog};
 }

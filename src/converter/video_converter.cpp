@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "com/com_guard.h"
+#include "gpu/cuda_library.h"
 #include "logging/log_record.h"
 #include "logging/logger_impl.h"
 #include "media/av_libs.h"
@@ -17,6 +18,7 @@ namespace {
 std::atomic<long> g_liveObjects{0};
 
 constexpr const wchar_t* kTag = L"CVT";
+constexpr const wchar_t* kGpuTag = L"NVT";
 
 // A copy of `source` for an out-parameter; a null out-pointer receives nothing.
 HRESULT CopyBstrOut(const com::CBstr& source, BSTR* pVal) {
@@ -36,7 +38,9 @@ HRESULT ValueOut(T value, T* pVal) {
 // ---- lifetime ----
 
 CVideoConverter::CVideoConverter()
-    : m_pLogger(std::make_unique<logger::CLoggerImpl>()), m_log(m_pLogger.get(), kTag) {
+    : m_pLogger(std::make_unique<logger::CLoggerImpl>()),
+      m_log(m_pLogger.get(), kTag),
+      m_gpuLog(m_pLogger.get(), kGpuTag) {
     ++g_liveObjects;
     MURAVEL_LOG(m_log, kLevelLifetime) << L"Enter CVideoConverter::CVideoConverter";
     m_videoOptions.With([](TOptionsMap& map) {
@@ -51,6 +55,7 @@ CVideoConverter::~CVideoConverter() {
     // The roads write through the converter's logger: they go before it.
     m_pRoad.reset();
     m_log = logs::CTaggedLog();
+    m_gpuLog = logs::CTaggedLog();
     m_pLogger.reset();
     --g_liveObjects;
 }
@@ -86,6 +91,9 @@ void CVideoConverter::FinalRelease() {
     Close();
     // A road that Close could not stop in time goes now; a compression's worker is waited for.
     m_pRoad.reset();
+    // Handed back also when the probe made none, as the library expects.
+    gpu::FreeCUDATranscoder(m_pGpuTranscoder);
+    m_pGpuTranscoder = nullptr;
     m_hConversionMutex.reset();
 }
 

@@ -27,9 +27,13 @@ namespace logs {
 class CLogRecord;
 }
 struct IMediaTranscoderCallback;
+struct IVideoTranscoder;
 
 // The component's version as its log lines show it.
 inline constexpr wchar_t kComponentVersionText[] = L"1,7,28,1228";
+// The request text of IOrvIntegrator::Initialize that asks for the probe's findings in the
+// response, one "Name: value" line each; every other request gets the empty response.
+inline constexpr std::u16string_view kGpuReportRequest = u"gpu report";
 
 // Each interface is a base of its own with its own IDispatch: the seven older interfaces answer
 // from fixed tables of their own members, IVideoConverter4 and the two extractors from the type
@@ -211,6 +215,9 @@ class CVideoConverter : public CVideoConverterFace,
     void SetNoOutputAudio();
     // Fills the supported format lists from the encoders of the loaded libavcodec.
     void FillSupportedFormats();
+    // Whether the GPU can write `format` now: a GPU-capable format, and the library reports its
+    // device available (asked afresh).
+    bool CanUseCUDA(TORVVideoFormatType format) const;
 
     // The road the last Save chose, while it is held (until Close or the next Save); null
     // before. For diagnostics and tests.
@@ -227,8 +234,15 @@ class CVideoConverter : public CVideoConverterFace,
     std::unique_ptr<logger::CLoggerImpl> m_pLogger;
     // Writes through m_pLogger with the converter's tag ("CVT").
     logs::CTaggedLog m_log;
+    // The same logger with the GPU road's tag ("NVT").
+    logs::CTaggedLog m_gpuLog;
+    // The host allows the GPU (SetProperty 1); the probe found it usable (Initialize); the last
+    // Save took the GPU road, until a poll sees its end.
     bool m_bGpuAllowed = false;
     bool m_bGpuUsable = false;
+    bool m_bGpuRoad = false;
+    // The probe's transcoder, handed back to the library when the object is released.
+    IVideoTranscoder* m_pGpuTranscoder = nullptr;
     com::CBstr m_bstrInputFileName;
     double m_dDuration = 0.0;
     com::CBstr m_bstrOriginalFileFormat;

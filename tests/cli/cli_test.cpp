@@ -94,6 +94,27 @@ TEST_F(CliTest, ConvertWritesTheOutputAndSaysSo) {
     EXPECT_EQ(directProbe["streams"].size(), 2u);
 }
 
+TEST_F(CliTest, WithoutAGpuTheProbeSaysSoAndConvertUsesTheCpu) {
+    int status = -1;
+    // No device here: the GPU library, present or not, offers no GPU outside its software mode.
+    const std::string report = Muravel("gpu", &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("CUDA available: no\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("GPU usable: no\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("GPU formats: 6 21 22 31 41 42\n"), std::string::npos) << report;
+    EXPECT_NE(report.find(" U\n"), std::string::npos) << report;
+
+    const fs::path output = m_dir / "out.mp4";
+    const std::string text = Muravel(
+        "convert " + Quoted(Clip()) + " " + Quoted(output) + " --video h264-main --gpu", &status);
+    ASSERT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("no usable GPU"), std::string::npos) << text;
+    EXPECT_EQ(text.find("GPU road by"), std::string::npos) << text;
+    const nlohmann::json probe = nlohmann::json::parse(
+        fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(output)));
+    EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
+}
+
 TEST_F(CliTest, TheExampleHostCreatesTheRegisteredConverterByProgId) {
     const std::string registry = "MURAVEL_REGISTRY=" + Quoted(m_dir / "registry") + " ";
     int status = -1;

@@ -7,6 +7,7 @@
 
 #include "audio/ape_road/ape_road.h"
 #include "audio/mp3/mp3_road.h"
+#include "conversion/gpu_road.h"
 #include "conversion/process_road.h"
 
 namespace {
@@ -48,8 +49,7 @@ TEST(RoadChoiceTest, EachChoiceMakesItsRoadNotYetStarted) {
         {TConversionRoad::Ape, typeid(CApeRoad)},
         {TConversionRoad::Mp3, typeid(CMp3Road)},
         {TConversionRoad::Process, typeid(CProcessRoad)},
-        // Until the GPU road exists, the converter tool serves its formats.
-        {TConversionRoad::Gpu, typeid(CProcessRoad)},
+        {TConversionRoad::Gpu, typeid(CGpuRoad)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.name());

@@ -41,6 +41,17 @@ int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.
 int ConvertDirect(const CComponent& component, const TConvertOptions& options);
 
+// What the converter's GPU probe found (Initialize), and the report as it gave it.
+struct TGpuFindings {
+    std::string report;  // "Name: value" lines; empty when the component told nothing
+    bool usable = false;
+    std::string name;                          // the GPU's, when the library has one
+    std::vector<TORVVideoFormatType> formats;  // the video formats the GPU road writes
+};
+TGpuFindings ProbeGpu(IOrvIntegrator& integrator);
+// muravel gpu: prints the probe's report.
+int Gpu(const CComponent& component);
+
 // DllRegisterServer (or DllUnregisterServer) of the module, into $MURAVEL_REGISTRY.
 int Register(const CComponent& component, bool add);
 

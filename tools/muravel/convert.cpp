@@ -1,4 +1,5 @@
 // muravel convert IN OUT [options], and muravel frame IN TIME OUT.jpg.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -33,6 +34,20 @@ bool ParseSize(const std::string& text, LONG& width, LONG& height) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Probes the GPU and allows its road; the GPU's name when the road will take `video`.
+std::optional<std::string> AllowGpu(IOrvIntegrator& integrator, TORVVideoFormatType video) {
+    const TGpuFindings gpu = ProbeGpu(integrator);
+    integrator.SetProperty(1, 1);
+    const bool written =
+        std::find(gpu.formats.begin(), gpu.formats.end(), video) != gpu.formats.end();
+    if (gpu.usable && written) return gpu.name;
+    std::cerr << "muravel: "
+              << (gpu.usable ? "the GPU road does not write this video format"
+                             : "no usable GPU (see muravel gpu)")
+              << "; the video is encoded on the CPU\n";
+    return std::nullopt;
 }
 
 int Usage(const std::string& message) {
@@ -101,8 +116,9 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         if (o.channels) stream.nChannels = o.channels;
         v.AddOutputAudioFormat(stream.nIndex, stream);
     }
-    if (o.gpu && FAILED(c.integrator->SetProperty(1, 1)))
-        std::cerr << "muravel: the GPU road is not available; converting without it\n";
+    // The probe first: it takes back any earlier permission.
+    std::optional<std::string> gpuEncoder;
+    if (o.gpu) gpuEncoder = AllowGpu(*c.integrator.Get(), formats->video);
 
     double duration = 0;
     v.get_Duration(&duration);
@@ -152,6 +168,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     std::cout << "converted " << o.input << " -> " << o.output << " ("
               << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
               << ClockText(duration) << " of media in " << seconds << " s)\n";
+    if (gpuEncoder) std::cout << "video encoded on the GPU road by " << *gpuEncoder << "\n";
     return 0;
 }
 

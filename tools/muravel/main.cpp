@@ -4,6 +4,7 @@
 //     muravel formats [--json]
 //     muravel convert IN OUT [--video F] [--audio F] [--size WxH] ... [--direct]
 //     muravel frame IN TIME OUT.jpg
+//     muravel gpu
 //     muravel register | unregister
 //     --log LEVEL[:FILE]  the component's diagnostic lines (5 shows the tool's output)
 #include <CLI/CLI.hpp>
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
     frame->add_option("time", frameTime, "Position in seconds")->required();
     frame->add_option("output", frameOutput, "JPEG file")->required();
 
+    CLI::App* gpuCommand =
+        app.add_subcommand("gpu", "What the GPU probe finds: the GPU library, its GPU, the ratio");
+
     CLI::App* registerCommand =
         app.add_subcommand("register", "Register the module for hosts that create it by ProgID");
     CLI::App* unregisterCommand = app.add_subcommand("unregister", "Remove the registration");
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
         if (*formats) return Formats(component, json);
         if (*convert) return o.direct ? ConvertDirect(component, o) : Convert(component, o);
         if (*frame) return Frame(component, frameInput, frameTime, frameOutput);
+        if (*gpuCommand) return Gpu(component);
         if (*registerCommand) return Register(component, true);
         if (*unregisterCommand) return Register(component, false);
     } catch (const std::exception& error) {

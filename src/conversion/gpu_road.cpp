@@ -1,0 +1,238 @@
+#include "conversion/gpu_road.h"
+
+#include <chrono>
+#include <thread>
+
+#include "conversion/converter_tool.h"
+#include "conversion/current_output_rules.h"
+#include "conversion/error_text.h"
+#include "conversion/gpu_mux_command.h"
+#include "conversion/gpu_settings.h"
+#include "conversion/output_judgement.h"
+#include "gpu/cuda_transcoder.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "process/console_text.h"
+
+namespace {
+
+constexpr double kGpuShare = 0.85;
+constexpr double kMuxShare = 0.15;
+// Close waits this long at most for a stopped transcoder to finish its worker.
+constexpr auto kStopWait = std::chrono::seconds(5);
+constexpr auto kStopRound = std::chrono::milliseconds(5);
+
+}  // namespace
+
+CGpuRoad::CGpuRoad(TConversionJob job, TRoadContext context)
+    : m_job(std::move(job)), m_context(context), m_pGpuTranscoder(context.gpuTranscoder) {}
+
+CGpuRoad::~CGpuRoad() { Stop(); }
+
+void CGpuRoad::RemoveTempFile() {
+    if (m_strTempFileName.empty()) return;
+    platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    m_strTempFileName.clear();
+}
+
+bool CGpuRoad::SaveWithCUDA() {
+    if (!m_pGpuTranscoder) return false;
+    const logs::CTaggedLog& log = m_context.gpuLog;
+    MURAVEL_LOG(log, kLevelDetail) << L"<== SaveWithCUDA";
+    m_dTimeProcessed = 0.0;
+    TCUDASettings settings{};
+    m_pGpuTranscoder->GetSettings(&settings);
+
+    const auto fail = [&](TORVConverterErrorCode code) {
+        m_pExecute.reset();
+        m_output.reset();
+        RemoveTempFile();
+        m_context.lastError.Set(code);
+        MURAVEL_LOG(log, kLevelDetail) << L"==> SaveWithCUDA";
+        return false;
+    };
+    // The library's file is named as our other temporary files are; it exists, empty, from here.
+    const std::optional<std::filesystem::path> temporary =
+        platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
+    if (!temporary) {
+        MURAVEL_LOG(log, kLevelFailure) << L"No temporary file can be made for the GPU's video";
+        return fail(ORV_CONVERTER_ERROR_INTERNAL);
+    }
+    m_strTempFileName = platform::AnsiToWide(temporary->native());
+    std::error_code outputError;
+    m_output = conversion::CStagedOutput::Beside(platform::Utf16ToUtf8Lossy(m_job.outputFileName),
+                                                 &outputError);
+    if (!m_output) {
+        MURAVEL_LOG(log, kLevelFailure) << L"No file can be written beside the output "
+                                        << m_job.outputFileName << L": " << outputError.message();
+        return fail(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+    }
+    m_pGpuTranscoder->SetInputFile(platform::Utf16ToWideLossy(m_job.inputFileName).c_str());
+    m_pGpuTranscoder->SetOutputFile(m_strTempFileName.c_str());
+
+    const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, log);
+    m_pExecute =
+        std::make_unique<conversion::CToolRun>(tool.path, conversion::ConverterToolMarkers(), log);
+
+    // The job is the road's own copy: the host's settings stay as the host set them.
+    const conversion::TGpuPicture picture = conversion::SettleGpuPicture(m_job);
+    conversion::WriteGpuSettings(m_job, picture, settings);
+
+    conversion::TGpuMuxInput mux;
+    mux.gpuVideoFile = m_strTempFileName;
+    mux.inputFileName = platform::Utf16ToWideLossy(m_job.inputFileName);
+    mux.outputFileName = platform::AnsiToWide(m_output->Path().native());
+    mux.videoFormat = m_job.videoFormat;
+    mux.inputAudioStreamIndex = m_job.inputAudioStreamIndex;
+    mux.inputAudioCodecName = m_job.inputAudioCodecName;
+    mux.inputAudioBitrate = m_job.inputAudioBitrate;
+    mux.inputAudioCodecId = m_job.inputAudioCodecId;
+    mux.audioFormat = m_job.audioFormat;
+    mux.audioBitrate = m_job.audioBitrate;
+    mux.audioSampleRate = m_job.audioSampleRate;
+    mux.audioChannels = m_job.audioChannels;
+    const bool current = tool.dialect == conversion::ToolDialect::Current;
+    // Today's FLV muxer refuses MP3 at rates other than 44100, 22050 and 11025 Hz.
+    if (current && mux.audioSampleRate == 0)
+        mux.audioSampleRate = conversion::ContainerSampleRate(m_job.videoFormat, m_job.audioFormat,
+                                                              m_job.inputAudioSampleRate);
+    const conversion::TGpuMuxCommand command = conversion::BuildGpuMuxCommand(mux);
+    m_szMuxArguments = current ? command.currentArgs : command.classicArgs;
+
+    m_pGpuTranscoder->SetSettings(&settings);
+    if (const int started = m_pGpuTranscoder->Start(); started != 0) {
+        MURAVEL_LOG(log, kLevelFailure) << L"The GPU transcoder did not start: " << started;
+        return fail(ORV_CONVERTER_ERROR_INTERNAL);
+    }
+    m_conversionState.Set(TConversionState::kGpuStage);
+    MURAVEL_LOG(log, kLevelDetail) << L"==> SaveWithCUDA";
+    return true;
+}
+
+bool CGpuRoad::GetCUDAProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    *pdTimeProcessed = -1.0;
+    switch (m_conversionState.Get()) {
+        case TConversionState::kGpuStage:
+            GpuStagePoll(pdTimeProcessed, pnCode);
+            break;
+        case TConversionState::kMuxing:
+            MuxingPoll(pdTimeProcessed, pnCode);
+            break;
+        default:
+            break;
+    }
+    return !m_bFailed;
+}
+
+void CGpuRoad::Fail(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode) {
+    if (m_bFailed) return;
+    m_bFailed = true;
+    *pnCode = code;
+    m_context.lastError.Set(code);
+    m_output.reset();
+    RemoveTempFile();
+}
+
+void CGpuRoad::GpuStagePoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    double fraction = 0.0;
+    m_pGpuTranscoder->GetProgressFraction(&fraction);
+    *pdTimeProcessed = fraction * kGpuShare * m_job.duration;
+    if (!m_pGpuTranscoder->IsFinished()) return;
+    // A failed run stays in this stage: every later poll fails the same way.
+    if (const int result = m_pGpuTranscoder->GetResult(); result != 0) {
+        if (!m_bFailed)
+            MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+                << L"The GPU transcoding failed: " << result;
+        Fail(ORV_CONVERTER_ERROR_UNKNOWN, pnCode);
+        return;
+    }
+    *pdTimeProcessed = m_job.duration * kGpuShare;
+    m_conversionState.Set(TConversionState::kMuxing);
+    m_pExecute->Start(m_szMuxArguments);
+}
+
+void CGpuRoad::ReadToolText(std::string_view chunk, TORVConverterErrorCode* pnCode) {
+    if (chunk.find(kClosingStatisticsText) != std::string_view::npos) m_bClosingSeen = true;
+    if (chunk.empty() || IsBlankText(chunk)) return;
+    if (const std::optional<TORVConverterErrorCode> code =
+            ClassifyErrorText(chunk.data(), chunk.size())) {
+        *pnCode = *code;
+        m_textCode = *code;
+        m_context.lastError.Set(*code);
+        MURAVEL_LOG(m_context.gpuLog, kLevelDetail) << platform::AnsiToWide(chunk);
+    }
+}
+
+void CGpuRoad::MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    if (m_bFailed) return;
+    const std::string_view chunk = m_pExecute->ReadChunk();
+    if (chunk.find(kClosingStatisticsText) != std::string_view::npos) m_bClosingSeen = true;
+    double seconds = static_cast<double>(static_cast<std::int64_t>(m_dTimeProcessed));
+    if (const std::optional<std::int64_t> found = FindProgressTime(chunk))
+        seconds = static_cast<double>(*found);
+    if (m_pExecute->Running()) {
+        m_dTimeProcessed = seconds;
+        *pdTimeProcessed = m_job.duration * kGpuShare + seconds * kMuxShare;
+        return;
+    }
+
+    // The tool has ended: what it said last decides.
+    ReadToolText(chunk, pnCode);
+    m_pExecute->Drain([&](std::string_view rest) {
+        ReadToolText(rest, pnCode);
+        return true;
+    });
+    if (!m_bClosingSeen) {
+        MURAVEL_LOG(m_context.gpuLog, kLevelFailure) << L"FFMpeg error detected.";
+        m_pExecute->MarkJudged();
+        Fail(m_textCode != ORV_CONVERTER_ERROR_SUCCESS ? m_textCode : ORV_CONVERTER_ERROR_UNKNOWN,
+             pnCode);
+        return;
+    }
+    // The closing statistics were printed: judge the file itself before it takes the output's
+    // name.
+    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_output->Path());
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+            << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
+    } else {
+        const bool wantAudio = m_job.WantsAudio() && !m_job.inputAudioCodecName.empty();
+        failure = conversion::JudgeOutputMedia(m_output->Path(), true, wantAudio);
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS)
+            MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+                << L"The muxed output holds no packet of a stream asked for";
+    }
+    std::error_code placeError;
+    if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_output->Commit(&placeError)) {
+        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+            << L"The output could not be put in place: " << placeError.message();
+        failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    }
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        Fail(failure, pnCode);
+        return;
+    }
+    // A good mux clears what an earlier error line told.
+    *pnCode = ORV_CONVERTER_ERROR_SUCCESS;
+    m_context.lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
+    m_output.reset();
+    RemoveTempFile();
+    m_conversionState.Set(TConversionState::kIdle);
+}
+
+void CGpuRoad::Stop() {
+    if (m_conversionState.Get() == TConversionState::kGpuStage && m_pGpuTranscoder) {
+        m_pGpuTranscoder->Stop();
+        // The library's worker may still hold the temporary file for a moment.
+        const auto deadline = std::chrono::steady_clock::now() + kStopWait;
+        while (!m_pGpuTranscoder->IsFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(kStopRound);
+    }
+    if (m_pExecute) {
+        m_pExecute->Cancel();
+        m_pExecute.reset();
+    }
+    m_output.reset();
+    RemoveTempFile();
+    m_conversionState.Set(TConversionState::kIdle);
+}

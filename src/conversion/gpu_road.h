@@ -1,0 +1,62 @@
+// The GPU road: the GPU transcoding library encodes the input's video into a temporary file on a
+// worker of its own, then the converter tool muxes that video, copied, with the input's audio,
+// converted as asked, into the output. Progress maps the GPU stage onto the first 85 % of the
+// input's duration and the muxing onto the last 15 %.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/staged_output.h"
+#include "conversion/tool_run.h"
+#include "converter/conversion_road.h"
+
+struct IVideoTranscoder;
+
+class CGpuRoad final : public IConversionRoad {
+  public:
+    // Uses the context's transcoder (owned by the converter, which outlives the road) and logs
+    // through the context's GPU log ("NVT").
+    CGpuRoad(TConversionJob job, TRoadContext context);
+    ~CGpuRoad() override;
+
+    HRESULT Start() override { return SaveWithCUDA() ? S_OK : E_FAIL; }
+    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
+        return GetCUDAProgress(pdTimeProcessed, pnCode) ? S_OK : E_FAIL;
+    }
+    void Stop() override;
+
+    // Starts the GPU stage; false (the last error says why) when it did not start.
+    bool SaveWithCUDA();
+    // One poll; false when the conversion failed (every later poll says so again).
+    bool GetCUDAProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+
+    // The temporary GPU video file while it exists, and the muxing arguments, for tests.
+    const std::wstring& TempFileName() const { return m_strTempFileName; }
+    const std::vector<std::wstring>& MuxArguments() const { return m_szMuxArguments; }
+
+  private:
+    void GpuStagePoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    void MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Notes the closing statistics and the error texts of one chunk of the tool's output.
+    void ReadToolText(std::string_view chunk, TORVConverterErrorCode* pnCode);
+    // The end of a failed conversion: `code` reported once, nothing left behind.
+    void Fail(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
+    void RemoveTempFile();
+
+    TConversionJob m_job;
+    TRoadContext m_context;
+    IVideoTranscoder* m_pGpuTranscoder;
+    // The temporary file the library writes, empty when there is none.
+    std::wstring m_strTempFileName;
+    std::optional<conversion::CStagedOutput> m_output;
+    std::unique_ptr<conversion::CToolRun> m_pExecute;
+    std::vector<std::wstring> m_szMuxArguments;
+    double m_dTimeProcessed = 0.0;
+    // The tool printed its closing statistics (while running or after its end).
+    bool m_bClosingSeen = false;
+    TORVConverterErrorCode m_textCode = ORV_CONVERTER_ERROR_SUCCESS;
+    bool m_bFailed = false;
+};

@@ -1,0 +1,96 @@
+#include "conversion/gpu_settings.h"
+
+#include <numeric>
+
+namespace conversion {
+
+namespace {
+
+constexpr std::int32_t kWidthFlagsMask = 0x00FFFFFF;
+constexpr std::int32_t kRateDenominator = 1001;
+
+// A product truncated to a word; what no word holds (a host's absurd rate) becomes the nearest
+// word, and what is no number 0.
+std::int32_t TruncatedWord(double value) {
+    if (!(value == value)) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+std::optional<TGpuFormatWords> GpuFormatWords(TORVVideoFormatType format) {
+    switch (format) {
+        case ORV_VIDEO_FORMAT_FLV:
+            return TGpuFormatWords{2, 1, 3, 1, 1, 1, 25, 1.5};
+        case ORV_VIDEO_FORMAT_H264_MAIN:
+            return TGpuFormatWords{0, 1, 3, 0, 1, 1, 25, 1.5};
+        case ORV_VIDEO_FORMAT_H264_BASELINE:
+            return TGpuFormatWords{0, 0, 0, 0, 1, 1, 25, 1.2};
+        case ORV_VIDEO_FORMAT_H264_HIGH:
+            return TGpuFormatWords{0, 2, 6, 1, 1, 1, 50, 1.5};
+        case ORV_VIDEO_FORMAT_H264_PSP_HARD:
+            return TGpuFormatWords{0, 1, 3, 1, 1, 1, 25, 1.3};
+        case ORV_VIDEO_FORMAT_H264_PSP_LITE:
+            return TGpuFormatWords{0, 1, 1, 0, 1, std::nullopt, 25, 1.1};
+        default:
+            return std::nullopt;
+    }
+}
+
+TGpuPicture SettleGpuPicture(const TConversionJob& job) {
+    TGpuPicture picture{job.videoWidth & kWidthFlagsMask, job.videoHeight, job.videoFrameRate,
+                        job.videoBitrate};
+    if (picture.width == 0) picture.width = job.inputVideoWidth;
+    if (picture.height == 0) picture.height = job.inputVideoHeight;
+    if (picture.frameRate == 0.0 && job.inputVideoFrameRate > 30.0) picture.frameRate = 30.0;
+    if (picture.bitrate == 0) picture.bitrate = job.inputVideoBitrate;
+    return picture;
+}
+
+TWordPair GpuFrameRateWords(double frameRate) {
+    return {TruncatedWord(frameRate * kRateDenominator), kRateDenominator};
+}
+
+TWordPair GpuSampleAspectWords(std::int32_t inputWidth, std::int32_t inputHeight,
+                               std::int32_t outputWidth, std::int32_t outputHeight) {
+    // 64 bits: two 4K sides multiply past 32.
+    std::int64_t num = std::int64_t{inputWidth} * outputHeight;
+    std::int64_t den = std::int64_t{inputHeight} * outputWidth;
+    if (const std::int64_t divisor = std::gcd(num, den); divisor != 0) {
+        num /= divisor;
+        den /= divisor;
+    }
+    return {static_cast<std::int32_t>(num), static_cast<std::int32_t>(den)};
+}
+
+void WriteGpuSettings(const TConversionJob& job, const TGpuPicture& picture,
+                      TCUDASettings& settings) {
+    std::int32_t* const words = settings.words;
+    const TWordPair rate = GpuFrameRateWords(picture.frameRate);
+    words[kGpuWordRateNum] = rate.first;
+    words[kGpuWordRateDen] = rate.second;
+    const TWordPair aspect = GpuSampleAspectWords(job.inputVideoWidth, job.inputVideoHeight,
+                                                  picture.width, picture.height);
+    words[kGpuWordAspectNum] = aspect.first;
+    words[kGpuWordAspectDen] = aspect.second;
+    if (picture.width != 0 && picture.height != 0) {
+        words[kGpuWordWidth] = picture.width;
+        words[kGpuWordHeight] = picture.height;
+    }
+    if (picture.bitrate != 0) words[kGpuWordBitrate] = picture.bitrate;
+    if (job.inputVideoStreamIndex != -1) words[kGpuWordStreamIndex] = job.inputVideoStreamIndex;
+    if (const std::optional<TGpuFormatWords> format = GpuFormatWords(job.videoFormat)) {
+        words[kGpuWordFormat0] = format->word0;
+        words[kGpuWordProfile] = format->profile;
+        words[kGpuWordFormat7] = format->word7;
+        words[kGpuWordFormat8] = format->word8;
+        words[kGpuWordFormat9] = format->word9;
+        if (format->word10) words[kGpuWordFormat10] = *format->word10;
+        words[kGpuWordFormat11] = format->word11;
+        words[kGpuWordPeakBitrate] = TruncatedWord(words[kGpuWordBitrate] * format->peakFactor);
+    }
+}
+
+}  // namespace conversion

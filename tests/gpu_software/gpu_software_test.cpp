@@ -1,0 +1,203 @@
+// Real conversions on the GPU road with the GPU library of the build in its software mode
+// (MURAVEL_CUDA_SOFTWARE=1: libx264 in place of the GPU's encoder), through the built component
+// as a host loads it. Skipped when the build has no GPU library in its bin directory.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "com/bstr.h"
+#include "media_fixtures.h"
+#include "module/exports.h"
+#include "muravel/guids.h"
+#include "muravel/interfaces.h"
+#include "platform/dynamic_library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BinDirectory() {
+    const char* bin = std::getenv("MURAVEL_BIN_DIR");
+    return bin ? fs::path(bin) : fs::path();
+}
+
+nlohmann::json Probe(const fs::path& file) {
+    int status = 0;
+    const std::string text = fixtures::Run(
+        "ffprobe -v error -show_format -show_streams -of json " + fixtures::Quoted(file), &status);
+    return status == 0 ? nlohmann::json::parse(text) : nlohmann::json();
+}
+
+const nlohmann::json* StreamOf(const nlohmann::json& probe, const char* type) {
+    if (probe.contains("streams"))
+        for (const auto& stream : probe["streams"])
+            if (stream["codec_type"] == type) return &stream;
+    return nullptr;
+}
+
+double Rate(const std::string& fraction) {
+    const std::size_t slash = fraction.find('/');
+    return std::stod(fraction.substr(0, slash)) / std::stod(fraction.substr(slash + 1));
+}
+
+// Four seconds of 640x360 picture at 25 fps and a 44.1 kHz tone, H.264 and AAC.
+fs::path Input() {
+    return fixtures::Media("gpu_software_640x360.mp4",
+                           "-f lavfi -i testsrc2=size=640x360:rate=25:duration=4 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100:duration=4 -c:v libx264 -preset "
+                           "ultrafast -c:a aac -b:a 128k");
+}
+
+class GpuSoftwareTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const fs::path library = BinDirectory() / "libCudaTranscoder.so";
+        if (!fs::exists(library))
+            GTEST_SKIP() << library.string()
+                         << " is not built: the GPU road's software-mode conversions need the "
+                            "GPU library in the build's bin directory";
+        // The library's software encoder, and a CPU figure it always beats: these tests are
+        // about the road, the probe's ratio has tests of its own.
+        ::setenv("MURAVEL_CUDA_SOFTWARE", "1", 1);
+        ::setenv("MURAVEL_CPU_PERFORMANCE", "1", 1);
+        m_dir = fs::temp_directory_path() /
+                ("muravel-gpu-software-" + std::to_string(std::random_device{}()));
+        fs::create_directories(m_dir);
+
+        m_module = platform::DynamicLibrary::Load(BinDirectory() / "libMuravel.so");
+        ASSERT_TRUE(m_module);
+        auto* const getClassObject =
+            m_module->Lookup<DllGetClassObjectFunction>("DllGetClassObject");
+        ASSERT_NE(getClassObject, nullptr);
+        void* factory = nullptr;
+        ASSERT_EQ(getClassObject(CLSID_CVideoConverter, IID_IClassFactory, &factory), S_OK);
+        void* object = nullptr;
+        ASSERT_EQ(static_cast<IClassFactory*>(factory)->CreateInstance(
+                      nullptr, IID_IVideoConverter5, &object),
+                  S_OK);
+        static_cast<IClassFactory*>(factory)->Release();
+        m_converter = static_cast<IVideoConverter5*>(object);
+        void* integrator = nullptr;
+        ASSERT_EQ(m_converter->QueryInterface(IID_IOrvIntegrator, &integrator), S_OK);
+        m_integrator = static_cast<IOrvIntegrator*>(integrator);
+    }
+    void TearDown() override {
+        if (m_integrator) m_integrator->Release();
+        if (m_converter) m_converter->Release();
+        ::unsetenv("MURAVEL_CUDA_SOFTWARE");
+        ::unsetenv("MURAVEL_CPU_PERFORMANCE");
+        std::error_code ignored;
+        if (!m_dir.empty()) fs::remove_all(m_dir, ignored);
+    }
+
+    std::unique_ptr<platform::DynamicLibrary> m_module;
+    IVideoConverter5* m_converter = nullptr;
+    IOrvIntegrator* m_integrator = nullptr;
+    fs::path m_dir;
+};
+
+TEST_F(GpuSoftwareTest, EachH264FormatIsEncodedAsItsSettingsSay) {
+    const struct {
+        TORVVideoFormatType format;
+        const char* container;  // ffprobe's format name contains it
+        const char* profile;    // ffprobe's profile
+        LONG width, height;
+        double rate;      // the host's; 0: the input's
+        const char* sar;  // 640x360 shown in the frame
+        TORVAudioFormatType audio;
+        const char* audioCodec;
+    } cases[] = {
+        {ORV_VIDEO_FORMAT_FLV, "flv", "Main", 320, 240, 25.0, "4:3", ORV_AUDIO_FORMAT_MP3, "mp3"},
+        {ORV_VIDEO_FORMAT_H264_MAIN, "mp4", "Main", 640, 360, 0.0, "1:1", ORV_AUDIO_FORMAT_AAC,
+         "aac"},
+        {ORV_VIDEO_FORMAT_H264_BASELINE, "mp4", "Baseline", 320, 180, 25.0, "1:1",
+         ORV_AUDIO_FORMAT_AAC, "aac"},
+        {ORV_VIDEO_FORMAT_H264_HIGH, "mp4", "High", 640, 480, 29.970029970029973, "4:3",
+         ORV_AUDIO_FORMAT_AAC, "aac"},
+        {ORV_VIDEO_FORMAT_H264_PSP_HARD, "mp4", "Main", 480, 272, 25.0, "136:135",
+         ORV_AUDIO_FORMAT_AAC, "aac"},
+        {ORV_VIDEO_FORMAT_H264_PSP_LITE, "mp4", "Main", 320, 240, 25.0, "4:3", ORV_AUDIO_FORMAT_AAC,
+         "aac"},
+    };
+    const fs::path input = Input();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "format " << c.format);
+        const fs::path output = m_dir / (std::string("out") + std::to_string(c.format) + "." +
+                                         (c.format == ORV_VIDEO_FORMAT_FLV ? "flv" : "mp4"));
+        ASSERT_EQ(m_converter->Open(com::CBstr(input.u16string()).Get()), S_OK);
+        BSTR response = nullptr;
+        ASSERT_EQ(m_integrator->Initialize(com::CBstr(u"gpu report").Get(), &response), S_OK);
+        const std::u16string report(response, SysStringLen(response));
+        SysFreeString(response);
+        ASSERT_NE(report.find(u"GPU usable: yes"), std::u16string::npos)
+            << "the library in software mode offers no usable GPU";
+        ASSERT_EQ(m_integrator->SetProperty(1, 1), S_OK);
+        ASSERT_EQ(m_converter->SetOutputVideoFormat(c.format, c.width, c.height, c.rate, 500000),
+                  S_OK);
+        ASSERT_EQ(m_converter->SetOutputAudioFormat(c.audio, 96000, 44100, 2), S_OK);
+        ASSERT_EQ(m_converter->Save(com::CBstr(output.u16string()).Get()), S_OK);
+
+        std::vector<double> times;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            double time = 0;
+            TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+            ASSERT_EQ(m_converter->GetTimeProcessedEx(&time, &code), S_OK);
+            ASSERT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
+            if (time == -1.0)
+                ended = true;
+            else
+                times.push_back(time);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(ended);
+        m_converter->Close();
+
+        // Rising, never back, through the GPU stage to its 85 % and on within the duration.
+        const double gpuEnd = 0.85 * 4.0;
+        for (std::size_t i = 1; i < times.size(); ++i)
+            EXPECT_LE(times[i - 1], times[i]) << "poll " << i;
+        bool duringGpu = false, gpuDone = false;
+        for (double time : times) {
+            duringGpu = duringGpu || (time > 0.0 && time < gpuEnd);
+            gpuDone = gpuDone || std::abs(time - gpuEnd) < 1e-9;
+            EXPECT_LE(time, 4.0);
+        }
+        EXPECT_TRUE(duringGpu) << "no poll saw the GPU stage under way";
+        EXPECT_TRUE(gpuDone) << "no poll saw the GPU stage's end";
+
+        const nlohmann::json probe = Probe(output);
+        ASSERT_FALSE(probe.empty());
+        EXPECT_NE(probe["format"]["format_name"].get<std::string>().find(c.container),
+                  std::string::npos);
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 4.0, 0.2);
+        const nlohmann::json* video = StreamOf(probe, "video");
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ((*video)["codec_name"], "h264");
+        EXPECT_NE((*video)["profile"].get<std::string>().find(c.profile), std::string::npos)
+            << (*video)["profile"];
+        EXPECT_EQ((*video)["width"], c.width);
+        EXPECT_EQ((*video)["height"], c.height);
+        EXPECT_EQ((*video)["sample_aspect_ratio"], c.sar);
+        // The words' rate (x 1001 / 1001), or the input's 25.
+        EXPECT_NEAR(Rate((*video)["avg_frame_rate"]),
+                    c.rate == 0.0 ? 25.0 : std::floor(c.rate * 1001) / 1001, 0.01);
+        const nlohmann::json* audio = StreamOf(probe, "audio");
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ((*audio)["codec_name"], c.audioCodec);
+        EXPECT_EQ((*audio)["sample_rate"], "44100");
+        EXPECT_EQ((*audio)["channels"], 2);
+    }
+}
+
+}  // namespace
