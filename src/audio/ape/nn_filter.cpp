@@ -112,7 +112,7 @@ void NNFilter::Decompress(std::int32_t* values, std::size_t count) {
 // steps (one slot further back) as they were before the previous sample halved three of them, so
 // those halvings wait until the move is done. The order of every read and write is the one of a
 // dot product, a move and then the new sample's bookkeeping, step by step.
-std::int32_t NNFilter::Compress(std::int32_t input) {
+inline std::int32_t NNFilter::CompressOne(std::int32_t input) {
     const std::size_t from = at_ - order_;
     const std::int32_t dot = ops_->adaptAndDot(coefficients_.data(), history_.data() + from,
                                                adaption_.data() + from - 1, order_, direction_);
@@ -122,6 +122,20 @@ std::int32_t NNFilter::Compress(std::int32_t input) {
     Store(input);
     Advance();
     return output;
+}
+
+std::int32_t NNFilter::Compress(std::int32_t input) { return CompressOne(input); }
+
+void NNFilter::Compress(std::int32_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = CompressOne(values[i]);
+}
+
+void NNFilter::Compress(NNFilter& first, std::int32_t* firstValues, NNFilter& second,
+                        std::int32_t* secondValues, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        firstValues[i] = first.CompressOne(firstValues[i]);
+        secondValues[i] = second.CompressOne(secondValues[i]);
+    }
 }
 
 }  // namespace ape

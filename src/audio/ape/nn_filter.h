@@ -26,11 +26,18 @@ class NNFilter {
     // ... or applies it (encoding). A filter either compresses or decompresses from its last
     // Reset on: the two keep their coefficients' adaption differently.
     std::int32_t Compress(std::int32_t input);
+    void Compress(std::int32_t* values, std::size_t count);
+    // Compresses `count` values of two channels with their own filters, a value of each in turn:
+    // the filters are independent, and each one's wait for the sample it has just stored overlaps
+    // the other's work.
+    static void Compress(NNFilter& first, std::int32_t* firstValues, NNFilter& second,
+                         std::int32_t* secondValues, std::size_t count);
 
   private:
     using Buffer = std::vector<std::int16_t, AlignedAllocator<std::int16_t, 64>>;
 
     std::int32_t DecompressOne(std::int32_t input);
+    std::int32_t CompressOne(std::int32_t input);
     std::int32_t Scale(std::int32_t dot) const;
     // Stores a reconstructed sample and its adaption step in the next slot.
     void Store(std::int32_t value);
