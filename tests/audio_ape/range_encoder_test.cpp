@@ -226,4 +226,23 @@ TEST(RangeEncoderTest, AWriterTakenOrClearedStartsAfresh) {
     EXPECT_EQ(streams[0], streams[2]);
 }
 
+// Stream byte n of the frame data lands in little-endian word n / 4 as its byte 3 - n % 4, from
+// any offset and for any length, and nothing around it changes.
+TEST(RangeEncoderTest, PackingPlacesEveryByteInItsWord) {
+    for (std::uint64_t offset = 0; offset < 8; ++offset) {
+        for (std::size_t length = 0; length < 14; ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + ", length " + std::to_string(length));
+            std::vector<std::uint8_t> stream(length);
+            for (std::size_t i = 0; i < length; ++i) stream[i] = std::uint8_t(0xA0 + i);
+            std::vector<std::uint8_t> data(32, 0x11), expected(32, 0x11);
+            for (std::size_t i = 0; i < length; ++i) {
+                const std::uint64_t n = offset + i;
+                expected[std::size_t((n & ~std::uint64_t(3)) + (3 - (n & 3)))] = stream[i];
+            }
+            ape::PackFrameStream(stream, offset, data);
+            EXPECT_EQ(data, expected);
+        }
+    }
+}
+
 }  // namespace

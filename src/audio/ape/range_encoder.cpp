@@ -23,11 +23,20 @@ void FrameWriter::Grow(std::size_t count) {
 
 void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
                      std::span<std::uint8_t> frameData) {
-    std::uint64_t n = streamOffset;
-    for (const std::uint8_t byte : stream) {
-        frameData[std::size_t((n & ~std::uint64_t(3)) + (3 - (n & 3)))] = byte;
-        ++n;
+    const auto place = [&](std::size_t from, std::uint64_t n) {
+        frameData[std::size_t((n & ~std::uint64_t(3)) + (3 - (n & 3)))] = stream[from];
+    };
+    std::size_t i = 0;
+    // Byte by byte up to a word boundary, then whole words reversed, then the rest.
+    for (; i < stream.size() && ((streamOffset + i) & 3) != 0; ++i) place(i, streamOffset + i);
+    std::uint8_t* word = frameData.data() + std::size_t(streamOffset + i);
+    for (; i + 4 <= stream.size(); i += 4, word += 4) {
+        word[0] = stream[i + 3];
+        word[1] = stream[i + 2];
+        word[2] = stream[i + 1];
+        word[3] = stream[i];
     }
+    for (; i < stream.size(); ++i) place(i, streamOffset + i);
 }
 
 void ResidualEncoder::EncodeLargeOverflow(State& s, std::uint32_t overflow) {
