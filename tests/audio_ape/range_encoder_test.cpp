@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -198,9 +199,46 @@ TEST(RangeEncoderTest, WritesThePlainCodersBytesAndDecodesBack) {
         const std::vector<std::uint8_t> stream(bytes.begin() + 4, bytes.end());
         EXPECT_EQ(stream, expected);
         EXPECT_EQ(DecodeAll(stream, signal.values.size()), signal.values);
+
+        // The same values as runs of two channels taken in turn, of lengths across the coder's
+        // checks for room.
+        std::vector<std::int32_t> left, right;
+        for (std::size_t i = 0; i + 1 < signal.values.size(); i += 2) {
+            left.push_back(signal.values[i]);
+            right.push_back(signal.values[i + 1]);
+        }
+        ape::FrameWriter runWriter;
+        runWriter.PutBigEndian32(0xFFFFFFFFu);
+        ape::ResidualEncoder runCoder(runWriter);
+        ape::ResidualModel runModels[2];
+        for (std::size_t at = 0, length = 1; at < left.size();
+             at += length, length = length * 3 + 1) {
+            const std::size_t n = std::min(length, left.size() - at);
+            runCoder.Encode(left.data() + at, right.data() + at, n, runModels[0], runModels[1]);
+        }
+        if (signal.values.size() % 2) runCoder.Encode(signal.values.back(), runModels[0]);
+        runCoder.Finish();
+        EXPECT_EQ(std::vector<std::uint8_t>(runWriter.Bytes().begin(), runWriter.Bytes().end()),
+                  std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     }
     // The table must reach the carry back through 0xFF bytes, the rarest of the coder's paths.
     EXPECT_GT(carries, 0);
+}
+
+// One channel's run gives what its values one at a time give.
+TEST(RangeEncoderTest, AMonoRunCodesLikeSingleValues) {
+    const std::vector<std::int32_t> values = Outliers(10);
+    ape::FrameWriter single, run;
+    ape::ResidualEncoder singleCoder(single), runCoder(run);
+    ape::ResidualModel singleModel, runModel, unused;
+    for (std::int32_t v : values) singleCoder.Encode(v, singleModel);
+    runCoder.Encode(values.data(), nullptr, 1000, runModel, unused);
+    runCoder.Encode(values.data() + 1000, nullptr, values.size() - 1000, runModel, unused);
+    singleCoder.Finish();
+    runCoder.Finish();
+    EXPECT_EQ(std::vector<std::uint8_t>(run.Bytes().begin(), run.Bytes().end()),
+              std::vector<std::uint8_t>(single.Bytes().begin(), single.Bytes().end()));
+    EXPECT_EQ(unused.kSum, ape::ResidualModel{}.kSum);
 }
 
 // Take() hands over the stream and Clear() starts a new one; the coder then writes at the start.

@@ -114,8 +114,8 @@ class FrameEncoder {
         MonoPredictor<std::int32_t> predictor;
         for (std::int32_t& v : first_) v = predictor.Compress(v);
         RunFilters(level_, first_);
-        ResidualModel model;
-        for (std::int32_t v : first_) coder.Encode(v, model);
+        ResidualModel model, unused;
+        coder.Encode(first_.data(), nullptr, first_.size(), model, unused);
     }
 
     void EncodeStereo(ResidualEncoder& coder) {
@@ -130,10 +130,7 @@ class FrameEncoder {
         }
         RunFilters(level_, first_, second_);
         ResidualModel firstModel, secondModel;
-        for (std::size_t i = 0; i < first_.size(); ++i) {
-            coder.Encode(first_[i], firstModel);
-            coder.Encode(second_[i], secondModel);
-        }
+        coder.Encode(first_.data(), second_.data(), first_.size(), firstModel, secondModel);
     }
 
     const WavInput& input_;

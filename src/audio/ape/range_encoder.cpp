@@ -39,7 +39,7 @@ void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamO
     for (; i < stream.size(); ++i) place(i, streamOffset + i);
 }
 
-void ResidualEncoder::EncodeLargeOverflow(State& s, std::uint32_t overflow) {
+ResidualEncoder::State ResidualEncoder::EncodeLargeOverflow(State s, std::uint32_t overflow) {
     if (overflow < kEscapeSymbol) {
         Shifted(s, kDirectSymbolStart + overflow - kDirectSymbolBase, kModelBits);
     } else {
@@ -47,12 +47,15 @@ void ResidualEncoder::EncodeLargeOverflow(State& s, std::uint32_t overflow) {
         Shifted(s, (overflow >> 16) & 0xFFFF, 16);
         Shifted(s, overflow & 0xFFFF, 16);
     }
+    return s;
 }
 
-void ResidualEncoder::EncodeWideBase(State& s, std::uint32_t pivot, std::uint32_t base) {
+ResidualEncoder::State ResidualEncoder::EncodeWideBase(State s, std::uint32_t pivot,
+                                                       std::uint32_t base) {
     const int split = std::bit_width(pivot) - 16;
     Divided(s, (pivot >> split) + 1, base >> split);
     Divided(s, 1u << split, base & ((1u << split) - 1));
+    return s;
 }
 
 void ResidualEncoder::Finish() {

@@ -71,13 +71,62 @@ class ResidualEncoder {
     ResidualEncoder& operator=(const ResidualEncoder&) = delete;
 
     void Encode(std::int32_t residual, ResidualModel& model) {
+        State s{low_, range_, writer_.Reserve(kMaxValueBytes)};
+        EncodeValue(s, residual, model.kSum);
+        Keep(s);
+    }
+
+    // Codes `count` values of one channel, or of two taken in turn (first[0], second[0],
+    // first[1], ...) when `second` is given. The coder's state and the models stay in registers
+    // for the whole run: a byte written through a pointer could otherwise be any of them.
+    void Encode(const std::int32_t* first, const std::int32_t* second, std::size_t count,
+                ResidualModel& firstModel, ResidualModel& secondModel) {
+        constexpr std::size_t kBatch = 256;  // values coded between checks for room
+        std::uint32_t firstSum = firstModel.kSum;
+        std::uint32_t secondSum = secondModel.kSum;
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t end = count - at < kBatch ? count : at + kBatch;
+            State s{low_, range_, writer_.Reserve(2 * kBatch * kMaxValueBytes)};
+            if (second != nullptr) {
+                for (; at < end; ++at) {
+                    EncodeValue(s, first[at], firstSum);
+                    EncodeValue(s, second[at], secondSum);
+                }
+            } else {
+                for (; at < end; ++at) EncodeValue(s, first[at], firstSum);
+            }
+            Keep(s);
+        }
+        firstModel.kSum = firstSum;
+        secondModel.kSum = secondSum;
+    }
+
+    // Flushes the coder; the decoder then has every byte it reads.
+    void Finish();
+
+  private:
+    struct State {
+        std::uint32_t low;  // bit 31 is a carry not yet added to the bytes written
+        std::uint32_t range;
+        std::uint8_t* out;
+    };
+
+    void Keep(const State& s) {
+        low_ = s.low;
+        range_ = s.range;
+        writer_.Commit(s.out);
+    }
+
+    // One value, with the sum of its channel's model (see ResidualModel).
+    static void EncodeValue(State& s, std::int32_t residual, std::uint32_t& kSum) {
         const std::uint32_t folded = residual > 0 ? std::uint32_t(residual) * 2 - 1
                                                   : std::uint32_t(0) - std::uint32_t(residual) * 2;
-        std::uint32_t pivot = model.kSum >> 5;
+        std::uint32_t pivot = kSum >> 5;
         if (pivot == 0) pivot = 1;
+        ResidualModel model{kSum};
         model.Update(folded);
+        kSum = model.kSum;
 
-        State s{low_, range_, writer_.Reserve(kMaxValueBytes)};
         if (pivot < 0x10000) [[likely]] {
             // Both divisions by the pivot as products with its reciprocal, which does not wait for
             // the coder's state.
@@ -91,22 +140,9 @@ class ResidualEncoder {
         } else {
             const std::uint32_t overflow = folded / pivot;
             EncodeOverflow(s, overflow);
-            EncodeWideBase(s, pivot, folded - overflow * pivot);
+            s = EncodeWideBase(s, pivot, folded - overflow * pivot);
         }
-        low_ = s.low;
-        range_ = s.range;
-        writer_.Commit(s.out);
     }
-
-    // Flushes the coder; the decoder then has every byte it reads.
-    void Finish();
-
-  private:
-    struct State {
-        std::uint32_t low;  // bit 31 is a carry not yet added to the bytes written
-        std::uint32_t range;
-        std::uint8_t* out;
-    };
 
     static constexpr int kShiftBits = 23;  // 32-bit code, top byte out
 
@@ -128,7 +164,7 @@ class ResidualEncoder {
             s.low += step * kOverflowStarts[overflow];
             s.range = step * (kOverflowStarts[overflow + 1] - kOverflowStarts[overflow]);
         } else {
-            EncodeLargeOverflow(s, overflow);
+            s = EncodeLargeOverflow(s, overflow);
         }
     }
     // A value normalises at most five times (the overflow symbol, two escaped halves and two parts
@@ -174,10 +210,12 @@ class ResidualEncoder {
         s.low += step * value;
     }
 
+    // The rare paths, out of line. They take and give the state by value: a state whose address
+    // left the inline code would have to be reread after every byte written.
     // Overflows past the modelled symbols: one direct symbol each, or the escape and 32 bits.
-    static void EncodeLargeOverflow(State& s, std::uint32_t overflow);
+    static State EncodeLargeOverflow(State s, std::uint32_t overflow);
     // A pivot of 2^16 or more: the base in two parts, its top 16 bits first.
-    static void EncodeWideBase(State& s, std::uint32_t pivot, std::uint32_t base);
+    static State EncodeWideBase(State s, std::uint32_t pivot, std::uint32_t base);
 
     FrameWriter& writer_;
     std::uint32_t low_ = 0;
