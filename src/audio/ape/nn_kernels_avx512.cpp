@@ -1,7 +1,7 @@
 // Built with -mavx512f -mavx512bw and chosen only on CPUs that have both. Includes nothing with
 // inline functions of its own, so no AVX-512 code can stand in for a shared definition elsewhere.
 // Each loop takes 64 or 32 taps at a time and leaves the rest to the AVX2 kernel, which every
-// AVX-512 CPU has; the parts' sums add up modulo 2^32 like one scalar sum.
+// AVX-512 CPU has; the pieces' sums add up modulo 2^32 like one scalar sum.
 #include <immintrin.h>
 
 // GCC 12's extraction of a 256-bit half passes an "undefined" vector that its own warning then

@@ -167,7 +167,7 @@ class ResidualEncoder {
             s = EncodeLargeOverflow(s, overflow);
         }
     }
-    // A value normalises at most five times (the overflow symbol, two escaped halves and two parts
+    // A value normalises at most five times (the overflow symbol, two escaped halves and two pieces
     // of the base), each by at most three bytes, and each time stores a whole word.
     static constexpr std::size_t kMaxValueBytes = 5 * 3 + 4;
 
@@ -214,7 +214,7 @@ class ResidualEncoder {
     // left the inline code would have to be reread after every byte written.
     // Overflows past the modelled symbols: one direct symbol each, or the escape and 32 bits.
     static State EncodeLargeOverflow(State s, std::uint32_t overflow);
-    // A pivot of 2^16 or more: the base in two parts, its top 16 bits first.
+    // A pivot of 2^16 or more: the base in two pieces, its top 16 bits first.
     static State EncodeWideBase(State s, std::uint32_t pivot, std::uint32_t base);
 
     FrameWriter& writer_;
