@@ -264,6 +264,19 @@ TEST(RangeEncoderTest, AWriterTakenOrClearedStartsAfresh) {
     EXPECT_EQ(streams[0], streams[2]);
 }
 
+// The reciprocal gives the exact quotient for every divisor below 2^16, at the numerators where a
+// rounded product would slip: each side of multiples of the divisor, and the largest values.
+TEST(RangeEncoderTest, ReciprocalDividesExactly) {
+    for (std::uint32_t d = 1; d < 0x10000; ++d) {
+        const ape::Reciprocal inverse(d);
+        const std::uint32_t top = 0xFFFFFFFFu - 0xFFFFFFFFu % d;  // the largest multiple of d
+        for (const std::uint32_t n : {0u, 1u, d - 1, d, d + 1, 3 * d - 1, 3 * d, top - 1, top,
+                                      0xFFFFFFFFu, 1u << 31, (1u << 31) - 1, (1u << 23) + 1}) {
+            ASSERT_EQ(inverse.Divide(n), n / d) << n << " / " << d;
+        }
+    }
+}
+
 // Stream byte n of the frame data lands in little-endian word n / 4 as its byte 3 - n % 4, from
 // any offset and for any length, and nothing around it changes.
 TEST(RangeEncoderTest, PackingPlacesEveryByteInItsWord) {

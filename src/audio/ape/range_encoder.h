@@ -55,6 +55,20 @@ inline std::uint64_t PaddedFrameDataBytes(std::uint64_t streamBytes) {
 void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
                      std::span<std::uint8_t> frameData);
 
+// Exact quotients of 32-bit values by a divisor d below 2^16: with m = floor(2^48 / d) + 1,
+// n * m / 2^48 exceeds n / d by less than n / 2^48 < 2^-16 < 1 / d, too little to reach the
+// next whole number. The 81-bit product is taken in two 64-bit halves, m's top 17 bits and
+// its low 32, so no wider type is needed.
+struct Reciprocal {
+    explicit Reciprocal(std::uint32_t d) : m((std::uint64_t(1) << 48) / d + 1) {}
+    std::uint32_t Divide(std::uint32_t n) const {
+        const std::uint64_t high = std::uint64_t(n) * (m >> 32);
+        const std::uint64_t low = std::uint64_t(n) * (m & 0xFFFFFFFFu);
+        return std::uint32_t((high + (low >> 32)) >> 16);
+    }
+    std::uint64_t m;
+};
+
 // The encoding side of the range coder. Encode runs once per sample: it is inline, keeps the
 // coder's state in locals while it works and writes bytes straight into room reserved for the
 // most one value can produce.
@@ -145,17 +159,6 @@ class ResidualEncoder {
     }
 
     static constexpr int kShiftBits = 23;  // 32-bit code, top byte out
-
-    // Exact quotients of 32-bit values by a divisor d below 2^16: with m = floor(2^48 / d) + 1,
-    // n * m / 2^48 exceeds n / d by less than n / 2^48 < 2^-16 < 1 / d, too little to reach the
-    // next whole number.
-    struct Reciprocal {
-        explicit Reciprocal(std::uint32_t d) : m((std::uint64_t(1) << 48) / d + 1) {}
-        std::uint32_t Divide(std::uint32_t n) const {
-            return std::uint32_t((static_cast<unsigned __int128>(n) * m) >> 48);
-        }
-        std::uint64_t m;
-    };
 
     static void EncodeOverflow(State& s, std::uint32_t overflow) {
         if (overflow < kDirectSymbolBase) [[likely]] {
