@@ -23,8 +23,10 @@ struct Kernel {
     NNKernel kernel;
     const char* name;
 };
-const Kernel kKernels[] = {
-    {NNKernel::kScalar, "scalar"}, {NNKernel::kSse2, "sse2"}, {NNKernel::kAvx2, "avx2"}};
+const Kernel kKernels[] = {{NNKernel::kScalar, "scalar"},
+                           {NNKernel::kSse2, "sse2"},
+                           {NNKernel::kAvx2, "avx2"},
+                           {NNKernel::kAvx512, "avx512"}};
 
 std::vector<Kernel> SupportedKernels() {
     std::vector<Kernel> out;
@@ -99,6 +101,36 @@ TEST(NNKernelTest, DotAndAdaptionWrapLikeWideArithmetic) {
                             << "fused, tap " << i << ", direction " << direction;
                         ASSERT_EQ(moved[i], want)
                             << "adapt, tap " << i << ", direction " << direction;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The encoder's order: the coefficients move first and the dot product takes the moved ones. The
+// extremes wrap the moves at 16 bits (-32768 - 32767, -(-32768)) as well as the sums at 32.
+TEST(NNKernelTest, AdaptionThenDotWrapLikeWideArithmetic) {
+    for (const Kernel& k : SupportedKernels()) {
+        const ape::NNKernelOps& ops = ape::NNKernelOpsFor(k.kernel);
+        for (const Taps& coefficientTaps : kTaps) {
+            for (const Taps& stepTaps : kTaps) {
+                for (int order : kKernelOrders) {
+                    SCOPED_TRACE(std::string(k.name) + ", coefficients " + coefficientTaps.name +
+                                 ", steps " + stepTaps.name + ", order " + std::to_string(order));
+                    const std::vector<std::int16_t> coefficients = coefficientTaps.make(order, 4);
+                    std::vector<std::int16_t> history = Random16(order + 1, 5);
+                    std::vector<std::int16_t> steps = stepTaps.make(order + 1, 6);
+                    for (int direction : {-1, 0, 1}) {
+                        std::vector<std::int16_t> want(order);
+                        for (int i = 0; i < order; ++i)
+                            want[i] = Wrap16(coefficients[i] + direction * steps[i + 1]);
+                        std::vector<std::int16_t> moved = coefficients;
+                        EXPECT_EQ(ops.adaptAndDot(moved.data(), history.data() + 1,
+                                                  steps.data() + 1, order, direction),
+                                  WideDot(want.data(), history.data() + 1, order))
+                            << "direction " << direction;
+                        ASSERT_EQ(moved, want) << "direction " << direction;
                     }
                 }
             }
@@ -230,7 +262,19 @@ TEST(NNFilterTest, ResetForgetsEverything) {
 
 TEST(NNFilterTest, Avx2IsChosenWhereAvailable) {
     if (!ape::NNKernelSupported(NNKernel::kAvx2)) GTEST_SKIP() << "no AVX2 on this CPU";
+    if (ape::NNKernelSupported(NNKernel::kAvx512)) GTEST_SKIP() << "AVX-512 is chosen here";
     EXPECT_EQ(ape::BestNNKernel(), NNKernel::kAvx2);
+}
+
+// Where the CPU lacks AVX-512 (F and BW) the AVX-512 kernel is never chosen and none of the cases
+// above ran it: this test says so by being skipped.
+TEST(NNFilterTest, Avx512IsChosenWhereAvailable) {
+    if (!ape::NNKernelSupported(NNKernel::kAvx512)) {
+        EXPECT_NE(ape::BestNNKernel(), NNKernel::kAvx512);
+        GTEST_SKIP() << "no AVX-512 (F and BW) on this CPU: the AVX-512 kernel's equality cases "
+                        "did not run";
+    }
+    EXPECT_EQ(ape::BestNNKernel(), NNKernel::kAvx512);
 }
 
 }  // namespace

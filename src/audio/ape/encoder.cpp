@@ -45,7 +45,17 @@ void RunFilters(int level, std::vector<std::int32_t>& samples) {
     const NNFilterSet set = FiltersForLevel(level);
     for (int s = set.count - 1; s >= 0; --s) {
         NNFilter filter(set.stages[s].order, set.stages[s].shift);
-        for (std::int32_t& v : samples) v = filter.Compress(v);
+        filter.Compress(samples.data(), samples.size());
+    }
+}
+
+// The same on both channels of a stereo frame, the two channels' filters side by side.
+void RunFilters(int level, std::vector<std::int32_t>& first, std::vector<std::int32_t>& second) {
+    const NNFilterSet set = FiltersForLevel(level);
+    for (int s = set.count - 1; s >= 0; --s) {
+        NNFilter a(set.stages[s].order, set.stages[s].shift);
+        NNFilter b(set.stages[s].order, set.stages[s].shift);
+        NNFilter::Compress(a, first.data(), b, second.data(), first.size());
     }
 }
 
@@ -104,8 +114,8 @@ class FrameEncoder {
         MonoPredictor<std::int32_t> predictor;
         for (std::int32_t& v : first_) v = predictor.Compress(v);
         RunFilters(level_, first_);
-        ResidualModel model;
-        for (std::int32_t v : first_) coder.Encode(v, model);
+        ResidualModel model, unused;
+        coder.Encode(first_.data(), nullptr, first_.size(), model, unused);
     }
 
     void EncodeStereo(ResidualEncoder& coder) {
@@ -118,13 +128,9 @@ class FrameEncoder {
             second_[i] = mid;
             predictor.Compress(first_[i], second_[i]);
         }
-        RunFilters(level_, first_);
-        RunFilters(level_, second_);
+        RunFilters(level_, first_, second_);
         ResidualModel firstModel, secondModel;
-        for (std::size_t i = 0; i < first_.size(); ++i) {
-            coder.Encode(first_[i], firstModel);
-            coder.Encode(second_[i], secondModel);
-        }
+        coder.Encode(first_.data(), second_.data(), first_.size(), firstModel, secondModel);
     }
 
     const WavInput& input_;

@@ -10,19 +10,11 @@
 
 namespace ape {
 
-// Running magnitude of a channel's residuals; it scales how each value is split.
+// Running magnitude of a channel's residuals; it scales how each value is split. (Older formats
+// also kept a bit count derived from it; format 3990 splits by the sum alone.)
 struct ResidualModel {
-    std::uint32_t k = 10;
     std::uint32_t kSum = (1u << 10) * 16;
-    void Update(std::uint32_t folded) {
-        kSum += (folded + 1) / 2 - ((kSum + 16) >> 5);
-        const std::uint32_t lower = k ? 1u << (k + 4) : 0;
-        if (kSum < lower) {
-            --k;
-        } else if (kSum >= (1u << (k + 5)) && k < 24) {
-            ++k;
-        }
-    }
+    void Update(std::uint32_t folded) { kSum += (folded + 1) / 2 - ((kSum + 16) >> 5); }
 };
 
 // Reads residuals from a frame's range-coded stream. The decoder owns its copy of the reader;

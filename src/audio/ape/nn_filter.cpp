@@ -40,7 +40,7 @@ NNFilter::NNFilter(int order, int shift, NNKernel kernel)
       order_(order),
       shift_(shift),
       rounding_(1 << (shift - 1)),
-      lead_(std::max<std::size_t>(order, kHalvedBack)),
+      lead_(std::max<std::size_t>(order + 1, kHalvedBack + 1)),
       coefficients_(order),
       history_(kWindow + lead_),
       adaption_(kWindow + lead_) {
@@ -52,6 +52,7 @@ void NNFilter::Reset() {
     std::fill(history_.begin(), history_.end(), 0);
     std::fill(adaption_.begin(), adaption_.end(), 0);
     average_ = 0;
+    direction_ = 0;
     at_ = lead_;
 }
 
@@ -61,7 +62,7 @@ inline std::int32_t NNFilter::Scale(std::int32_t dot) const {
     return std::int32_t(std::uint32_t(dot) + std::uint32_t(rounding_)) >> shift_;
 }
 
-inline void NNFilter::Remember(std::int32_t value) {
+inline void NNFilter::Store(std::int32_t value) {
     history_[at_] = Saturate16(value);
     const std::int64_t magnitude = std::llabs(std::int64_t(value));
     std::int16_t step = 0;
@@ -72,9 +73,15 @@ inline void NNFilter::Remember(std::int32_t value) {
     }
     adaption_[at_] = step;
     average_ = std::int32_t(average_ + (magnitude - average_) / 16);
-    adaption_[at_ - 1] >>= 1;
-    adaption_[at_ - 2] >>= 1;
-    adaption_[at_ - kHalvedBack] >>= 1;
+}
+
+inline void NNFilter::Halve(std::size_t slot) {
+    adaption_[slot - 1] >>= 1;
+    adaption_[slot - 2] >>= 1;
+    adaption_[slot - kHalvedBack] >>= 1;
+}
+
+inline void NNFilter::Advance() {
     if (++at_ == history_.size()) {
         std::memmove(history_.data(), history_.data() + kWindow, lead_ * sizeof(std::int16_t));
         std::memmove(adaption_.data(), adaption_.data() + kWindow, lead_ * sizeof(std::int16_t));
@@ -88,7 +95,9 @@ inline std::int32_t NNFilter::DecompressOne(std::int32_t input) {
     const std::int32_t dot = ops_->dotAndAdapt(coefficients_.data(), history_.data() + from,
                                                adaption_.data() + from, order_, direction);
     const std::int32_t output = std::int32_t(std::uint32_t(input) + std::uint32_t(Scale(dot)));
-    Remember(output);
+    Store(output);
+    Halve(at_);
+    Advance();
     return output;
 }
 
@@ -98,16 +107,35 @@ void NNFilter::Decompress(std::int32_t* values, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) values[i] = DecompressOne(values[i]);
 }
 
-std::int32_t NNFilter::Compress(std::int32_t input) {
+// The coefficients adapt to the sign of each residual, which is known only after its dot product.
+// That move is made here, in one pass with the next dot product: it reads the previous window's
+// steps (one slot further back) as they were before the previous sample halved three of them, so
+// those halvings wait until the move is done. The order of every read and write is the one of a
+// dot product, a move and then the new sample's bookkeeping, step by step.
+inline std::int32_t NNFilter::CompressOne(std::int32_t input) {
     const std::size_t from = at_ - order_;
-    const std::int32_t dot = ops_->dot(coefficients_.data(), history_.data() + from, order_);
+    const std::int32_t dot = ops_->adaptAndDot(coefficients_.data(), history_.data() + from,
+                                               adaption_.data() + from - 1, order_, direction_);
+    Halve(at_ - 1);
     const std::int32_t output = std::int32_t(std::uint32_t(input) - std::uint32_t(Scale(dot)));
-    // Coefficients adapt to the sign of the residual, as the decoder sees it.
-    const int direction = output > 0 ? -1 : output < 0 ? 1 : 0;
-    if (direction != 0)
-        ops_->adapt(coefficients_.data(), adaption_.data() + from, order_, direction);
-    Remember(input);
+    direction_ = output > 0 ? -1 : output < 0 ? 1 : 0;
+    Store(input);
+    Advance();
     return output;
+}
+
+std::int32_t NNFilter::Compress(std::int32_t input) { return CompressOne(input); }
+
+void NNFilter::Compress(std::int32_t* values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) values[i] = CompressOne(values[i]);
+}
+
+void NNFilter::Compress(NNFilter& first, std::int32_t* firstValues, NNFilter& second,
+                        std::int32_t* secondValues, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        firstValues[i] = first.CompressOne(firstValues[i]);
+        secondValues[i] = second.CompressOne(secondValues[i]);
+    }
 }
 
 }  // namespace ape

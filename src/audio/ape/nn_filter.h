@@ -23,23 +23,40 @@ class NNFilter {
     // Undoes the filter on one residual (decoding), or on each of `count` in place ...
     std::int32_t Decompress(std::int32_t input);
     void Decompress(std::int32_t* values, std::size_t count);
-    // ... or applies it (encoding).
+    // ... or applies it (encoding). A filter either compresses or decompresses from its last
+    // Reset on: the two keep their coefficients' adaption differently.
     std::int32_t Compress(std::int32_t input);
+    void Compress(std::int32_t* values, std::size_t count);
+    // Compresses `count` values of two channels with their own filters, a value of each in turn:
+    // the filters are independent, and each one's wait for the sample it has just stored overlaps
+    // the other's work.
+    static void Compress(NNFilter& first, std::int32_t* firstValues, NNFilter& second,
+                         std::int32_t* secondValues, std::size_t count);
 
   private:
-    using Buffer = std::vector<std::int16_t, AlignedAllocator<std::int16_t, 32>>;
+    using Buffer = std::vector<std::int16_t, AlignedAllocator<std::int16_t, 64>>;
 
     std::int32_t DecompressOne(std::int32_t input);
+    std::int32_t CompressOne(std::int32_t input);
     std::int32_t Scale(std::int32_t dot) const;
-    // Stores a reconstructed sample and its adaption step.
-    void Remember(std::int32_t value);
+    // Stores a reconstructed sample and its adaption step in the next slot.
+    void Store(std::int32_t value);
+    // Halves the steps of the three slots a new sample in `slot` shortens.
+    void Halve(std::size_t slot);
+    // Moves on to the next slot, back to the start of the buffers at the end.
+    void Advance();
 
     const NNKernelOps* ops_;
     int order_;
     int shift_;
     std::int32_t rounding_;
-    std::size_t lead_;  // slots kept before the next one: the window and the steps still halved
+    // Slots kept before the next one: the window, one more for the encoder's deferred move, and
+    // the steps still halved.
+    std::size_t lead_;
     std::int32_t average_ = 0;
+    // Compressing: the sign the previous residual gives its coefficients' move, which is made in
+    // one pass with the next dot product.
+    int direction_ = 0;
     std::size_t at_ = 0;  // index of the next history slot
     Buffer coefficients_;
     Buffer history_;

@@ -7,7 +7,8 @@
 
 namespace ape {
 
-enum class NNKernel { kScalar, kSse2, kAvx2 };
+// In order of speed: a supported kernel implies every one before it except the scalar one.
+enum class NNKernel { kScalar, kSse2, kAvx2, kAvx512 };
 
 struct NNKernelOps {
     // The sum of coefficients[i] * history[i] over `order` taps, wrapped to 32 bits.
@@ -18,6 +19,10 @@ struct NNKernelOps {
     // The dot product with the coefficients as they are, then their adaption (direction 0 leaves
     // them alone); one pass over the coefficients.
     std::int32_t (*dotAndAdapt)(std::int16_t* coefficients, const std::int16_t* history,
+                                const std::int16_t* adaption, int order, int direction);
+    // The other way round: the coefficients move by direction * adaption[i] (-1, 0 or +1) first,
+    // then the dot product of the moved coefficients with the history; one pass over them.
+    std::int32_t (*adaptAndDot)(std::int16_t* coefficients, const std::int16_t* history,
                                 const std::int16_t* adaption, int order, int direction);
 };
 
@@ -32,5 +37,6 @@ const NNKernelOps& NNKernelOpsFor(NNKernel kernel);
 extern const NNKernelOps kScalarNNOps;
 extern const NNKernelOps kSse2NNOps;
 extern const NNKernelOps kAvx2NNOps;
+extern const NNKernelOps kAvx512NNOps;
 
 }  // namespace ape

@@ -94,8 +94,41 @@ std::int32_t DotAndAdapt(std::int16_t* coefficients, const std::int16_t* history
     return Dot(coefficients, history, order);
 }
 
+// _mm256_sign_epi16 gives the step, its negation (wrapping -32768 as the scalar sum does) or zero
+// by the sign of the direction, so one loop serves all three.
+std::int32_t AdaptAndDot(std::int16_t* coefficients, const std::int16_t* history,
+                         const std::int16_t* adaption, int order, int direction) {
+    const __m256i d = _mm256_set1_epi16(std::int16_t(direction));
+    __m256i sum0 = _mm256_setzero_si256();
+    __m256i sum1 = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 32 <= order; i += 32) {
+        const __m256i c0 =
+            _mm256_add_epi16(Load(coefficients + i), _mm256_sign_epi16(Load(adaption + i), d));
+        const __m256i c1 = _mm256_add_epi16(Load(coefficients + i + 16),
+                                            _mm256_sign_epi16(Load(adaption + i + 16), d));
+        Store(coefficients + i, c0);
+        Store(coefficients + i + 16, c1);
+        sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(c0, Load(history + i)));
+        sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(c1, Load(history + i + 16)));
+    }
+    if (i + 16 <= order) {
+        const __m256i c0 =
+            _mm256_add_epi16(Load(coefficients + i), _mm256_sign_epi16(Load(adaption + i), d));
+        Store(coefficients + i, c0);
+        sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(c0, Load(history + i)));
+        i += 16;
+    }
+    std::uint32_t dot = Sum(_mm256_add_epi32(sum0, sum1));
+    if (i < order) {
+        dot += std::uint32_t(kSse2NNOps.adaptAndDot(coefficients + i, history + i, adaption + i,
+                                                    order - i, direction));
+    }
+    return std::int32_t(dot);
+}
+
 }  // namespace
 
-const NNKernelOps kAvx2NNOps = {Dot, Adapt, DotAndAdapt};
+const NNKernelOps kAvx2NNOps = {Dot, Adapt, DotAndAdapt, AdaptAndDot};
 
 }  // namespace ape

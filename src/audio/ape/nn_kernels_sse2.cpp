@@ -85,8 +85,40 @@ std::int32_t DotAndAdapt(std::int16_t* coefficients, const std::int16_t* history
     return Dot(coefficients, history, order);
 }
 
+// direction * adaption is a 16-bit product, which wraps -32768 * -1 as the scalar sum does.
+std::int32_t AdaptAndDot(std::int16_t* coefficients, const std::int16_t* history,
+                         const std::int16_t* adaption, int order, int direction) {
+    const __m128i d = _mm_set1_epi16(std::int16_t(direction));
+    __m128i sum0 = _mm_setzero_si128();
+    __m128i sum1 = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= order; i += 16) {
+        const __m128i c0 =
+            _mm_add_epi16(Load(coefficients + i), _mm_mullo_epi16(Load(adaption + i), d));
+        const __m128i c1 =
+            _mm_add_epi16(Load(coefficients + i + 8), _mm_mullo_epi16(Load(adaption + i + 8), d));
+        Store(coefficients + i, c0);
+        Store(coefficients + i + 8, c1);
+        sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(c0, Load(history + i)));
+        sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(c1, Load(history + i + 8)));
+    }
+    if (i + 8 <= order) {
+        const __m128i c0 =
+            _mm_add_epi16(Load(coefficients + i), _mm_mullo_epi16(Load(adaption + i), d));
+        Store(coefficients + i, c0);
+        sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(c0, Load(history + i)));
+        i += 8;
+    }
+    std::uint32_t dot = Sum(_mm_add_epi32(sum0, sum1));
+    if (i < order) {
+        dot += std::uint32_t(kScalarNNOps.adaptAndDot(coefficients + i, history + i, adaption + i,
+                                                      order - i, direction));
+    }
+    return std::int32_t(dot);
+}
+
 }  // namespace
 
-const NNKernelOps kSse2NNOps = {Dot, Adapt, DotAndAdapt};
+const NNKernelOps kSse2NNOps = {Dot, Adapt, DotAndAdapt, AdaptAndDot};
 
 }  // namespace ape

@@ -3,27 +3,44 @@
 // into 32-bit words, most significant byte first (see PackFrameStream).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "audio/ape/entropy.h"
+#include "audio/ape/entropy_tables.h"
 
 namespace ape {
 
 class FrameWriter {
   public:
-    void Put(std::uint8_t byte) { bytes_.push_back(byte); }
+    void Put(std::uint8_t byte) {
+        *Reserve(1) = byte;
+        ++size_;
+    }
     void PutBigEndian32(std::uint32_t value);
     // Empties the stream, keeping its storage.
-    void Clear() { bytes_.clear(); }
-    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    void Clear() { size_ = 0; }
+    std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), size_}; }
     // Hands the stream over, leaving the writer empty.
-    std::vector<std::uint8_t> Take() { return std::move(bytes_); }
+    std::vector<std::uint8_t> Take();
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    friend class ResidualEncoder;
+
+    // Room for `count` more bytes after the stream; where they go.
+    std::uint8_t* Reserve(std::size_t count) {
+        if (bytes_.size() - size_ < count) Grow(count);
+        return bytes_.data() + size_;
+    }
+    void Grow(std::size_t count);
+    // Takes the bytes up to `end` (within the reserved room) into the stream.
+    void Commit(const std::uint8_t* end) { size_ = std::size_t(end - bytes_.data()); }
+
+    std::vector<std::uint8_t> bytes_;  // the stream, then room
+    std::size_t size_ = 0;
 };
 
 // Bytes the frame data takes for a stream of `streamBytes`: whole words with at least one byte of
@@ -38,23 +55,174 @@ inline std::uint64_t PaddedFrameDataBytes(std::uint64_t streamBytes) {
 void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
                      std::span<std::uint8_t> frameData);
 
+// Exact quotients of 32-bit values by a divisor d below 2^16: with m = floor(2^48 / d) + 1,
+// n * m / 2^48 exceeds n / d by less than n / 2^48 < 2^-16 < 1 / d, too little to reach the
+// next whole number. The 81-bit product is taken in two 64-bit halves, m's top 17 bits and
+// its low 32, so no wider type is needed.
+struct Reciprocal {
+    explicit Reciprocal(std::uint32_t d) : m((std::uint64_t(1) << 48) / d + 1) {}
+    std::uint32_t Divide(std::uint32_t n) const {
+        const std::uint64_t high = std::uint64_t(n) * (m >> 32);
+        const std::uint64_t low = std::uint64_t(n) * (m & 0xFFFFFFFFu);
+        return std::uint32_t((high + (low >> 32)) >> 16);
+    }
+    std::uint64_t m;
+};
+
+// The encoding side of the range coder. Encode runs once per sample: it is inline, keeps the
+// coder's state in locals while it works and writes bytes straight into room reserved for the
+// most one value can produce.
+//
+// Bytes go out as soon as they leave the code's top; a carry out of the code, rare, is added to
+// the bytes already written. The stream is the coded value's digits either way, the same bytes a
+// coder that holds back runs of 0xFF until their carry is known writes. The first byte is a zero
+// that only a carry can change; no carry goes past it, so bytes before the coder's stay as they
+// are.
 class ResidualEncoder {
   public:
-    explicit ResidualEncoder(FrameWriter& writer) : writer_(writer) {}
-    void Encode(std::int32_t residual, ResidualModel& model);
+    explicit ResidualEncoder(FrameWriter& writer) : writer_(writer) { writer_.Put(0); }
+    ResidualEncoder(const ResidualEncoder&) = delete;
+    ResidualEncoder& operator=(const ResidualEncoder&) = delete;
+
+    void Encode(std::int32_t residual, ResidualModel& model) {
+        State s{low_, range_, writer_.Reserve(kMaxValueBytes)};
+        EncodeValue(s, residual, model.kSum);
+        Keep(s);
+    }
+
+    // Codes `count` values of one channel, or of two taken in turn (first[0], second[0],
+    // first[1], ...) when `second` is given. The coder's state and the models stay in registers
+    // for the whole run: a byte written through a pointer could otherwise be any of them.
+    void Encode(const std::int32_t* first, const std::int32_t* second, std::size_t count,
+                ResidualModel& firstModel, ResidualModel& secondModel) {
+        constexpr std::size_t kBatch = 256;  // values coded between checks for room
+        std::uint32_t firstSum = firstModel.kSum;
+        std::uint32_t secondSum = secondModel.kSum;
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t end = count - at < kBatch ? count : at + kBatch;
+            State s{low_, range_, writer_.Reserve(2 * kBatch * kMaxValueBytes)};
+            if (second != nullptr) {
+                for (; at < end; ++at) {
+                    EncodeValue(s, first[at], firstSum);
+                    EncodeValue(s, second[at], secondSum);
+                }
+            } else {
+                for (; at < end; ++at) EncodeValue(s, first[at], firstSum);
+            }
+            Keep(s);
+        }
+        firstModel.kSum = firstSum;
+        secondModel.kSum = secondSum;
+    }
+
     // Flushes the coder; the decoder then has every byte it reads.
     void Finish();
 
   private:
-    void Normalize();
-    void EncodeShift(std::uint32_t width, std::uint32_t start, int bits);
-    void EncodeDivided(std::uint32_t total, std::uint32_t value);
+    struct State {
+        std::uint32_t low;  // bit 31 is a carry not yet added to the bytes written
+        std::uint32_t range;
+        std::uint8_t* out;
+    };
+
+    void Keep(const State& s) {
+        low_ = s.low;
+        range_ = s.range;
+        writer_.Commit(s.out);
+    }
+
+    // One value, with the sum of its channel's model (see ResidualModel).
+    static void EncodeValue(State& s, std::int32_t residual, std::uint32_t& kSum) {
+        const std::uint32_t folded = residual > 0 ? std::uint32_t(residual) * 2 - 1
+                                                  : std::uint32_t(0) - std::uint32_t(residual) * 2;
+        std::uint32_t pivot = kSum >> 5;
+        if (pivot == 0) pivot = 1;
+        ResidualModel model{kSum};
+        model.Update(folded);
+        kSum = model.kSum;
+
+        if (pivot < 0x10000) [[likely]] {
+            // Both divisions by the pivot as products with its reciprocal, which does not wait for
+            // the coder's state.
+            const Reciprocal inverse(pivot);
+            const std::uint32_t overflow = inverse.Divide(folded);
+            EncodeOverflow(s, overflow);
+            Normalize(s);
+            const std::uint32_t step = inverse.Divide(s.range);
+            s.range = step;
+            s.low += step * (folded - overflow * pivot);
+        } else {
+            const std::uint32_t overflow = folded / pivot;
+            EncodeOverflow(s, overflow);
+            s = EncodeWideBase(s, pivot, folded - overflow * pivot);
+        }
+    }
+
+    static constexpr int kShiftBits = 23;  // 32-bit code, top byte out
+
+    static void EncodeOverflow(State& s, std::uint32_t overflow) {
+        if (overflow < kDirectSymbolBase) [[likely]] {
+            Normalize(s);
+            const std::uint32_t step = s.range >> kModelBits;
+            s.low += step * kOverflowStarts[overflow];
+            s.range = step * (kOverflowStarts[overflow + 1] - kOverflowStarts[overflow]);
+        } else {
+            s = EncodeLargeOverflow(s, overflow);
+        }
+    }
+    // A value normalises at most five times (the overflow symbol, two escaped halves and two pieces
+    // of the base), each by at most three bytes, and each time stores a whole word.
+    static constexpr std::size_t kMaxValueBytes = 5 * 3 + 4;
+
+    // Adds one to the bytes before `out`.
+    static void Carry(std::uint8_t* out) {
+        std::uint8_t* p = out - 1;
+        while (*p == 0xFF) *p-- = 0;
+        ++*p;
+    }
+
+    // Shifts whole bytes out until the range is above the bottom of the code space. A range is
+    // never 0, so three bytes always suffice; all three candidates are stored and `shifts` of
+    // them kept.
+    static void Normalize(State& s) {
+        const int shifts = int(s.range <= kCodeBottom) + int(s.range <= (kCodeBottom >> 8)) +
+                           int(s.range <= (kCodeBottom >> 16));
+        if (shifts == 0) return;
+        if (s.low & kCodeTop) [[unlikely]]
+            Carry(s.out);
+        const std::uint32_t digits = s.low << 1;  // bits 30..23 first, then the next two bytes
+        s.out[0] = std::uint8_t(digits >> 24);
+        s.out[1] = std::uint8_t(digits >> 16);
+        s.out[2] = std::uint8_t(digits >> 8);
+        s.out += shifts;
+        s.low = (s.low << (8 * shifts)) & (kCodeTop - 1);
+        s.range <<= 8 * shifts;
+    }
+
+    static void Shifted(State& s, std::uint32_t start, int bits) {
+        Normalize(s);
+        const std::uint32_t step = s.range >> bits;
+        s.range = step;
+        s.low += step * start;
+    }
+
+    static void Divided(State& s, std::uint32_t total, std::uint32_t value) {
+        Normalize(s);
+        const std::uint32_t step = s.range / total;
+        s.range = step;
+        s.low += step * value;
+    }
+
+    // The rare paths, out of line. They take and give the state by value: a state whose address
+    // left the inline code would have to be reread after every byte written.
+    // Overflows past the modelled symbols: one direct symbol each, or the escape and 32 bits.
+    static State EncodeLargeOverflow(State s, std::uint32_t overflow);
+    // A pivot of 2^16 or more: the base in two pieces, its top 16 bits first.
+    static State EncodeWideBase(State s, std::uint32_t pivot, std::uint32_t base);
 
     FrameWriter& writer_;
     std::uint32_t low_ = 0;
     std::uint32_t range_ = 1u << 31;
-    std::uint32_t buffer_ = 0;
-    std::uint32_t pending_ = 0;  // bytes waiting for a possible carry
 };
 
 }  // namespace ape
