@@ -124,21 +124,64 @@ bool DecodeSamplesAs(Layout layout, const FrameReader& reader, int level, std::s
 }  // namespace
 
 Error Decoder::Open(std::span<const std::uint8_t> file) {
-    file_ = file;
-    return ParseFileInfo(file, info_);
+    return OpenStore(std::make_unique<MemoryStore>(file));
+}
+
+Error Decoder::Open(const char* path) {
+    auto store = std::make_unique<FileStore>();
+    if (const Error error = store->Open(path); error != Error::kNone) return error;
+    return OpenStore(std::move(store));
+}
+
+Error Decoder::OpenStore(std::unique_ptr<ByteStore> store) {
+    store_ = std::move(store);
+    head_.clear();
+    info_ = FileInfo{};
+    const std::uint64_t size = store_->Size();
+    std::span<const std::uint8_t> view;
+    const std::size_t first = std::size_t(std::min<std::uint64_t>(size, kDescriptorBytes));
+    if (const Error error = store_->View(0, first, view); error != Error::kNone) return error;
+    const std::uint64_t headBytes = std::min(size, HeadBytes(view));
+    if (const Error error = store_->View(0, std::size_t(headBytes), view); error != Error::kNone)
+        return error;
+    head_.assign(view.begin(), view.end());
+    return ParseFileInfo(head_, size, info_);
 }
 
 std::span<const std::uint8_t> Decoder::WavHeader() const {
-    return file_.subspan(info_.descriptorBytes + info_.headerBytes + info_.seekTableBytes,
-                         info_.wavHeaderBytes);
+    return std::span(head_).subspan(
+        info_.descriptorBytes + info_.headerBytes + info_.seekTableBytes, info_.wavHeaderBytes);
 }
 
-std::span<const std::uint8_t> Decoder::TerminatingData() const {
-    return file_.subspan(info_.FrameDataEnd(), info_.terminatingBytes);
+Error Decoder::ReadTerminatingData(std::uint64_t from, std::span<std::uint8_t> into) {
+    if (from > info_.terminatingBytes || into.size() > info_.terminatingBytes - from)
+        return Error::kTruncated;
+    std::span<const std::uint8_t> view;
+    if (const Error error = store_->View(info_.FrameDataEnd() + from, into.size(), view);
+        error != Error::kNone)
+        return error;
+    std::copy(view.begin(), view.end(), into.begin());
+    return Error::kNone;
 }
 
-Error Decoder::CheckMd5() const {
-    return ComputeFileMd5(file_, info_) == info_.md5 ? Error::kNone : Error::kMd5Mismatch;
+Error Decoder::CheckMd5() {
+    // The stored MD5 covers the WAV header, the frame data and the terminating data, then the
+    // header and the seek table.
+    constexpr std::uint64_t kPiece = 1 << 20;
+    Md5 md5;
+    md5.Update(WavHeader());
+    const std::uint64_t end = info_.FrameDataEnd() + info_.terminatingBytes;
+    for (std::uint64_t at = info_.FirstFrameOffset(); at < end;) {
+        std::span<const std::uint8_t> view;
+        const std::size_t bytes = std::size_t(std::min(end - at, kPiece));
+        if (const Error error = store_->View(at, bytes, view); error != Error::kNone) return error;
+        md5.Update(view);
+        at += bytes;
+    }
+    md5.Update(std::span(head_).subspan(info_.descriptorBytes, info_.headerBytes));
+    md5.Update(
+        std::span(head_).subspan(info_.descriptorBytes + info_.headerBytes, info_.seekTableBytes));
+    return md5.Finish() == info_.md5 ? Error::kNone : Error::kMd5Mismatch;
 }
 
 Error Decoder::DecodeFrame(std::uint32_t frame, std::vector<std::uint8_t>& pcm) {
@@ -160,8 +203,12 @@ Error Decoder::DecodeFrameAs(std::uint32_t frame, Width width, std::vector<std::
     const std::uint64_t skip = (range.begin - origin) & 3;
     const std::uint64_t wordsBegin = range.begin - skip;
     const std::uint64_t wordsEnd = origin + ((range.end - origin + 3) & ~std::uint64_t(3));
-    if (wordsEnd > file_.size()) return Error::kTruncated;
-    FrameReader reader(file_.subspan(wordsBegin, wordsEnd - wordsBegin), std::size_t(skip));
+    if (wordsEnd > store_->Size()) return Error::kTruncated;
+    std::span<const std::uint8_t> words;
+    if (const Error error = store_->View(wordsBegin, std::size_t(wordsEnd - wordsBegin), words);
+        error != Error::kNone)
+        return error;
+    FrameReader reader(words, std::size_t(skip));
 
     std::uint32_t storedCrc = reader.NextBigEndian32();
     std::uint32_t flags = 0;
@@ -226,23 +273,88 @@ Error Decoder::DecodeAll(std::vector<std::uint8_t>& pcm) {
     return Error::kNone;
 }
 
-Error DecompressFile(const char* apePath, const char* wavPath) {
-    std::vector<std::uint8_t> file;
-    if (const Error error = ReadWholeFile(apePath, file); error != Error::kNone) return error;
-    Decoder decoder;
-    if (const Error error = decoder.Open(file); error != Error::kNone) return error;
+DecodedWavSource::DecodedWavSource(Decoder& decoder,
+                                   std::function<bool(std::uint32_t decoded)> decoded)
+    : decoder_(decoder), decoded_(std::move(decoded)) {
+    const FileInfo& info = decoder.Info();
+    size_ = info.wavHeaderBytes + info.TotalBlocks() * info.BlockAlign() + info.terminatingBytes;
+}
+
+Error DecodedWavSource::Read(std::span<std::uint8_t> into) {
+    std::size_t filled = 0;
+    while (filled < into.size()) {
+        if (at_ == pending_.size()) {
+            if (const Error error = Refill(); error != Error::kNone) return error;
+        }
+        const std::size_t take = std::min(into.size() - filled, pending_.size() - at_);
+        std::copy_n(pending_.begin() + std::ptrdiff_t(at_), take, into.begin() + filled);
+        at_ += take;
+        filled += take;
+    }
+    return Error::kNone;
+}
+
+Error DecodedWavSource::Refill() {
+    const FileInfo& info = decoder_.Info();
+    pending_.clear();
+    at_ = 0;
+    if (!headerRead_) {
+        headerRead_ = true;
+        const auto header = decoder_.WavHeader();
+        pending_.assign(header.begin(), header.end());
+        return Error::kNone;
+    }
+    if (nextFrame_ < info.totalFrames) {
+        if (const Error error = decoder_.DecodeFrame(nextFrame_, pending_); error != Error::kNone)
+            return error;
+        ++nextFrame_;
+        return decoded_ && decoded_(nextFrame_) ? Error::kCancelled : Error::kNone;
+    }
+    constexpr std::uint64_t kPiece = 1 << 16;
+    const std::uint64_t left = info.terminatingBytes - terminatingAt_;
+    if (left == 0) return Error::kTruncated;
+    pending_.resize(std::size_t(std::min(left, kPiece)));
+    if (const Error error = decoder_.ReadTerminatingData(terminatingAt_, pending_);
+        error != Error::kNone)
+        return error;
+    terminatingAt_ += pending_.size();
+    return Error::kNone;
+}
+
+Error DecodeTo(Decoder& decoder, ByteSink& wav, const std::function<bool(std::uint32_t)>& decoded) {
+    const FileInfo& info = decoder.Info();
+    if (const Error error = wav.Write(decoder.WavHeader()); error != Error::kNone) return error;
     std::vector<std::uint8_t> pcm;
-    if (const Error error = decoder.DecodeAll(pcm); error != Error::kNone) return error;
-    const std::span<const std::uint8_t> pieces[] = {decoder.WavHeader(), pcm,
-                                                    decoder.TerminatingData()};
-    return WriteWholeFile(wavPath, pieces);
+    for (std::uint32_t frame = 0; frame < info.totalFrames; ++frame) {
+        pcm.clear();
+        if (const Error error = decoder.DecodeFrame(frame, pcm); error != Error::kNone)
+            return error;
+        if (const Error error = wav.Write(pcm); error != Error::kNone) return error;
+        if (decoded && decoded(frame + 1)) return Error::kCancelled;
+    }
+    pcm = {};
+    constexpr std::uint64_t kPiece = 1 << 16;
+    std::vector<std::uint8_t> piece;
+    for (std::uint64_t at = 0; at < info.terminatingBytes; at += piece.size()) {
+        piece.resize(std::size_t(std::min(info.terminatingBytes - at, kPiece)));
+        if (const Error error = decoder.ReadTerminatingData(at, piece); error != Error::kNone)
+            return error;
+        if (const Error error = wav.Write(piece); error != Error::kNone) return error;
+    }
+    return Error::kNone;
+}
+
+Error DecompressFile(const char* apePath, const char* wavPath) {
+    Decoder decoder;
+    if (const Error error = decoder.Open(apePath); error != Error::kNone) return error;
+    StagedFile wav(wavPath);
+    if (const Error error = DecodeTo(decoder, wav, nullptr); error != Error::kNone) return error;
+    return wav.Commit();
 }
 
 Error VerifyFile(const char* apePath) {
-    std::vector<std::uint8_t> file;
-    if (const Error error = ReadWholeFile(apePath, file); error != Error::kNone) return error;
     Decoder decoder;
-    if (const Error error = decoder.Open(file); error != Error::kNone) return error;
+    if (const Error error = decoder.Open(apePath); error != Error::kNone) return error;
     if (const Error error = decoder.CheckMd5(); error != Error::kNone) return error;
     std::vector<std::uint8_t> pcm;
     for (std::uint32_t frame = 0; frame < decoder.Info().totalFrames; ++frame) {
