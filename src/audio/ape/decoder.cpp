@@ -1,6 +1,7 @@
 #include "audio/ape/decoder.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "audio/ape/checksums.h"
 #include "audio/ape/entropy.h"
@@ -30,15 +31,19 @@ void PutSample(std::uint8_t* out, std::int32_t v) {
     }
 }
 
-// Range-decodes the residuals of one channel, or of two interleaved; false if the stream ends
-// before the last of them. Stretches that cannot reach the end of the frame's bytes run without
-// bound checks.
+// Blocks decoded at a time within a frame: the residuals between the range decoder, the filters
+// and the predictor take this much room, whatever the frame's length. Each stage runs through the
+// frame in order, so a frame decoded a stretch at a time gives the same samples.
+constexpr std::size_t kStretchBlocks = 4096;
+
+// Range-decodes the next residuals of one channel, or of two interleaved; false if the stream
+// ends before the last of them. Stretches that cannot reach the end of the frame's bytes run
+// without bound checks.
 template <bool kStereo>
-bool DecodeResiduals(const FrameReader& reader, std::size_t blocks, std::int32_t* first,
+bool DecodeResiduals(ResidualDecoder& residuals, ResidualModel& firstModel,
+                     ResidualModel& secondModel, std::size_t blocks, std::int32_t* first,
                      std::int32_t* second) {
     constexpr std::size_t kBlockBytes = ResidualDecoder::kMaxValueBytes * (kStereo ? 2 : 1);
-    ResidualDecoder residuals(reader);
-    ResidualModel firstModel, secondModel;
     std::size_t i = 0;
     while (i < blocks) {
         const std::size_t safe = residuals.Remaining() / kBlockBytes;
@@ -56,22 +61,32 @@ bool DecodeResiduals(const FrameReader& reader, std::size_t blocks, std::int32_t
     return !residuals.Overrun();
 }
 
-void RunFilters(const NNFilterSet& set, std::int32_t* samples, std::size_t blocks) {
-    for (int s = 0; s < set.count; ++s) {
-        NNFilter(set.stages[s].order, set.stages[s].shift).Decompress(samples, blocks);
-    }
+// One channel's filters, in decoding order, kept from one stretch to the next.
+std::vector<NNFilter> ChannelFilters(const NNFilterSet& set) {
+    std::vector<NNFilter> filters;
+    filters.reserve(std::size_t(set.count));
+    for (int s = 0; s < set.count; ++s)
+        filters.emplace_back(set.stages[s].order, set.stages[s].shift);
+    return filters;
+}
+
+void RunFilters(std::vector<NNFilter>& filters, std::int32_t* samples, std::size_t blocks) {
+    for (NNFilter& filter : filters) filter.Decompress(samples, blocks);
 }
 
 // What a frame's samples are: a mono file's channel, one channel standing for both of a stereo
 // file (pseudo-stereo), or two channels whose first carries the difference and second the mid.
 enum class Layout { kMono, kPseudoStereo, kStereo };
 
+template <typename Word, Layout kLayout>
+using PredictorFor =
+    std::conditional_t<kLayout == Layout::kStereo, StereoPredictor<Word>, MonoPredictor<Word>>;
+
 // Undoes the prediction and writes the samples, interleaved, to `out`.
 template <typename Word, int kBytes, Layout kLayout>
-void Reconstruct(const std::int32_t* first, const std::int32_t* second, std::size_t blocks,
-                 std::uint8_t* out) {
+void Reconstruct(PredictorFor<Word, kLayout>& predictor, const std::int32_t* first,
+                 const std::int32_t* second, std::size_t blocks, std::uint8_t* out) {
     if constexpr (kLayout == Layout::kStereo) {
-        StereoPredictor<Word> predictor;
         for (std::size_t i = 0; i < blocks; ++i, out += 2 * kBytes) {
             std::int32_t x = first[i];
             std::int32_t y = second[i];
@@ -82,7 +97,6 @@ void Reconstruct(const std::int32_t* first, const std::int32_t* second, std::siz
         }
     } else {
         constexpr std::size_t kOutBytes = kLayout == Layout::kMono ? kBytes : 2 * kBytes;
-        MonoPredictor<Word> predictor;
         for (std::size_t i = 0; i < blocks; ++i, out += kOutBytes) {
             const std::int32_t v = predictor.Decompress(first[i]);
             PutSample<kBytes>(out, v);
@@ -91,17 +105,30 @@ void Reconstruct(const std::int32_t* first, const std::int32_t* second, std::siz
     }
 }
 
-// Decodes a frame's samples from the range-coded stream at `reader` into WAV bytes at `out`,
-// through `first` and `second` (room for `blocks` each); false if the stream ends early.
+// Decodes a frame's samples from the range-coded stream at `reader` into WAV bytes at `out`, a
+// stretch at a time through `first` and `second` (room for kStretchBlocks each, or for `blocks`
+// when fewer); false if the stream ends early.
 template <typename Word, int kBytes, Layout kLayout>
 bool DecodeSamples(const FrameReader& reader, int level, std::size_t blocks, std::int32_t* first,
                    std::int32_t* second, std::uint8_t* out) {
     constexpr bool kStereo = kLayout == Layout::kStereo;
-    if (!DecodeResiduals<kStereo>(reader, blocks, first, second)) return false;
-    const NNFilterSet filters = FiltersForLevel(level);
-    RunFilters(filters, first, blocks);
-    if constexpr (kStereo) RunFilters(filters, second, blocks);
-    Reconstruct<Word, kBytes, kLayout>(first, second, blocks, out);
+    constexpr std::size_t kOutBytes = kLayout == Layout::kMono ? kBytes : 2 * kBytes;
+    ResidualDecoder residuals(reader);
+    ResidualModel firstModel, secondModel;
+    const NNFilterSet set = FiltersForLevel(level);
+    std::vector<NNFilter> firstFilters = ChannelFilters(set);
+    std::vector<NNFilter> secondFilters;
+    if constexpr (kStereo) secondFilters = ChannelFilters(set);
+    PredictorFor<Word, kLayout> predictor;
+    for (std::size_t start = 0; start < blocks; start += kStretchBlocks) {
+        const std::size_t count = std::min(kStretchBlocks, blocks - start);
+        if (!DecodeResiduals<kStereo>(residuals, firstModel, secondModel, count, first, second))
+            return false;
+        RunFilters(firstFilters, first, count);
+        if constexpr (kStereo) RunFilters(secondFilters, second, count);
+        Reconstruct<Word, kBytes, kLayout>(predictor, first, second, count,
+                                           out + start * kOutBytes);
+    }
     return true;
 }
 
@@ -235,8 +262,8 @@ Error Decoder::DecodeFrameAs(std::uint32_t frame, Width width, std::vector<std::
                               : stereoFile ? Layout::kPseudoStereo
                                            : Layout::kMono;
         const int level = info_.level;
-        first_.resize(blocks);
-        second_.resize(mono ? 0 : blocks);
+        first_.resize(std::min(blocks, kStretchBlocks));
+        second_.resize(mono ? 0 : first_.size());
         std::int32_t* const first = first_.data();
         std::int32_t* const second = second_.data();
         bool complete;

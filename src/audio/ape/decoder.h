@@ -42,7 +42,7 @@ class Decoder {
     std::unique_ptr<ByteStore> store_;
     std::vector<std::uint8_t> head_;  // from the descriptor to the end of the WAV header
     FileInfo info_;
-    // Residuals of the frame being decoded, between range decoder and filters.
+    // Residuals of a stretch of the frame being decoded, between range decoder and filters.
     std::vector<std::int32_t> first_;
     std::vector<std::int32_t> second_;
 };
