@@ -56,6 +56,12 @@ Error FileStore::View(std::uint64_t offset, std::size_t bytes,
     if (offset > size_ || bytes > size_ - offset) return Error::kTruncated;
     // A frame decoded again (the second try of a 24-bit frame) is not read again.
     if (offset != bufferOffset_ || bytes != buffer_.size() || bytes == 0) {
+        // Frames differ in size: room in whole mebibytes spares reallocations, whose old and new
+        // buffers would both be held for a moment.
+        if (bytes > buffer_.capacity()) {
+            buffer_ = {};
+            buffer_.reserve((bytes | ((1u << 20) - 1)) + 1);
+        }
         buffer_.resize(bytes);
         bufferOffset_ = offset;
         in_.clear();
