@@ -1,6 +1,7 @@
 #include "audio/ape/encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <span>
 
@@ -147,6 +148,8 @@ std::uint32_t BlocksPerFrame(int level) {
 
 namespace {
 
+bool LevelSupported(int level) { return level >= 1000 && level <= 5000 && level % 1000 == 0; }
+
 // The frame layout of an input at a level.
 struct FramePlan {
     std::uint32_t blockAlign = 0;
@@ -154,18 +157,17 @@ struct FramePlan {
     std::uint32_t totalFrames = 0;
     std::uint32_t finalBlocks = 0;
 
-    std::span<const std::uint8_t> Pcm(const WavInput& input, std::uint32_t frame) const {
+    std::size_t PcmBytes(std::uint32_t frame) const {
         const std::uint32_t blocks = frame + 1 == totalFrames ? finalBlocks : perFrame;
-        return input.samples.subspan(std::size_t(frame) * perFrame * blockAlign,
-                                     std::size_t(blocks) * blockAlign);
+        return std::size_t(blocks) * blockAlign;
     }
 };
 
-Error PlanFrames(const WavInput& input, int level, FramePlan& plan) {
-    if (level < 1000 || level > 5000 || level % 1000 != 0) return Error::kUnsupportedFormat;
-    plan.blockAlign = input.channels * (input.bitsPerSample / 8u);
-    if (plan.blockAlign == 0 || input.samples.size() % plan.blockAlign != 0) return Error::kBadWav;
-    const std::uint64_t totalBlocks = input.samples.size() / plan.blockAlign;
+Error PlanFrames(const WavLayout& layout, int level, FramePlan& plan) {
+    if (!LevelSupported(level)) return Error::kUnsupportedFormat;
+    plan.blockAlign = layout.channels * (layout.bitsPerSample / 8u);
+    if (plan.blockAlign == 0 || layout.dataBytes % plan.blockAlign != 0) return Error::kBadWav;
+    const std::uint64_t totalBlocks = layout.dataBytes / plan.blockAlign;
     plan.perFrame = BlocksPerFrame(level);
     const std::uint64_t frames = (totalBlocks + plan.perFrame - 1) / plan.perFrame;
     if (frames > 0xFFFFFFFFu / 4) return Error::kUnsupportedFormat;
@@ -177,39 +179,65 @@ Error PlanFrames(const WavInput& input, int level, FramePlan& plan) {
     return Error::kNone;
 }
 
-// Each frame's bit stream, made on as many threads as asked for.
-Error EncodeFrames(const WavInput& input, int level, const FramePlan& plan,
-                   const EncodeOptions& options, std::vector<std::vector<std::uint8_t>>& streams) {
-    streams.assign(plan.totalFrames, {});
-    const unsigned workers = FrameWorkers(options.threads, plan.totalFrames);
-    std::vector<FrameEncoder> encoders(workers, FrameEncoder(input, level));
-    const FrameJob job = [&](std::uint32_t frame, unsigned worker) {
-        FrameWriter writer;
-        encoders[worker].Encode(plan.Pcm(input, frame), writer);
-        streams[frame] = writer.Take();
-        return Error::kNone;
-    };
-    FramesDone done;
-    if (options.progress) {
-        done = [&](std::uint32_t frames) { return options.progress(frames, plan.totalFrames); };
+// Lays the frames' streams, one after another, into the frame data's little-endian 32-bit words,
+// each read most significant byte first (see PackFrameStream).
+class FrameDataPacker {
+  public:
+    // Appends to `words` the whole words that `stream` completes.
+    void Pack(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& words) {
+        const std::size_t start = words.size();
+        words.resize(start + (filled_ + stream.size()) / 4 * 4);
+        std::uint8_t* out = words.data() + start;
+        for (const std::uint8_t byte : stream) {
+            word_[3 - filled_] = byte;
+            if (++filled_ == 4) {
+                std::copy(word_.begin(), word_.end(), out);
+                out += 4;
+                filled_ = 0;
+            }
+        }
     }
-    return RunFrameJobs(plan.totalFrames, workers, job, done);
+    // The last word: the streams' remaining bytes padded with zeros, or a whole zero word when
+    // they ended on a word boundary (PaddedFrameDataBytes).
+    std::array<std::uint8_t, 4> Finish() const {
+        std::array<std::uint8_t, 4> last = word_;
+        std::fill(last.begin(), last.begin() + std::ptrdiff_t(4 - filled_), 0);
+        return last;
+    }
+
+  private:
+    std::array<std::uint8_t, 4> word_{};
+    std::size_t filled_ = 0;
+};
+
+// What a frame needs between its read and its write.
+struct FrameSlot {
+    std::vector<std::uint8_t> pcm;
+    FrameWriter stream;
+};
+
+// Copies `bytes` bytes from `from` to `to`, counting them in `md5`, a piece at a time.
+Error CopyAcross(ByteSource& from, std::uint64_t bytes, ByteSink& to, Md5& md5) {
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<std::uint8_t> piece;
+    while (bytes > 0) {
+        piece.resize(std::size_t(std::min<std::uint64_t>(bytes, kPiece)));
+        if (const Error error = from.Read(piece); error != Error::kNone) return error;
+        md5.Update(piece);
+        if (const Error error = to.Write(piece); error != Error::kNone) return error;
+        bytes -= piece.size();
+    }
+    return Error::kNone;
 }
 
-// Lays out descriptor, header, seek table, WAV header, frame data and trailer, then the MD5.
-Error Assemble(const WavInput& input, int level, const FramePlan& plan,
-               const std::vector<std::vector<std::uint8_t>>& streams,
-               std::vector<std::uint8_t>& out) {
+// The descriptor, header and seek table, which open the file; the MD5 goes in later.
+std::vector<std::uint8_t> FileHead(const WavLayout& layout, int level, const FramePlan& plan,
+                                   const std::vector<std::uint32_t>& seekTable,
+                                   std::uint64_t frameBytes) {
     const std::uint32_t totalFrames = plan.totalFrames;
-    const std::uint64_t firstFrame =
-        kDescriptorBytes + kHeaderBytes + 4ull * totalFrames + input.header.size();
-    std::uint64_t streamBytes = 0;
-    for (const auto& stream : streams) streamBytes += stream.size();
-    const std::uint64_t frameBytes = PaddedFrameDataBytes(streamBytes);
-    if (firstFrame + frameBytes > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
-
-    out.assign(std::size_t(firstFrame + frameBytes + input.trailer.size()), 0);
-    std::uint8_t* d = out.data();
+    std::vector<std::uint8_t> head(kDescriptorBytes + kHeaderBytes + 4 * std::size_t(totalFrames),
+                                   0);
+    std::uint8_t* d = head.data();
     d[0] = 'M';
     d[1] = 'A';
     d[2] = 'C';
@@ -218,49 +246,129 @@ Error Assemble(const WavInput& input, int level, const FramePlan& plan,
     PutLe32(d + 8, kDescriptorBytes);
     PutLe32(d + 12, kHeaderBytes);
     PutLe32(d + 16, 4 * totalFrames);
-    PutLe32(d + 20, std::uint32_t(input.header.size()));
+    PutLe32(d + 20, std::uint32_t(layout.headerBytes));
     PutLe32(d + 24, std::uint32_t(frameBytes));
-    PutLe32(d + 32, std::uint32_t(input.trailer.size()));
+    PutLe32(d + 32, std::uint32_t(layout.trailerBytes));
     std::uint8_t* h = d + kDescriptorBytes;
     PutLe16(h, std::uint16_t(level));
     PutLe32(h + 4, plan.perFrame);
     PutLe32(h + 8, plan.finalBlocks);
     PutLe32(h + 12, totalFrames);
-    PutLe16(h + 16, input.bitsPerSample);
-    PutLe16(h + 18, input.channels);
-    PutLe32(h + 20, input.sampleRate);
+    PutLe16(h + 16, layout.bitsPerSample);
+    PutLe16(h + 18, layout.channels);
+    PutLe32(h + 20, layout.sampleRate);
+    for (std::uint32_t frame = 0; frame < totalFrames; ++frame)
+        PutLe32(h + kHeaderBytes + 4 * std::size_t(frame), seekTable[frame]);
+    return head;
+}
 
-    // Frames follow each other without gaps, starting anywhere within a word.
-    std::uint8_t* seekTable = h + kHeaderBytes;
-    std::copy(input.header.begin(), input.header.end(), seekTable + 4 * std::size_t(totalFrames));
-    const std::span<std::uint8_t> frameData(d + firstFrame, std::size_t(frameBytes));
-    std::uint64_t position = 0;
-    for (std::uint32_t frame = 0; frame < totalFrames; ++frame) {
-        PutLe32(seekTable + 4 * std::size_t(frame), std::uint32_t(firstFrame + position));
-        PackFrameStream(streams[frame], position, frameData);
-        position += streams[frame].size();
+// Writes descriptor room, header room and seek table room, then the WAV header, each frame as
+// it is made, the data that followed the samples, and at last descriptor, header and seek table
+// over their room. The MD5 covers WAV header, frame data and trailer as they pass, then header
+// and seek table.
+Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHeader,
+                   ByteSource& data, int level, ByteSink& out, const EncodeOptions& options) {
+    FramePlan plan;
+    if (const Error error = PlanFrames(layout, level, plan); error != Error::kNone) return error;
+    const std::uint32_t totalFrames = plan.totalFrames;
+    const std::uint64_t headBytes = kDescriptorBytes + kHeaderBytes + 4ull * totalFrames;
+    const std::uint64_t firstFrame = headBytes + wavHeader.size();
+    if (firstFrame > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
+
+    const std::vector<std::uint8_t> room(std::size_t(headBytes), 0);
+    if (const Error error = out.Write(room); error != Error::kNone) return error;
+    if (const Error error = out.Write(wavHeader); error != Error::kNone) return error;
+    Md5 md5;
+    md5.Update(wavHeader);
+
+    const unsigned workers = FrameWorkers(options.threads, totalFrames);
+    WavInput format;
+    format.channels = layout.channels;
+    format.bitsPerSample = layout.bitsPerSample;
+    format.sampleRate = layout.sampleRate;
+    std::vector<FrameEncoder> encoders(workers, FrameEncoder(format, level));
+    std::vector<FrameSlot> slots(FrameSlots(workers));
+    std::vector<std::uint32_t> seekTable(totalFrames);
+    std::vector<std::uint8_t> words;
+    FrameDataPacker packer;
+    std::uint64_t position = 0;  // stream bytes written so far
+
+    FrameStages stages;
+    stages.read = [&](std::uint32_t frame, unsigned slot) {
+        std::vector<std::uint8_t>& pcm = slots[slot].pcm;
+        pcm.resize(plan.PcmBytes(frame));
+        return data.Read(pcm);
+    };
+    stages.work = [&](std::uint32_t, unsigned slot, unsigned worker) {
+        FrameSlot& s = slots[slot];
+        s.stream.Clear();
+        encoders[worker].Encode(s.pcm, s.stream);
+        return Error::kNone;
+    };
+    stages.write = [&](std::uint32_t frame, unsigned slot) {
+        // Frames follow each other without gaps, starting anywhere within a word.
+        if (firstFrame + position > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
+        seekTable[frame] = std::uint32_t(firstFrame + position);
+        const std::span<const std::uint8_t> stream = slots[slot].stream.Bytes();
+        position += stream.size();
+        words.clear();
+        packer.Pack(stream, words);
+        md5.Update(words);
+        return out.Write(words);
+    };
+    FramesDone done;
+    if (options.progress) {
+        done = [&](std::uint32_t frames) { return options.progress(frames, totalFrames); };
     }
-    std::copy(input.trailer.begin(), input.trailer.end(), d + firstFrame + frameBytes);
+    if (const Error error = RunFramePipeline(totalFrames, workers, stages, done);
+        error != Error::kNone)
+        return error;
+    slots.clear();
 
-    FileInfo info;
-    if (const Error error = ParseFileInfo(out, info); error != Error::kNone) return error;
-    const auto md5 = ComputeFileMd5(out, info);
-    std::copy(md5.begin(), md5.end(), d + 36);
-    return Error::kNone;
+    const std::uint64_t frameBytes = PaddedFrameDataBytes(position);
+    if (firstFrame + frameBytes > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
+    const std::array<std::uint8_t, 4> last = packer.Finish();
+    md5.Update(last);
+    if (const Error error = out.Write(last); error != Error::kNone) return error;
+    if (const Error error = CopyAcross(data, layout.trailerBytes, out, md5); error != Error::kNone)
+        return error;
+
+    std::vector<std::uint8_t> head = FileHead(layout, level, plan, seekTable, frameBytes);
+    md5.Update(std::span(head).subspan(kDescriptorBytes));
+    const auto digest = md5.Finish();
+    std::copy(digest.begin(), digest.end(), head.begin() + 36);
+    return out.Overwrite(0, head);
 }
 
 }  // namespace
 
+Error Encode(ByteSource& wav, int level, ByteSink& out, const EncodeOptions& options) {
+    if (!LevelSupported(level)) return Error::kUnsupportedFormat;
+    try {
+        WavLayout layout;
+        std::vector<std::uint8_t> header;
+        if (const Error error = ReadWavHeader(wav, layout, header); error != Error::kNone)
+            return error;
+        return EncodeStream(layout, header, wav, level, out, options);
+    } catch (const std::bad_alloc&) {
+        return Error::kOutOfMemory;
+    }
+}
+
 Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out,
              const EncodeOptions& options) {
-    out.clear();
-    FramePlan plan;
-    if (const Error error = PlanFrames(input, level, plan); error != Error::kNone) return error;
-    Error error = Error::kNone;
+    WavLayout layout;
+    layout.channels = input.channels;
+    layout.bitsPerSample = input.bitsPerSample;
+    layout.sampleRate = input.sampleRate;
+    layout.headerBytes = input.header.size();
+    layout.dataBytes = input.samples.size();
+    layout.trailerBytes = input.trailer.size();
+    MemorySource data({input.samples, input.trailer});
+    MemorySink sink(out);
+    Error error;
     try {
-        std::vector<std::vector<std::uint8_t>> streams;
-        error = EncodeFrames(input, level, plan, options, streams);
-        if (error == Error::kNone) error = Assemble(input, level, plan, streams, out);
+        error = EncodeStream(layout, input.header, data, level, sink, options);
     } catch (const std::bad_alloc&) {
         error = Error::kOutOfMemory;
     }
@@ -272,15 +380,14 @@ Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out) {
     return Encode(input, level, out, EncodeOptions{});
 }
 
-Error CompressFile(const char* wavPath, const char* apePath, int level) {
-    std::vector<std::uint8_t> wav;
-    if (const Error error = ReadWholeFile(wavPath, wav); error != Error::kNone) return error;
-    WavInput input;
-    if (const Error error = ParseWav(wav, input); error != Error::kNone) return error;
-    std::vector<std::uint8_t> ape;
-    if (const Error error = Encode(input, level, ape); error != Error::kNone) return error;
-    const std::span<const std::uint8_t> pieces[] = {ape};
-    return WriteWholeFile(apePath, pieces);
+Error CompressFile(const char* wavPath, const char* apePath, int level,
+                   const EncodeOptions& options) {
+    if (!LevelSupported(level)) return Error::kUnsupportedFormat;
+    FileSource wav;
+    if (const Error error = wav.Open(wavPath); error != Error::kNone) return error;
+    StagedFile ape(apePath);
+    if (const Error error = Encode(wav, level, ape, options); error != Error::kNone) return error;
+    return ape.Commit();
 }
 
 }  // namespace ape

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "audio/ape/byte_stream.h"
 #include "audio/ape/error.h"
 #include "audio/ape/wav_input.h"
 
@@ -22,13 +23,21 @@ struct EncodeOptions {
     unsigned threads = 0;
 };
 
-// Builds the whole compressed file in `out`, which is left empty on failure. Levels other than
-// 1000-5000 in steps of 1000 are refused.
+// Compresses the WAV file read from `wav` (from its start) into `out`, frame by frame as the
+// samples arrive: a few frames are held at a time, whatever the input's length. Levels other
+// than 1000-5000 in steps of 1000 are refused. On failure `out` holds part of a file, which the
+// caller drops.
+Error Encode(ByteSource& wav, int level, ByteSink& out, const EncodeOptions& options);
+
+// The same for a WAV file in memory: the whole compressed file in `out`, which is left empty on
+// failure.
 Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out,
              const EncodeOptions& options);
 Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out);
 
-// Compresses the WAV file at `wavPath` into `apePath`.
-Error CompressFile(const char* wavPath, const char* apePath, int level);
+// Compresses the WAV file at `wavPath` into `apePath`. On failure nothing is written there and
+// a file already there is left as it was.
+Error CompressFile(const char* wavPath, const char* apePath, int level,
+                   const EncodeOptions& options = {});
 
 }  // namespace ape

@@ -32,6 +32,8 @@ const char* ErrorText(Error error) {
             return "cancelled";
         case Error::kOutOfMemory:
             return "out of memory";
+        case Error::kWriteFailed:
+            return "the output could not be written";
     }
     return "unknown error";
 }

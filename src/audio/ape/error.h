@@ -18,6 +18,7 @@ enum class Error {
     kBadWav,              // a WAV input that is malformed or not plain PCM
     kCancelled,           // stopped on request
     kOutOfMemory,         // the work did not fit in memory
+    kWriteFailed,         // the codec's output could not be created, written or put in place
 };
 
 // A short English description, for logs and messages.

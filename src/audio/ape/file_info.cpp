@@ -1,7 +1,8 @@
 #include "audio/ape/file_info.h"
 
+#include <algorithm>
+
 #include "audio/ape/byte_order.h"
-#include "audio/ape/checksums.h"
 
 namespace ape {
 namespace {
@@ -18,14 +19,26 @@ bool LevelSupported(std::uint16_t level) {
 
 }  // namespace
 
+std::uint64_t HeadBytes(std::span<const std::uint8_t> first) {
+    if (first.size() < kDescriptorBytes) return kDescriptorBytes;
+    const std::uint8_t* p = first.data();
+    return std::uint64_t(Le32(p + 8)) + Le32(p + 12) + Le32(p + 16) + Le32(p + 20);
+}
+
 Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
+    return ParseFileInfo(file, file.size(), info);
+}
+
+Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes, FileInfo& info) {
     info = FileInfo{};
-    if (file.size() < 6) return Error::kTruncated;
-    const std::uint8_t* p = file.data();
+    if (fileBytes < 6) return Error::kTruncated;
+    if (head.size() < std::min<std::uint64_t>(fileBytes, kDescriptorBytes))
+        return Error::kTruncated;
+    const std::uint8_t* p = head.data();
     if (p[0] != 'M' || p[1] != 'A' || p[2] != 'C' || p[3] != ' ') return Error::kNotApe;
     info.version = Le16(p + 4);
     if (info.version != kFormatVersion) return Error::kUnsupportedVersion;
-    if (file.size() < kDescriptorBytes) return Error::kTruncated;
+    if (fileBytes < kDescriptorBytes) return Error::kTruncated;
 
     info.descriptorBytes = Le32(p + 8);
     info.headerBytes = Le32(p + 12);
@@ -38,9 +51,10 @@ Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
         info.seekTableBytes % 4 != 0) {
         return Error::kBadHeader;
     }
-    if (file.size() < std::uint64_t(info.descriptorBytes) + info.headerBytes) {
+    if (fileBytes < std::uint64_t(info.descriptorBytes) + info.headerBytes) {
         return Error::kTruncated;
     }
+    if (head.size() < std::min(fileBytes, HeadBytes(head))) return Error::kTruncated;
 
     const std::uint8_t* h = p + info.descriptorBytes;
     info.level = Le16(h);
@@ -63,8 +77,8 @@ Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
     if (info.totalFrames > 0 && info.finalFrameBlocks == 0) return Error::kBadHeader;
     if (info.totalFrames > info.seekTableBytes / 4) return Error::kBadSeekTable;
     // The frame data size is 64 bits wide: bound it first, so that the sums of sizes cannot wrap.
-    if (info.frameDataBytes > file.size() ||
-        file.size() < info.FrameDataEnd() + info.terminatingBytes) {
+    if (info.frameDataBytes > fileBytes ||
+        fileBytes < info.FrameDataEnd() + info.terminatingBytes) {
         return Error::kTruncated;
     }
 
@@ -85,17 +99,6 @@ FrameRange FrameBytes(const FileInfo& info, std::uint32_t frame) {
     range.begin = info.seekTable[frame];
     range.end = frame + 1 < info.totalFrames ? info.seekTable[frame + 1] : info.FrameDataEnd();
     return range;
-}
-
-std::array<std::uint8_t, 16> ComputeFileMd5(std::span<const std::uint8_t> file,
-                                            const FileInfo& info) {
-    Md5 md5;
-    const std::uint64_t afterSeek =
-        std::uint64_t(info.descriptorBytes) + info.headerBytes + info.seekTableBytes;
-    md5.Update(file.subspan(afterSeek, info.FrameDataEnd() + info.terminatingBytes - afterSeek));
-    md5.Update(file.subspan(info.descriptorBytes, info.headerBytes));
-    md5.Update(file.subspan(info.descriptorBytes + info.headerBytes, info.seekTableBytes));
-    return md5.Finish();
 }
 
 }  // namespace ape

@@ -52,8 +52,16 @@ struct FileInfo {
     std::uint32_t BlockAlign() const { return channels * (bitsPerSample / 8u); }
 };
 
-// Reads and checks the structure of a whole file held in memory.
+// Reads and checks the structure of a file of `fileBytes` bytes from `head`, its first bytes:
+// the descriptor's sizes say how many are needed (HeadBytes), and a head shorter than that (or
+// than the file) is Error::kTruncated.
+Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes, FileInfo& info);
+// The same for a whole file held in memory.
 Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info);
+
+// The bytes from the start of the file to its first frame, as far as the descriptor (`first`, up
+// to kDescriptorBytes of the file's first bytes) tells; kDescriptorBytes when it cannot tell.
+std::uint64_t HeadBytes(std::span<const std::uint8_t> first);
 
 // Byte range [begin, end) of a frame inside the file.
 struct FrameRange {
@@ -61,10 +69,5 @@ struct FrameRange {
     std::uint64_t end = 0;
 };
 FrameRange FrameBytes(const FileInfo& info, std::uint32_t frame);
-
-// The MD5 the format stores: over the WAV header, the frame data and the terminating data, then
-// the header and the seek table.
-std::array<std::uint8_t, 16> ComputeFileMd5(std::span<const std::uint8_t> file,
-                                            const FileInfo& info);
 
 }  // namespace ape

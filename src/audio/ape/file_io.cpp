@@ -1,28 +1,138 @@
 #include "audio/ape/file_io.h"
 
-#include <fstream>
+#include <climits>
+#include <random>
+#include <string>
+#include <system_error>
 
 namespace ape {
+namespace {
 
-Error ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+Error OpenForReading(const char* path, std::ifstream& in, std::uint64_t& size) {
+    in.open(path, std::ios::binary | std::ios::ate);
     if (!in) return Error::kIo;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return Error::kIo;
-    bytes.resize(std::size_t(size));
+    const std::streamoff end = in.tellg();
+    if (end < 0) return Error::kIo;
+    size = std::uint64_t(end);
     in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return Error::kIo;
+    return in ? Error::kNone : Error::kIo;
+}
+
+// A name beside `path` that nothing else is likely to pick.
+std::filesystem::path StagedName(const std::filesystem::path& path, std::uint32_t salt) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string suffix = ".partial-";
+    for (int i = 7; i >= 0; --i) suffix += kDigits[(salt >> (4 * i)) & 15];
+    std::filesystem::path staged = path;
+    staged += suffix;
+    return staged;
+}
+
+}  // namespace
+
+Error FileSource::Open(const char* path) {
+    at_ = 0;
+    return OpenForReading(path, in_, size_);
+}
+
+Error FileSource::Read(std::span<std::uint8_t> into) {
+    if (into.size() > size_ - at_) return Error::kTruncated;
+    if (into.empty()) return Error::kNone;
+    in_.read(reinterpret_cast<char*>(into.data()), std::streamsize(into.size()));
+    const std::uint64_t got = std::uint64_t(in_.gcount());
+    at_ += got;
+    // A file that shrinks while it is read ends early.
+    if (got < into.size()) return in_.eof() ? Error::kTruncated : Error::kIo;
     return Error::kNone;
 }
 
-Error WriteWholeFile(const char* path, std::span<const std::span<const std::uint8_t>> pieces) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return Error::kIo;
-    for (const auto& piece : pieces) {
-        out.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(piece.size()));
+Error FileStore::Open(const char* path) {
+    buffer_.clear();
+    return OpenForReading(path, in_, size_);
+}
+
+Error FileStore::View(std::uint64_t offset, std::size_t bytes,
+                      std::span<const std::uint8_t>& view) {
+    if (offset > size_ || bytes > size_ - offset) return Error::kTruncated;
+    // A frame decoded again (the second try of a 24-bit frame) is not read again.
+    if (offset != bufferOffset_ || bytes != buffer_.size() || bytes == 0) {
+        // Frames differ in size: room in whole mebibytes spares reallocations, whose old and new
+        // buffers would both be held for a moment.
+        if (bytes > buffer_.capacity()) {
+            buffer_ = {};
+            buffer_.reserve((bytes | ((1u << 20) - 1)) + 1);
+        }
+        buffer_.resize(bytes);
+        bufferOffset_ = offset;
+        in_.clear();
+        in_.seekg(std::streamoff(offset));
+        in_.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(bytes));
+        if (std::uint64_t(in_.gcount()) != bytes) {
+            buffer_.clear();
+            return in_.eof() ? Error::kTruncated : Error::kIo;
+        }
     }
-    out.close();
-    return out ? Error::kNone : Error::kIo;
+    view = buffer_;
+    return Error::kNone;
+}
+
+StagedFile::~StagedFile() { Drop(); }
+
+bool StagedFile::Create() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
+        staged_ = StagedName(path_, std::uint32_t(random()));
+        file_ = std::fopen(staged_.c_str(), "wbx");  // never an existing file
+    }
+    if (file_ == nullptr) staged_.clear();
+    return file_ != nullptr;
+}
+
+Error StagedFile::Write(std::span<const std::uint8_t> bytes) {
+    if (failed_) return Error::kWriteFailed;
+    if (file_ == nullptr && !Create()) failed_ = true;
+    if (failed_) return Error::kWriteFailed;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) failed_ = true;
+    return failed_ ? Error::kWriteFailed : Error::kNone;
+}
+
+Error StagedFile::Overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+    if (file_ == nullptr || failed_ || offset > std::uint64_t(LONG_MAX)) return Error::kWriteFailed;
+    if (std::fseek(file_, long(offset), SEEK_SET) != 0 ||
+        std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fseek(file_, 0, SEEK_END) != 0) {
+        failed_ = true;
+    }
+    return failed_ ? Error::kWriteFailed : Error::kNone;
+}
+
+Error StagedFile::Commit() {
+    if (file_ == nullptr && (failed_ || !Create())) return Error::kWriteFailed;
+    // A full disk may show only when the last buffered bytes go out.
+    const bool written = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    std::error_code error;
+    if (written && closed) std::filesystem::rename(staged_, path_, error);
+    if (!written || !closed || error) {
+        std::filesystem::remove(staged_, error);
+        staged_.clear();
+        return Error::kWriteFailed;
+    }
+    staged_.clear();
+    return Error::kNone;
+}
+
+void StagedFile::Drop() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!staged_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(staged_, ignored);
+        staged_.clear();
+    }
 }
 
 }  // namespace ape

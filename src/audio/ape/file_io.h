@@ -1,15 +1,70 @@
-// Whole-file reading and writing with the standard library.
+// Files on disk as the codec reads and writes them, with the standard library.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <vector>
 
+#include "audio/ape/byte_stream.h"
 #include "audio/ape/error.h"
 
 namespace ape {
 
-Error ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes);
-Error WriteWholeFile(const char* path, std::span<const std::span<const std::uint8_t>> pieces);
+// A file read from start to end.
+class FileSource final : public ByteSource {
+  public:
+    // Error::kIo when the file cannot be opened.
+    Error Open(const char* path);
+    std::uint64_t Size() const override { return size_; }
+    Error Read(std::span<std::uint8_t> into) override;
+
+  private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+    std::uint64_t at_ = 0;
+};
+
+// A file read anywhere, a range at a time into one buffer.
+class FileStore final : public ByteStore {
+  public:
+    Error Open(const char* path);
+    std::uint64_t Size() const override { return size_; }
+    Error View(std::uint64_t offset, std::size_t bytes,
+               std::span<const std::uint8_t>& view) override;
+
+  private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+    std::vector<std::uint8_t> buffer_;
+    std::uint64_t bufferOffset_ = 0;  // where the buffer's bytes came from
+};
+
+// The output of one piece of work: written under a temporary name beside `path`, made at the
+// first write, and put at `path` by Commit, so that a failed or stopped run leaves whatever was
+// at the path as it was. Dropped, with nothing left behind, unless committed.
+class StagedFile final : public ByteSink {
+  public:
+    explicit StagedFile(const char* path) : path_(path) {}
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile() override;
+
+    Error Write(std::span<const std::uint8_t> bytes) override;
+    Error Overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
+    // Finishes the file and moves it to its path, replacing what was there.
+    Error Commit();
+
+  private:
+    bool Create();
+    void Drop();
+
+    std::filesystem::path path_;
+    std::filesystem::path staged_;
+    std::FILE* file_ = nullptr;
+    bool failed_ = false;
+};
 
 }  // namespace ape

@@ -1,10 +1,9 @@
 #include "audio/ape/sdk_functions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +71,8 @@ int CodeOf(ape::Error error) {
             return kApeErrorUserStoppedProcessing;
         case ape::Error::kOutOfMemory:
             return kApeErrorInsufficientMemory;
+        case ape::Error::kWriteFailed:
+            return kApeErrorIoWrite;
     }
     return kApeErrorUndefined;
 }
@@ -108,126 +109,114 @@ std::string Narrow(const char16_t* text) {
     return out;
 }
 
-// Writes the pieces, removing whatever a failed write left behind.
-int Write(const char* path, std::span<const std::span<const std::uint8_t>> pieces) {
-    if (ape::WriteWholeFile(path, pieces) == ape::Error::kNone) return kApeSuccess;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);  // narrow paths are UTF-8 here
-    return kApeErrorIoWrite;
+// `done` of `total` frames as thousandths from `from` to `to`.
+int Share(int from, int to, std::uint64_t done, std::uint64_t total) {
+    return from + int(std::int64_t(to - from) * std::int64_t(done) / std::int64_t(total));
 }
 
-int Read(const char* path, std::vector<std::uint8_t>& bytes) {
-    return ape::ReadWholeFile(path, bytes) == ape::Error::kNone ? kApeSuccess : kApeErrorIoRead;
-}
-
-// Decodes every frame, reporting progress from `from` to `to` thousandths.
-int DecodeFrames(ape::Decoder& decoder, Reporter& reporter, int from, int to,
-                 std::vector<std::uint8_t>* pcm) {
+// Decodes and checks every frame, reporting progress from `from` to `to` thousandths.
+int CheckFrames(ape::Decoder& decoder, Reporter& reporter, int from, int to) {
     const std::uint32_t frames = decoder.Info().totalFrames;
-    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint8_t> pcm;
     for (std::uint32_t frame = 0; frame < frames; ++frame) {
-        std::vector<std::uint8_t>& sink = pcm != nullptr ? *pcm : scratch;
-        if (pcm == nullptr) scratch.clear();
-        if (const ape::Error error = decoder.DecodeFrame(frame, sink); error != ape::Error::kNone)
+        pcm.clear();
+        if (const ape::Error error = decoder.DecodeFrame(frame, pcm); error != ape::Error::kNone)
             return CodeOf(error);
-        const int done = from + int(std::int64_t(to - from) * (frame + 1) / frames);
-        if (reporter.Report(done)) return kApeErrorUserStoppedProcessing;
+        if (reporter.Report(Share(from, to, frame + 1, frames)))
+            return kApeErrorUserStoppedProcessing;
     }
     return kApeSuccess;
 }
 
-// Encodes with progress from `from` to `to` thousandths, frame by frame.
-int EncodeFrames(const ape::WavInput& input, int level, Reporter& reporter, int from, int to,
-                 std::vector<std::uint8_t>& out) {
-    ape::EncodeOptions options;
-    options.progress = [&](std::uint32_t done, std::uint32_t total) {
-        return reporter.Report(from + int(std::int64_t(to - from) * done / total));
-    };
-    return CodeOf(ape::Encode(input, level, out, options));
+// The output is written under a temporary name beside its path and put in place at the end, so
+// that a failure or a stop leaves what was at the path as it was.
+int Finish(ape::StagedFile& output, Reporter& reporter) {
+    if (output.Commit() != ape::Error::kNone) return kApeErrorIoWrite;
+    reporter.Report(kWhole);
+    return kApeSuccess;
 }
 
 int Compress(const char* input, const char* output, int level, Reporter reporter) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (!ValidLevel(level)) return kApeErrorBadParameter;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
-    std::vector<std::uint8_t> wav;
-    if (const int code = Read(input, wav); code != kApeSuccess) return code;
-    ape::WavInput parsed;
-    if (const ape::Error error = ape::ParseWav(wav, parsed); error != ape::Error::kNone)
-        return CodeOf(error);
+    ape::FileSource wav;
+    if (wav.Open(input) != ape::Error::kNone) return kApeErrorIoRead;
+    ape::StagedFile ape(output);
     // Reading is quick next to encoding: the frames take the progress up to just before the end,
     // which the written file completes.
-    std::vector<std::uint8_t> ape;
-    if (const int code = EncodeFrames(parsed, level, reporter, 0, kWhole - 1, ape);
-        code != kApeSuccess)
-        return code;
+    ape::EncodeOptions options;
+    options.progress = [&](std::uint32_t done, std::uint32_t total) {
+        return reporter.Report(Share(0, kWhole - 1, done, total));
+    };
+    if (const ape::Error error = ape::Encode(wav, level, ape, options); error != ape::Error::kNone)
+        return CodeOf(error);
     if (reporter.Stopped()) return kApeErrorUserStoppedProcessing;
-    const std::span<const std::uint8_t> pieces[] = {ape};
-    if (const int code = Write(output, pieces); code != kApeSuccess) return code;
-    reporter.Report(kWhole);
-    return kApeSuccess;
+    return Finish(ape, reporter);
 }
 
 int Decompress(const char* input, const char* output, Reporter reporter) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
-    std::vector<std::uint8_t> file;
-    if (const int code = Read(input, file); code != kApeSuccess) return code;
     ape::Decoder decoder;
-    if (const ape::Error error = decoder.Open(file); error != ape::Error::kNone)
+    if (const ape::Error error = decoder.Open(input); error != ape::Error::kNone)
         return CodeOf(error);
-    std::vector<std::uint8_t> pcm;
-    if (const int code = DecodeFrames(decoder, reporter, 0, kWhole - 1, &pcm); code != kApeSuccess)
-        return code;
-    const std::span<const std::uint8_t> pieces[] = {decoder.WavHeader(), pcm,
-                                                    decoder.TerminatingData()};
-    if (const int code = Write(output, pieces); code != kApeSuccess) return code;
-    reporter.Report(kWhole);
-    return kApeSuccess;
+    ape::StagedFile wav(output);
+    const std::uint32_t frames = decoder.Info().totalFrames;
+    const ape::Error error = ape::DecodeTo(decoder, wav, [&](std::uint32_t done) {
+        return reporter.Report(Share(0, kWhole - 1, done, frames));
+    });
+    if (error != ape::Error::kNone) return CodeOf(error);
+    return Finish(wav, reporter);
 }
 
 int Convert(const char* input, const char* output, int level, Reporter reporter) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (!ValidLevel(level)) return kApeErrorBadParameter;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
-    std::vector<std::uint8_t> file;
-    if (const int code = Read(input, file); code != kApeSuccess) return code;
     ape::Decoder decoder;
-    if (const ape::Error error = decoder.Open(file); error != ape::Error::kNone)
+    if (const ape::Error error = decoder.Open(input); error != ape::Error::kNone)
         return CodeOf(error);
-    // The rebuilt WAV file goes through the same reader as a file on disk would.
-    std::vector<std::uint8_t> wav(decoder.WavHeader().begin(), decoder.WavHeader().end());
-    if (const int code = DecodeFrames(decoder, reporter, 0, kWhole / 2, &wav); code != kApeSuccess)
-        return code;
-    wav.insert(wav.end(), decoder.TerminatingData().begin(), decoder.TerminatingData().end());
-    ape::WavInput parsed;
-    if (const ape::Error error = ape::ParseWav(wav, parsed); error != ape::Error::kNone)
+    // Frames are decoded as the encoder asks for their samples; each decoded and each encoded
+    // frame is a step, the first half of the steps taking the progress to 50000 and the second
+    // half to just before the end.
+    const std::uint64_t steps = std::uint64_t(decoder.Info().totalFrames) +
+                                (decoder.Info().TotalBlocks() + ape::BlocksPerFrame(level) - 1) /
+                                    ape::BlocksPerFrame(level);
+    const std::uint64_t half = steps / 2;
+    std::uint64_t decoded = 0, encoded = 0;
+    const auto report = [&] {
+        const std::uint64_t done = decoded + encoded;
+        return reporter.Report(done <= half
+                                   ? Share(0, kWhole / 2, done, std::max<std::uint64_t>(half, 1))
+                                   : Share(kWhole / 2, kWhole - 1, done - half, steps - half));
+    };
+    ape::DecodedWavSource wav(decoder, [&](std::uint32_t frames) {
+        decoded = frames;
+        return report();
+    });
+    ape::StagedFile ape(output);
+    ape::EncodeOptions options;
+    options.progress = [&](std::uint32_t frames, std::uint32_t) {
+        encoded = frames;
+        return report();
+    };
+    if (const ape::Error error = ape::Encode(wav, level, ape, options); error != ape::Error::kNone)
         return CodeOf(error);
-    // Decoding took the first half; encoding, on several threads, takes the second.
-    std::vector<std::uint8_t> ape;
-    if (const int code = EncodeFrames(parsed, level, reporter, kWhole / 2, kWhole - 1, ape);
-        code != kApeSuccess)
-        return code;
     if (reporter.Stopped()) return kApeErrorUserStoppedProcessing;
-    const std::span<const std::uint8_t> pieces[] = {ape};
-    if (const int code = Write(output, pieces); code != kApeSuccess) return code;
-    reporter.Report(kWhole);
-    return kApeSuccess;
+    return Finish(ape, reporter);
 }
 
 int Verify(const char* input, bool quick, Reporter reporter) {
     if (input == nullptr) return kApeErrorInvalidFunctionParameters;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
-    std::vector<std::uint8_t> file;
-    if (const int code = Read(input, file); code != kApeSuccess) return code;
     ape::Decoder decoder;
-    if (const ape::Error error = decoder.Open(file); error != ape::Error::kNone)
+    if (const ape::Error error = decoder.Open(input); error != ape::Error::kNone)
         return CodeOf(error);
     if (const ape::Error error = decoder.CheckMd5(); error != ape::Error::kNone)
         return CodeOf(error);
     if (!quick) {
-        if (const int code = DecodeFrames(decoder, reporter, 0, kWhole, nullptr);
-            code != kApeSuccess)
+        if (const int code = CheckFrames(decoder, reporter, 0, kWhole); code != kApeSuccess)
             return code;
     }
     reporter.Report(kWhole);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "audio/ape/decoder.h"
-#include "audio/ape/file_io.h"
 #include "audio/ape/sdk_functions.h"
 
 namespace audio {
@@ -55,11 +54,9 @@ TORVConverterErrorCode ApeResultToErrorCode(int result) {
 }
 
 TORVConverterErrorCode JudgeApeOutput(const char* path) {
-    std::vector<std::uint8_t> bytes;
     ape::Decoder decoder;
     std::vector<std::uint8_t> pcm;
-    const bool holds = ape::ReadWholeFile(path, bytes) == ape::Error::kNone &&
-                       decoder.Open(bytes) == ape::Error::kNone &&
+    const bool holds = decoder.Open(path) == ape::Error::kNone &&
                        decoder.Info().TotalBlocks() > 0 &&
                        decoder.DecodeFrame(0, pcm) == ape::Error::kNone && !pcm.empty();
     return holds ? ORV_CONVERTER_ERROR_SUCCESS : ORV_CONVERTER_ERROR_DECODE_FAILED;
