@@ -129,4 +129,11 @@ inline std::size_t ThreadCount() {
     return count;
 }
 
+// Threads of this process before a run: counted after one thread has come and gone, since a
+// sanitizer's runtime starts a helper thread of its own at the first thread the program makes.
+inline std::size_t ThreadCountAtRest() {
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+
 }  // namespace gpu_test

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TranscoderTest, StopEndsARunningTranscodeAndLeavesNoFile) {
     const fs::path input = LongClip();
     const fs::path output = m_dir / "stopped";
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = ThreadCountAtRest();
     CTranscoder transcoder;
     transcoder->SetInputFile(Wide(input).c_str());
     transcoder->SetOutputFile(Wide(output).c_str());
@@ -197,7 +197,7 @@ TEST_F(TranscoderTest, StopEndsARunningTranscodeAndLeavesNoFile) {
 
 TEST_F(TranscoderTest, FreeingARunningTranscoderStopsItFirst) {
     const fs::path output = m_dir / "freed";
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = ThreadCountAtRest();
     {
         CTranscoder transcoder;
         transcoder->SetInputFile(Wide(LongClip()).c_str());

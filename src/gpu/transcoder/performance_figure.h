@@ -6,8 +6,9 @@
 // 2 Mbit/s, 3 B-frames, CABAC) from the first picture sent to the last packet out; opening the
 // encoder is not counted. A CPU estimate in the same unit (the frames per second the CPU road
 // reaches on a 1280x720 clip, times 100) divides it into a ratio of at least 1.0 exactly when
-// this library's encoder is the faster. Measured once per encoder and process (about 0.1 to
-// 0.3 s), on the first GetCUDAInfo.
+// this library's encoder is the faster. Measured once per encoder and process, on the first
+// GetCUDAInfo: about half a second of wall time (a quarter of CPU time) with libx264 on a busy
+// 15-core machine.
 #pragma once
 
 #include <cstdint>
