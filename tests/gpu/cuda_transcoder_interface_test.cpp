@@ -5,12 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "cuda_transcoder_host.h"
+#include "gpu/cuda_library.h"
 #include "media_fixtures.h"
 
 namespace gpu_test {
@@ -181,6 +183,27 @@ TEST_F(TranscoderTest, EachSlotHoldsItsOperation) {
     Slot<void()>(object, 5);  // Stop after the end: the output stays
     EXPECT_TRUE(fs::exists(output));
     EXPECT_EQ(Slot<int()>(object, 7), 0);
+}
+
+// The component binds the library by its default name in the component's own directory: the
+// build puts ours there.
+TEST_F(TranscoderTest, TheComponentsBindingFindsItInTheOutputDirectory) {
+    const char* const binDir = std::getenv("MURAVEL_BIN_DIR");
+    ASSERT_NE(binDir, nullptr);
+    const fs::path saved = platform::LibrarySearchDirectory();
+    platform::SetLibrarySearchDirectory(binDir);
+    {
+        const gpu::CCudaLibrary binding;
+        ASSERT_TRUE(binding.IsLoaded()) << binding.LoadError();
+        EXPECT_TRUE(binding.IsCUDAAvailable());
+        IVideoTranscoder* transcoder = nullptr;
+        ASSERT_TRUE(binding.CreateCUDATranscoder(&transcoder));
+        TCUDAInfo info{};
+        EXPECT_TRUE(binding.GetCUDAInfo(transcoder, &info));
+        EXPECT_STREQ(info.szName, "Software (libx264)");
+        binding.FreeCUDATranscoder(transcoder);
+    }
+    platform::SetLibrarySearchDirectory(saved);
 }
 
 }  // namespace
