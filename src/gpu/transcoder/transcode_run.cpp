@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "gpu/transcoder/ffmpeg_handles.h"
+#include "gpu/transcoder/frame_slots.h"
 #include "gpu/transcoder/transcoder_settings.h"
 
 namespace cuda_transcoder {
@@ -113,6 +114,7 @@ class CRun {
         m_plan = *plan;
         // A picture without a duration of its own lasts one frame of the input's rate.
         const TRatio inputRate = input.frameRate.num > 0 ? input.frameRate : m_plan.frameRate;
+        m_slots.emplace(TRatio{m_stream->time_base.num, m_stream->time_base.den}, m_plan.frameRate);
         m_defaultDuration = std::max<std::int64_t>(
             1, av_rescale_q(1, {inputRate.den, inputRate.num}, m_stream->time_base));
         return R::kSucceeded;
@@ -172,27 +174,16 @@ class CRun {
         }
     }
 
-    // The output slot (frame index at the output rate) where a picture at `ts` begins.
-    std::int64_t Slot(std::int64_t ts) const {
-        return av_rescale_q_rnd(ts - m_origin, m_stream->time_base,
-                                {m_plan.frameRate.den, m_plan.frameRate.num},
-                                static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-    }
-
-    // Each picture holds the output's frames from its own start to the next picture's start:
-    // a picture whose successor starts in the same slot is dropped, one spanning several slots
-    // is repeated.
     R Decoded() {
         std::int64_t ts = m_decoded->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE) ts = m_haveOrigin ? m_lastEnd : 0;
-        if (!m_haveOrigin) {
-            m_origin = ts;
-            m_haveOrigin = true;
-        }
+        if (ts == AV_NOPTS_VALUE) ts = m_pictures > 0 ? m_lastEnd : 0;
+        const std::int64_t start = m_slots->SlotOf(ts);
+        if (m_pictures == 0) m_origin = ts;
         const std::int64_t duration =
             m_decoded->pkt_duration > 0 ? m_decoded->pkt_duration : m_defaultDuration;
         if (m_held) {
-            const R r = EmitHeld(Slot(ts));
+            const std::int64_t first = m_slots->Next();
+            const R r = EmitHeld(first, m_slots->Fill(start));
             if (r != R::kSucceeded) return r;
         } else {
             m_held.reset(av_frame_alloc());
@@ -215,12 +206,13 @@ class CRun {
         if (fraction > m_progress.load()) m_progress.store(fraction);
     }
 
-    R EmitHeld(std::int64_t untilSlot) {
-        while (m_nextSlot < untilSlot) {
+    // The held picture into `count` output frames from slot `first` on.
+    R EmitHeld(std::int64_t first, std::int64_t count) {
+        for (std::int64_t slot = first; slot < first + count; ++slot) {
             if (Stopped()) return R::kStopped;
             AVFrame* const picture = HeldPicture();
             if (!picture) return R::kOutOfMemory;
-            picture->pts = m_nextSlot++;
+            picture->pts = slot;
             const R r = Encode(picture);
             if (r != R::kSucceeded) return r;
         }
@@ -272,10 +264,11 @@ class CRun {
 
     R Finish() {
         if (m_pictures == 0) return R::kNothingDecoded;
-        // The last picture lasts its own duration; a clip shorter than one output frame still
-        // gives one.
-        const std::int64_t end = std::max<std::int64_t>(Slot(m_lastEnd), m_nextSlot == 0 ? 1 : 0);
-        if (const R r = EmitHeld(end); r != R::kSucceeded) return r;
+        // The last picture lasts its own duration.
+        const std::int64_t first = m_slots->Next();
+        if (const R r = EmitHeld(first, m_slots->FillLast(m_slots->SlotOf(m_lastEnd)));
+            r != R::kSucceeded)
+            return r;
         if (const R r = Encode(nullptr); r != R::kSucceeded) return r;
         if (av_write_trailer(m_output.context) < 0) return Unless(R::kWriteFailed);
         if (avio_closep(&m_output.context->pb) < 0) return R::kWriteFailed;
@@ -302,10 +295,9 @@ class CRun {
     AVFrame* m_heldPicture = nullptr;  // it as the encoder takes it, once made
     UniqueFrame m_scaled;
     UniqueScaler m_scaler;
-    bool m_haveOrigin = false;
+    std::optional<CFrameSlots> m_slots;
     std::int64_t m_origin = 0;   // input time of the first picture: output time 0
     std::int64_t m_lastEnd = 0;  // input time where the latest picture ends
-    std::int64_t m_nextSlot = 0;
     std::int64_t m_pictures = 0;
 };
 
