@@ -1,11 +1,13 @@
-# `cmake --install`: the module with the logging bridge in lib/muravel/, the muravel program in
-# bin/ (it finds the module there), the public headers, the IDL, and a CMake package with the
-# host-side activation library: find_package(Muravel) then link Muravel::muravel_host.
+# `cmake --install`: the module with the logging bridge and the GPU library in lib/muravel/, the
+# muravel program in bin/ (it finds the module there), the public headers, the IDL, and a CMake
+# package with the host-side activation library: find_package(Muravel) then link
+# Muravel::muravel_host.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MURAVEL_INSTALL_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/muravel)
-install(TARGETS Muravel OrvServiceBridge LIBRARY DESTINATION ${MURAVEL_INSTALL_MODULE_DIR})
+install(TARGETS Muravel OrvServiceBridge CudaTranscoder
+        LIBRARY DESTINATION ${MURAVEL_INSTALL_MODULE_DIR})
 install(TARGETS muravel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/muravel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES src/com/bstr.h src/com/types.h src/com/interfaces.h src/com/variant.h

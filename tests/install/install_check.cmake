@@ -11,6 +11,7 @@ function(run)
 endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(file bin/muravel lib/muravel/libMuravel.so lib/muravel/libOrvServiceBridge.so
+             lib/muravel/libCudaTranscoder.so
              include/muravel/muravel.h include/host/activation.h share/muravel/Muravel.idl
              lib/cmake/Muravel/MuravelConfig.cmake)
   if(NOT EXISTS ${prefix}/${file})
