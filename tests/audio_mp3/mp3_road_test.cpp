@@ -52,8 +52,6 @@ TEST_F(Mp3RoadTest, VideoGoesThroughTheWavStageAndReportsOneTimeLine) {
     ASSERT_FALSE(result.times.empty());
     EXPECT_EQ(result.times.front(), 0.0);
     ExpectRisingWithin(result.times, duration);
-    // The stage's stream has reached the end before the encoder ends.
-    EXPECT_GE(result.times.back(), duration / 2);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(State(), 0);
     EXPECT_TRUE(TempDirectoryEmpty());

@@ -181,7 +181,15 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
     m_pExecute.reset();
     m_nStage = TWavStageState::kNotCurrent;
     // A file is the first half of the time line; a stream's encoder is about to end as well.
-    if (!m_bStreamed) m_dTimeProcessed = m_job.duration * 0.5;
+    if (!m_bStreamed) {
+        m_dTimeProcessed = m_job.duration * 0.5;
+    } else if (!failed) {
+        // The last progress line comes with the end of a short stream, which no poll may have
+        // seen running: the whole interval is in the encoder's hands.
+        if (const std::optional<std::int64_t> found = FindProgressTime(rest))
+            if (static_cast<double>(*found) <= m_job.duration)
+                m_dTimeProcessed = std::max(m_dTimeProcessed, static_cast<double>(*found));
+    }
     return failed ? TWavProgress::kFailed : TWavProgress::kFinished;
 }
 
