@@ -1,6 +1,6 @@
 // The binary interface of the GPU H.264 transcoding library (CudaTranscoder): its transcoder
-// object, its two records and its four exported functions. The library is not ours; these
-// declarations follow what it expects and are the only things this component relies on.
+// object, its two records and its four exported functions. Any library with these exports can
+// stand behind it (ours is src/gpu/transcoder/); the component relies on nothing else.
 #pragma once
 
 #include <cstddef>
