@@ -1,10 +1,14 @@
 #include "converter/road_choice.h"
 
+#include "audio/ape_input/decoded_ape_input_road.h"
+#include "audio/ape_input/decoded_input_job.h"
 #include "audio/ape_road/ape_road.h"
+#include "audio/ape_road/ape_rules.h"
 #include "audio/mp3/mp3_road.h"
 #include "conversion/gpu_road.h"
 #include "conversion/process_road.h"
 #include "converter/output_formats.h"
+#include "platform/text.h"
 
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
                            bool gpuAllowed, bool gpuUsable) {
@@ -16,8 +20,27 @@ TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType 
     return TConversionRoad::Process;
 }
 
+namespace {
+
+// An APE input's PCM comes from our decoder, except where the APE road recompresses it as it is.
+bool DecodesApeInputFirst(TConversionRoad road, const TConversionJob& job) {
+    if (road == TConversionRoad::Gpu || !audio::TakesDecodedApeInput(job)) return false;
+    return road != TConversionRoad::Ape ||
+           audio::ClassifyApeInput(job.inputAudioCodecId,
+                                   platform::WideToUtf8Lossy(job.inputContainerName),
+                                   job.inputAudioChannels, job.inputAudioSampleRate,
+                                   job.audioSampleRate, job.audioChannels) != audio::TApeInput::Ape;
+}
+
+}  // namespace
+
 std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob job,
                                           TRoadContext context) {
+    if (DecodesApeInputFirst(road, job))
+        return std::make_unique<CDecodedApeInputRoad>(
+            std::move(job), context, [road, context](TConversionJob decoded) {
+                return MakeRoad(road, std::move(decoded), context);
+            });
     switch (road) {
         case TConversionRoad::Ape:
             return std::make_unique<CApeRoad>(std::move(job), context);
