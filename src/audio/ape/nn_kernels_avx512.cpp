@@ -4,10 +4,11 @@
 // AVX-512 CPU has; the pieces' sums add up modulo 2^32 like one scalar sum.
 #include <immintrin.h>
 
-// GCC 12's extraction of a 256-bit half passes an "undefined" vector that its own warning then
-// calls uninitialized.
+// GCC 12's extraction of a 256-bit half passes an "undefined" vector that its own warnings then
+// call uninitialized (or maybe so, depending on the other options, e.g. -fsanitize=thread).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 #include "audio/ape/nn_kernels.h"
