@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ fs::path Ape24(int seconds) {
     const fs::path wav = Wav24(seconds);
     const fs::path ape = wav.parent_path() / ("ape_input_24_" + std::to_string(seconds) + "s.ape");
     if (!fs::exists(ape)) {
-        const fs::path partial = ape.string() + ".part";
+        // A name of its own: tests running side by side may make the same fixture at once.
+        const fs::path partial = ape.string() + ".part-" + std::to_string(std::random_device{}());
         int percent = 0;
         int kill = 0;
         EXPECT_EQ(CompressFile(wav.c_str(), partial.c_str(), 5000, &percent, nullptr, &kill), 0);
