@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the Monkey's Audio decoder as a whole file. Open either refuses them
 // with an error code or describes a structure that lies inside them; the MD5 check and every
 // affordable frame then run to an answer without a crash, a leak or a hang.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "ape_decode_budget.h"
 #include "audio/ape/decoder.h"
@@ -28,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.seekTable.size() == info.totalFrames);
     FUZZ_CHECK(decoder.WavHeader().size() == info.wavHeaderBytes);
     FUZZ_CHECK(Inside(decoder.WavHeader(), file));
-    FUZZ_CHECK(decoder.TerminatingData().size() == info.terminatingBytes);
-    FUZZ_CHECK(Inside(decoder.TerminatingData(), file));
+    // The data after the samples is the file's own last bytes.
+    std::vector<std::uint8_t> terminating(info.terminatingBytes);
+    FUZZ_CHECK(decoder.ReadTerminatingData(0, terminating) == ape::Error::kNone);
+    FUZZ_CHECK(std::equal(terminating.begin(), terminating.end(),
+                          file.begin() + std::ptrdiff_t(info.FrameDataEnd())));
     const ape::Error md5 = decoder.CheckMd5();
     FUZZ_CHECK(md5 == ape::Error::kNone || md5 == ape::Error::kMd5Mismatch);
 

@@ -4,6 +4,8 @@
 //   make_ape_seeds FILE_SEED_DIR FRAME_SEED_DIR WAV...
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,16 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxSeedBytes = 65536;
 
 bool Write(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    const std::span<const std::uint8_t> pieces[] = {bytes};
-    return ape::WriteWholeFile(path.c_str(), pieces) == ape::Error::kNone;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file.flush());
+}
+
+bool Read(const fs::path& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
 }
 
 // The frame fuzzer's input for a file of one frame, or nothing when the frame is too long.
@@ -56,8 +66,7 @@ int main(int argc, char** argv) {
         const fs::path wavPath = argv[i];
         std::vector<std::uint8_t> wav;
         ape::WavInput input;
-        if (ape::ReadWholeFile(wavPath.c_str(), wav) != ape::Error::kNone ||
-            ape::ParseWav(wav, input) != ape::Error::kNone) {
+        if (!Read(wavPath, wav) || ape::ParseWav(wav, input) != ape::Error::kNone) {
             std::fprintf(stderr, "%s: not a WAV file the encoder takes\n", argv[i]);
             return 1;
         }

@@ -55,7 +55,9 @@ void CheckRoundTrip(const ape::WavInput& input) {
     FUZZ_CHECK(info.bitsPerSample == input.bitsPerSample);
     FUZZ_CHECK(info.sampleRate == input.sampleRate);
     FUZZ_CHECK(Same(decoder.WavHeader(), input.header));
-    FUZZ_CHECK(Same(decoder.TerminatingData(), input.trailer));
+    std::vector<std::uint8_t> trailer(input.trailer.size());
+    FUZZ_CHECK(decoder.ReadTerminatingData(0, trailer) == ape::Error::kNone);
+    FUZZ_CHECK(Same(trailer, input.trailer));
     FUZZ_CHECK(decoder.CheckMd5() == ape::Error::kNone);
     std::vector<std::uint8_t> pcm;
     FUZZ_CHECK(decoder.DecodeAll(pcm) == ape::Error::kNone);
