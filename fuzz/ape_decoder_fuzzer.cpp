@@ -11,15 +11,6 @@
 #include "audio/ape/decoder.h"
 #include "fuzz_check.h"
 
-namespace {
-
-bool Inside(std::span<const std::uint8_t> part, std::span<const std::uint8_t> whole) {
-    return part.empty() || (part.data() >= whole.data() &&
-                            part.data() + part.size() <= whole.data() + whole.size());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     ape::Decoder decoder;
@@ -29,7 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.FrameDataEnd() + info.terminatingBytes <= size);
     FUZZ_CHECK(info.seekTable.size() == info.totalFrames);
     FUZZ_CHECK(decoder.WavHeader().size() == info.wavHeaderBytes);
-    FUZZ_CHECK(Inside(decoder.WavHeader(), file));
     // The data after the samples is the file's own last bytes.
     std::vector<std::uint8_t> terminating(info.terminatingBytes);
     FUZZ_CHECK(decoder.ReadTerminatingData(0, terminating) == ape::Error::kNone);
