@@ -222,7 +222,11 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
                                                TORVConverterErrorCode* pnCode) {
     std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
-    if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
+    if (!lock.try_lock_for(kProgressLockWait)) {
+        // A stage still starting: the time stays where the last poll left it.
+        *pdTimeProcessed = m_dTimeProcessed - m_dProgressBase;
+        return S_OK;
+    }
     // The end, unless a running stage tells a time.
     *pdTimeProcessed = -1.0;
     if (m_stage.load() == TProcessStage::kPrePass) {
