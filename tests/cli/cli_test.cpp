@@ -151,8 +151,8 @@ TEST_F(CliTest, FailuresNameTheErrorCode) {
     EXPECT_EQ(status, 2) << text;
 }
 
-// A muravel started in the background with `arguments`, its standard output in `log`, and the
-// stop signals as an interactive shell gives them: default handling, or ignored for `ignored`.
+// A muravel started in the background with `arguments`, its standard output and error in `log`, and
+// the stop signals as an interactive shell gives them: default handling, or ignored for `ignored`.
 pid_t StartMuravel(const fs::path& tmp, const std::vector<std::string>& arguments,
                    const fs::path& log, int ignored = 0) {
     const pid_t pid = ::fork();
@@ -161,6 +161,7 @@ pid_t StartMuravel(const fs::path& tmp, const std::vector<std::string>& argument
             ::signal(stop, stop == ignored ? SIG_IGN : SIG_DFL);
         ::setenv("TMPDIR", tmp.c_str(), 1);
         ::freopen(log.c_str(), "w", stdout);
+        ::dup2(STDOUT_FILENO, STDERR_FILENO);
         std::vector<char*> argv{const_cast<char*>("muravel")};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));

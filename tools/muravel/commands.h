@@ -6,13 +6,22 @@
 #include <vector>
 
 #include "component.h"
+#include "failure_report.h"
 
 namespace muravel_cli {
 
-int Probe(const CComponent& component, const std::string& file, bool json);
+// What may happen to an existing output: -y overwrites it, -n (and no word) keeps it.
+struct TOverwrite {
+    bool always = false;
+    bool never = false;
+};
+// Whether `output` may be written; says why not (and returns false) when it exists and may not.
+bool MayWriteOutput(const std::string& output, const TOverwrite& overwrite);
+
+int Probe(const CComponent& component, const std::vector<std::string>& files, bool json);
 int Formats(const CComponent& component, bool json);
 int Frame(const CComponent& component, const std::string& input, double time,
-          const std::string& output);
+          const std::string& output, const TOverwrite& overwrite);
 
 struct TConvertOptions {
     std::string input;
@@ -36,6 +45,7 @@ struct TConvertOptions {
     std::vector<int> audioStreams;
     bool gpu = false;
     bool direct = false;
+    TOverwrite overwrite;
 };
 int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.
@@ -54,8 +64,5 @@ int Gpu(const CComponent& component);
 
 // DllRegisterServer (or DllUnregisterServer) of the module, into $MURAVEL_REGISTRY.
 int Register(const CComponent& component, bool add);
-
-// The exit status and message of a failed conversion or probe.
-int ReportFailure(const std::string& what, TORVConverterErrorCode code);
 
 }  // namespace muravel_cli

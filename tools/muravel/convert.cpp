@@ -1,6 +1,7 @@
 // muravel convert IN OUT [options], and muravel frame IN TIME OUT.jpg.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -8,9 +9,14 @@
 
 #include "commands.h"
 #include "names.h"
+#include "option_values.h"
+#include "platform/files.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
+#include "readable_values.h"
+#include "stream_choice.h"
 #include "text.h"
+#include "usage.h"
 
 namespace muravel_cli {
 
@@ -21,20 +27,6 @@ constexpr LONG kKeepAspectFlag = 0x40000000;
 // it comes (a poll costs microseconds), the progress redrawn less often.
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 constexpr auto kShowInterval = std::chrono::milliseconds(100);
-
-bool ParseSize(const std::string& text, LONG& width, LONG& height) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) return false;
-    try {
-        std::size_t used = 0;
-        width = std::stol(text.substr(0, x), &used);
-        if (used != x) return false;
-        height = std::stol(text.substr(x + 1), &used);
-        return used == text.size() - x - 1 && width >= 0 && height >= 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
 
 // Probes the GPU and allows its road; the GPU's name when the road will take `video`.
 std::optional<std::string> AllowGpu(IOrvIntegrator& integrator, TORVVideoFormatType video) {
@@ -50,20 +42,16 @@ std::optional<std::string> AllowGpu(IOrvIntegrator& integrator, TORVVideoFormatT
     return std::nullopt;
 }
 
-int Usage(const std::string& message) {
-    std::cerr << "muravel: " << message << "\n";
-    return 2;
-}
-
 }  // namespace
 
 int Convert(const CComponent& component, const TConvertOptions& o) {
+    if (!MayWriteOutput(o.output, o.overwrite)) return kStatusOutputKept;
     CComponent::TConverter c = component.CreateConverter();
     IVideoConverter4& v = *c.streams.Get();
     TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
     if (FAILED(v.Open(ToBstr(o.input).Get()))) {
         c.progress->GetConverterLastError(&code);
-        return ReportFailure("cannot open " + o.input, code);
+        return ReportOpenFailure(o.input, code);
     }
 
     std::optional<TFormatsForName> formats = FormatsForFileName(o.output);
@@ -79,8 +67,22 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     }
     if (!formats) return Usage("name the formats with --video and --audio for " + o.output);
     LONG width = 0, height = 0;
-    if (!o.size.empty() && !ParseSize(o.size, width, height))
-        return Usage("--size wants WIDTHxHEIGHT, not '" + o.size + "'");
+    if (!o.size.empty()) {
+        const TReading<TPictureSize> size = ReadPictureSize(o.size);
+        if (!size.value) return Usage("--size " + size.problem);
+        const TPictureSize even = EvenPictureSize(*size.value);
+        if (even.width != size.value->width || even.height != size.value->height)
+            std::cerr << "muravel: --size " << o.size << " is made " << even.width << "x"
+                      << even.height << " (the encoders take even sizes)\n";
+        width = even.width;
+        height = even.height;
+    }
+    double inputDuration = 0;
+    v.get_Duration(&inputDuration);
+    if (o.duration == 0) return Usage("--duration 0 converts nothing");
+    if (inputDuration > 0 && o.start >= inputDuration)
+        return Usage("--start " + MediaTimeText(o.start) + " is past the end of " + o.input + " (" +
+                     MediaTimeText(inputDuration) + ")");
     const LONG flaggedWidth = o.keepAspect ? (width | kKeepAspectFlag) : width;
 
     v.SetOutputVideoFormat(formats->video, flaggedWidth, height, o.fps, o.videoBitrate);
@@ -95,10 +97,12 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     if (o.sameQuality) c.options->SetExVideoOptions(CMD_SAME_QUALITY, ToBstr("true").Get(), &code);
     if (!o.extra.empty())
         c.options->SetExVideoOptions(CMD_FFMEPG_ADDITIONAL, ToBstr(o.extra).Get(), &code);
-    for (int index : o.videoStreams) {
-        TORVVideoStreamOptions stream{};
-        if (FAILED(c.info->GetInputVideoStream(static_cast<ULONG>(index), &stream)))
-            return Usage("the input has no video stream " + std::to_string(index));
+    TStreamChoice streams;
+    if (const std::string problem = ChooseStreams(*c.info.Get(), o.videoStreams, o.audioStreams,
+                                                  formats->video, formats->audio, streams);
+        !problem.empty())
+        return Usage(problem);
+    for (TORVVideoStreamOptions stream : streams.video) {
         stream.nFormatType = formats->video;
         if (width) stream.nWidth = width;
         if (height) stream.nHeight = height;
@@ -106,10 +110,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         if (o.videoBitrate) stream.nBitRate = o.videoBitrate;
         v.AddOutputVideoFormat(stream.nIndex, stream);
     }
-    for (int index : o.audioStreams) {
-        TORVAudioStreamOptions stream{};
-        if (FAILED(c.info->GetInputAudioStream(static_cast<ULONG>(index), &stream)))
-            return Usage("the input has no audio stream " + std::to_string(index));
+    for (TORVAudioStreamOptions stream : streams.audio) {
         stream.nFormatType = formats->audio;
         if (o.audioBitrate) stream.nBitRate = o.audioBitrate;
         if (o.sampleRate) stream.nSampleRate = o.sampleRate;
@@ -120,8 +121,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     std::optional<std::string> gpuEncoder;
     if (o.gpu) gpuEncoder = AllowGpu(*c.integrator.Get(), formats->video);
 
-    double duration = 0;
-    v.get_Duration(&duration);
+    double duration = std::max(0.0, inputDuration - o.start);
     if (o.duration > 0) duration = std::min(duration, o.duration);
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
     std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
@@ -158,34 +158,53 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     view.Finish();
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
-        return 130;
+        return kStatusCancelled;
     }
     if (failure != ORV_CONVERTER_ERROR_SUCCESS)
         return ReportFailure("converting " + o.input + " failed", failure);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::error_code ignored;
-    std::cout << "converted " << o.input << " -> " << o.output << " ("
-              << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
-              << ClockText(duration) << " of media in " << seconds << " s)\n";
-    if (gpuEncoder) std::cout << "video encoded on the GPU road by " << *gpuEncoder << "\n";
-    return 0;
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f s", seconds);
+    // A message, not a result: the result is the file.
+    std::cerr << "converted " << o.input << " -> " << o.output << " ("
+              << FileSizeText(platform::FileSize(o.output).value_or(0)) << ", "
+              << MediaTimeText(duration) << " of media in " << took << ")\n";
+    if (gpuEncoder) std::cerr << "video encoded on the GPU road by " << *gpuEncoder << "\n";
+    return kStatusDone;
 }
 
 int Frame(const CComponent& component, const std::string& input, double time,
-          const std::string& output) {
+          const std::string& output, const TOverwrite& overwrite) {
+    const std::string extension = std::filesystem::path(output).extension().string();
+    if (extension != ".jpg" && extension != ".jpeg" && extension != ".JPG" && extension != ".JPEG")
+        return Usage("frame writes JPEG pictures only: name the output .jpg, not " + output +
+                     " (muravel convert writes other formats)");
+    if (!MayWriteOutput(output, overwrite)) return kStatusOutputKept;
     CComponent::TConverter c = component.CreateConverter();
     TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
     if (FAILED(c.streams->Open(ToBstr(input).Get()))) {
         c.progress->GetConverterLastError(&code);
-        return ReportFailure("cannot open " + input, code);
+        return ReportOpenFailure(input, code);
     }
+    ULONG videoStreams = 0;
+    c.info->GetInputVideoStreamCount(&videoStreams);
+    if (videoStreams == 0) {
+        std::cerr << "muravel: " << input << " has no video: there is no picture to take\n";
+        return kStatusFailed;
+    }
+    double duration = 0;
+    c.streams->get_Duration(&duration);
+    if (duration > 0 && time >= duration)
+        return Usage(MediaTimeText(time) + " is past the end of " + input + " (" +
+                     MediaTimeText(duration) + ")");
     if (FAILED(c.streams->SaveFrame(ToBstr(output).Get(), time))) {
-        std::cerr << "muravel: no picture could be taken at " << time << " s of " << input << "\n";
-        return 1;
+        std::cerr << "muravel: no picture could be taken at " << MediaTimeText(time) << " of "
+                  << input << "\n";
+        return kStatusFailed;
     }
-    std::cout << "frame at " << time << " s of " << input << " -> " << output << "\n";
-    return 0;
+    std::cerr << "frame at " << MediaTimeText(time) << " of " << input << " -> " << output << "\n";
+    return kStatusDone;
 }
 
 }  // namespace muravel_cli

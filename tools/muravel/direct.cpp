@@ -14,6 +14,7 @@
 #include "names.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
+#include "usage.h"
 
 namespace muravel_cli {
 
@@ -57,6 +58,7 @@ class CCallback final : public IMediaTranscoderCallback {
 }  // namespace
 
 int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
+    if (!MayWriteOutput(o.output, o.overwrite)) return kStatusOutputKept;
     auto* create = reinterpret_cast<CreateMediaTranscoderFunction*>(
         component.Function("CreateMediaTranscoder"));
     auto* release =
@@ -81,8 +83,8 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     } releaseAtEnd{release, transcoder};
 
     if (transcoder->Open(o.input.c_str()) != 0)
-        return ReportFailure("cannot open " + o.input,
-                             static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
+        return ReportOpenFailure(
+            o.input, static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     std::optional<TFormatsForName> formats = FormatsForFileName(o.output);
     if (!o.video.empty()) {
         const auto video = VideoFormatFromText(o.video);
@@ -130,13 +132,13 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     view.Finish();
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
-        return 130;
+        return kStatusCancelled;
     }
     if (callback.Error() != 0)
         return ReportFailure("converting " + o.input + " failed",
                              static_cast<TORVConverterErrorCode>(callback.Error()));
-    std::cout << "converted " << o.input << " -> " << o.output << " through the direct entry\n";
-    return 0;
+    std::cerr << "converted " << o.input << " -> " << o.output << " through the direct entry\n";
+    return kStatusDone;
 }
 
 }  // namespace muravel_cli

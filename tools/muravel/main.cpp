@@ -1,29 +1,36 @@
 // muravel: the component as a host application uses it.
 //
-//     muravel probe FILE [--json]
+//     muravel probe FILE... [--json]
 //     muravel formats [--json]
 //     muravel convert IN OUT [--video F] [--audio F] [--size WxH] ... [--direct]
 //     muravel frame IN TIME OUT.jpg
 //     muravel gpu
 //     muravel register | unregister
+//     muravel help [COMMAND]
 //     --log LEVEL[:FILE]  the component's diagnostic lines (5 shows the tool's output)
+//     -y / -n             overwrite an existing output / never overwrite one
+// The options of the program itself are taken before or after the command's.
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
 #include "commands.h"
+#include "failure_report.h"
 #include "platform/environment.h"
+#include "usage.h"
 
 using namespace muravel_cli;
 
 namespace {
 
-// "LEVEL" or "LEVEL:FILE": switches the logging bridge next to this program on for the run.
-void SwitchLoggingOn(const std::string& setting) {
-    const std::size_t colon = setting.find(':');
-    platform::SetEnvironmentVariable("MURAVEL_LOG_LEVEL", setting.substr(0, colon));
-    if (colon != std::string::npos)
-        platform::SetEnvironmentVariable("MURAVEL_LOG_FILE", setting.substr(colon + 1));
+constexpr char kVersionText[] = "muravel 1.0 (the Muravel component's host program)";
+
+// The component stamps its configured web address as the comment of every output whose input
+// has none; muravel leaves users' files without it unless they ask (--comment, or the variable).
+void LeaveOutDefaultComment() {
+    if (!std::getenv("MURAVEL_DEFAULT_COMMENT"))
+        platform::SetEnvironmentVariable("MURAVEL_DEFAULT_COMMENT", "");
 }
 
 }  // namespace
@@ -31,14 +38,23 @@ void SwitchLoggingOn(const std::string& setting) {
 int main(int argc, char** argv) {
     CLI::App app{"Muravel: probe, convert and capture media with the Muravel component"};
     app.require_subcommand(1);
+    app.footer(StatusTable());
+    app.set_version_flag("-V,--version", kVersionText);
     std::string log;
-    app.add_option("--log", log, "Show the component's log: LEVEL (1-6) or LEVEL:FILE");
+    app.add_option("--log", log, "Show the component's log: LEVEL (1-6) or LEVEL:FILE")
+        ->transform(LogSettingValue());
+    TOverwrite overwrite;
+    CLI::Option* yes = app.add_flag("-y,--overwrite", overwrite.always,
+                                    "Overwrite an existing output without asking");
+    app.add_flag("-n,--no-overwrite", overwrite.never, "Never overwrite an existing output")
+        ->excludes(yes);
 
     bool json = false;
-    std::string file;
-    CLI::App* probe = app.add_subcommand("probe", "What the component finds in a media file");
-    probe->add_option("file", file, "Media file")->required();
-    probe->add_flag("--json", json, "One JSON object with the component's property names");
+    std::vector<std::string> files;
+    CLI::App* probe = app.add_subcommand("probe", "What the component finds in media files");
+    probe->add_option("file", files, "Media files")->required();
+    probe->add_flag("--json", json,
+                    "JSON with the component's property names (an array for several files)");
 
     CLI::App* formats = app.add_subcommand("formats", "The output formats of the catalogue");
     formats->add_flag("--json", json, "As JSON");
@@ -51,27 +67,34 @@ int main(int argc, char** argv) {
                         "Video format: code or name (h264-main, mpeg4, "
                         "webm, ..., none); default from OUT's extension");
     convert->add_option("--audio", o.audio, "Audio format: code or name (aac, mp3, ..., none)");
-    convert->add_option("--size", o.size, "Picture size WIDTHxHEIGHT (default: the input's)");
+    convert->add_option("--size", o.size,
+                        "Picture size WIDTHxHEIGHT, made even (default: the input's)");
     convert->add_flag("--keep-aspect", o.keepAspect, "Keep the picture's shape (bars if needed)");
-    convert->add_option("--fps", o.fps, "Frame rate");
-    convert->add_option("--video-bitrate", o.videoBitrate, "Video bit rate in bit/s");
-    convert->add_option("--audio-bitrate", o.audioBitrate, "Audio bit rate in bit/s");
-    convert->add_option("--sample-rate", o.sampleRate, "Audio sample rate in Hz");
-    convert->add_option("--channels", o.channels, "Audio channels");
-    convert->add_option("--start", o.start, "Start at this many seconds");
-    convert->add_option("--duration", o.duration, "Convert this many seconds");
+    convert->add_option("--fps", o.fps, "Frame rate")->transform(NumberValue(0.1, 1000));
+    convert->add_option("--video-bitrate", o.videoBitrate, "Video bit rate in bit/s: 800k, 2M")
+        ->transform(BitRateValue());
+    convert->add_option("--audio-bitrate", o.audioBitrate, "Audio bit rate in bit/s: 128k")
+        ->transform(BitRateValue());
+    convert->add_option("--sample-rate", o.sampleRate, "Audio sample rate in Hz: 44100, 48k")
+        ->transform(SampleRateValue());
+    convert->add_option("--channels", o.channels, "Audio channels")->transform(NumberValue(1, 8));
+    convert->add_option("--start", o.start, "Start here: seconds or [HH:]MM:SS[.mmm]")
+        ->transform(ClockTimeValue());
+    convert->add_option("--duration", o.duration, "Convert this long: seconds or [HH:]MM:SS[.mmm]")
+        ->transform(ClockTimeValue());
     convert->add_option("--title", o.title);
     convert->add_option("--artist", o.artist);
     convert->add_option("--album", o.album);
     convert->add_option("--comment", o.comment);
-    convert->add_option("--year", o.year);
-    convert->add_option("--track", o.track);
+    convert->add_option("--year", o.year)->transform(NumberValue(1, 9999));
+    convert->add_option("--track", o.track)->transform(NumberValue(1, 9999));
     convert->add_flag("--same-quality", o.sameQuality, "Keep the input's video quality");
     convert->add_option("--extra", o.extra, "Further ffmpeg options, inserted before the output");
     convert->add_option("--video-stream", o.videoStreams,
-                        "Input video stream to convert (repeatable)");
+                        "Input video stream to convert, numbered as probe shows (repeatable)");
     convert->add_option("--audio-stream", o.audioStreams,
-                        "Input audio stream to convert (repeatable)");
+                        "Input audio stream to convert, numbered as probe shows (repeatable); "
+                        "the default video stays");
     convert->add_flag("--gpu", o.gpu, "Allow the GPU road for H.264 outputs");
     convert->add_flag("--direct", o.direct, "Through the direct transcoder entry");
 
@@ -79,8 +102,10 @@ int main(int argc, char** argv) {
     double frameTime = 0;
     CLI::App* frame = app.add_subcommand("frame", "Save one picture as a JPEG");
     frame->add_option("input", frameInput, "Input file")->required();
-    frame->add_option("time", frameTime, "Position in seconds")->required();
-    frame->add_option("output", frameOutput, "JPEG file")->required();
+    frame->add_option("time", frameTime, "Position: seconds or [HH:]MM:SS[.mmm]")
+        ->required()
+        ->transform(ClockTimeValue());
+    frame->add_option("output", frameOutput, "JPEG file (.jpg or .jpeg)")->required();
 
     CLI::App* gpuCommand =
         app.add_subcommand("gpu", "What the GPU probe finds: the GPU library, its GPU, the ratio");
@@ -89,20 +114,36 @@ int main(int argc, char** argv) {
         app.add_subcommand("register", "Register the module for hosts that create it by ProgID");
     CLI::App* unregisterCommand = app.add_subcommand("unregister", "Remove the registration");
 
-    CLI11_PARSE(app, argc, argv);
-    if (!log.empty()) SwitchLoggingOn(log);
+    std::string helpTopic;
+    CLI::App* helpCommand = AddHelpCommand(app, helpTopic);
+    // The program's own options after a command's arguments too.
+    for (CLI::App* command : app.get_subcommands({})) command->fallthrough();
+
     try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return AnswerParseError(app, error, argc, argv);
+    }
+    if (*helpCommand) return ShowHelp(app, helpTopic);
+    LeaveOutDefaultComment();
+    try {
+        const CLogCapture capture(log);
+        UseLogCapture(&capture);
+        struct TForget {
+            ~TForget() { UseLogCapture(nullptr); }
+        } forget;
         const CComponent component;
-        if (*probe) return Probe(component, file, json);
+        if (*probe) return Probe(component, files, json);
         if (*formats) return Formats(component, json);
+        o.overwrite = overwrite;
         if (*convert) return o.direct ? ConvertDirect(component, o) : Convert(component, o);
-        if (*frame) return Frame(component, frameInput, frameTime, frameOutput);
+        if (*frame) return Frame(component, frameInput, frameTime, frameOutput, overwrite);
         if (*gpuCommand) return Gpu(component);
         if (*registerCommand) return Register(component, true);
         if (*unregisterCommand) return Register(component, false);
     } catch (const std::exception& error) {
         std::cerr << "muravel: " << error.what() << "\n";
-        return 1;
+        return kStatusFailed;
     }
-    return 2;
+    return kStatusUsage;
 }

@@ -92,6 +92,37 @@ std::optional<Format> FromText(const Table& table, std::string_view text) {
     return std::nullopt;
 }
 
+struct TRow {
+    const char* extension;
+    TFormatsForName formats;
+};
+constexpr TRow kRows[] = {
+    {"mp4", {ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC}},
+    {"m4v", {ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC}},
+    {"mkv", {ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC}},
+    {"webm", {ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS}},
+    {"avi", {ORV_VIDEO_FORMAT_MSMPEG4V2, ORV_AUDIO_FORMAT_MP3}},
+    {"mov", {ORV_VIDEO_FORMAT_MOV, ORV_AUDIO_FORMAT_AAC}},
+    {"flv", {ORV_VIDEO_FORMAT_FLV, ORV_AUDIO_FORMAT_MP3}},
+    {"wmv", {ORV_VIDEO_FORMAT_WMV, ORV_AUDIO_FORMAT_WMAV2}},
+    {"3gp", {ORV_VIDEO_FORMAT_H263, ORV_AUDIO_FORMAT_AAC}},
+    {"ts", {ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_MP2}},
+    {"m2ts", {ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_MP2}},
+    {"mpg", {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2}},
+    {"vob", {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2}},
+    {"swf", {ORV_VIDEO_FORMAT_SWF, ORV_AUDIO_FORMAT_MP3}},
+    {"mp3", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP3}},
+    {"mp2", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP2}},
+    {"aac", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_AAC}},
+    {"m4a", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_M4A}},
+    {"wav", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_WAV}},
+    {"ogg", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_OGG}},
+    {"flac", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_FLAC}},
+    {"wma", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_WMAV2}},
+    {"ac3", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_AC3}},
+    {"ape", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_APE}},
+};
+
 template <typename Table, typename Format>
 std::string ShortName(const Table& table, Format format) {
     for (const auto& entry : table)
@@ -118,39 +149,25 @@ std::optional<TFormatsForName> FormatsForFileName(std::string_view fileName) {
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
     const std::string extension = Lower(fileName.substr(dot + 1));
-    struct TRow {
-        const char* extension;
-        TFormatsForName formats;
-    };
-    static constexpr TRow kRows[] = {
-        {"mp4", {ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC}},
-        {"m4v", {ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC}},
-        {"mkv", {ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC}},
-        {"webm", {ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS}},
-        {"avi", {ORV_VIDEO_FORMAT_MSMPEG4V2, ORV_AUDIO_FORMAT_MP3}},
-        {"mov", {ORV_VIDEO_FORMAT_MOV, ORV_AUDIO_FORMAT_AAC}},
-        {"flv", {ORV_VIDEO_FORMAT_FLV, ORV_AUDIO_FORMAT_MP3}},
-        {"wmv", {ORV_VIDEO_FORMAT_WMV, ORV_AUDIO_FORMAT_WMAV2}},
-        {"3gp", {ORV_VIDEO_FORMAT_H263, ORV_AUDIO_FORMAT_AAC}},
-        {"ts", {ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_MP2}},
-        {"m2ts", {ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_MP2}},
-        {"mpg", {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2}},
-        {"vob", {ORV_VIDEO_FORMAT_DVD, ORV_AUDIO_FORMAT_MP2}},
-        {"swf", {ORV_VIDEO_FORMAT_SWF, ORV_AUDIO_FORMAT_MP3}},
-        {"mp3", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP3}},
-        {"mp2", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP2}},
-        {"aac", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_AAC}},
-        {"m4a", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_M4A}},
-        {"wav", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_WAV}},
-        {"ogg", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_OGG}},
-        {"flac", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_FLAC}},
-        {"wma", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_WMAV2}},
-        {"ac3", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_AC3}},
-        {"ape", {ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_APE}},
-    };
     for (const TRow& row : kRows)
         if (extension == row.extension) return row.formats;
     return std::nullopt;
+}
+
+std::vector<std::string> ExtensionsOfVideoFormat(TORVVideoFormatType format) {
+    std::vector<std::string> extensions;
+    for (const TRow& row : kRows)
+        if (row.formats.video == format && format != ORV_VIDEO_FORMAT_UNKNOWN)
+            extensions.push_back(row.extension);
+    return extensions;
+}
+
+std::vector<std::string> ExtensionsOfAudioFormat(TORVAudioFormatType format) {
+    std::vector<std::string> extensions;
+    for (const TRow& row : kRows)
+        if (row.formats.video == ORV_VIDEO_FORMAT_UNKNOWN && row.formats.audio == format)
+            extensions.push_back(row.extension);
+    return extensions;
 }
 
 std::string ErrorCodeName(TORVConverterErrorCode code) {
@@ -196,11 +213,10 @@ std::string ErrorCodeMeaning(TORVConverterErrorCode code) {
         case ORV_CONVERTER_ERROR_SUCCESS:
             return "no error";
         case ORV_CONVERTER_ERROR_UNKNOWN:
-            return "the converter tool failed without saying why (see --log 5 for its output)";
+            return "the converter tool failed";
         case ORV_CONVERTER_ERROR_INTERNAL:
             return "the component could not go on: a tool could not be started, a temporary file "
-                   "could not be made, memory ran out or the command line was too long (see --log "
-                   "4 for which)";
+                   "could not be made, memory ran out or the command line was too long";
         case ORV_CONVERTER_ERROR_INVALID_PRESET:
             return "an encoder refused the settings (picture size, rate or bit rate)";
         case ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME:

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "muravel/enums.h"
 
@@ -21,6 +22,11 @@ struct TFormatsForName {
     TORVAudioFormatType audio;
 };
 std::optional<TFormatsForName> FormatsForFileName(std::string_view fileName);
+
+// The output extensions (without the dot) that choose this format when no format is named: of a
+// video format, the files with video; of an audio format, the audio-only files.
+std::vector<std::string> ExtensionsOfVideoFormat(TORVVideoFormatType format);
+std::vector<std::string> ExtensionsOfAudioFormat(TORVAudioFormatType format);
 
 // "ORV_CONVERTER_ERROR_DECODE_FAILED" and what it means in words.
 std::string ErrorCodeName(TORVConverterErrorCode code);
