@@ -37,7 +37,8 @@ TRun RunConvert(const bench::CStampingTools& tools, const std::vector<std::strin
                                   "--video",
                                   "mpeg4",
                                   "--audio",
-                                  "aac"};
+                                  "aac",
+                                  "-y"};
     if (direct) argv.push_back("--direct");
     const std::int64_t begun = bench::WallNs();
     const int status = bench::WaitFor(bench::Spawn(argv, environment));
