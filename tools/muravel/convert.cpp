@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "names.h"
+#include "platform/path_text.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "text.h"
@@ -131,7 +132,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         c.progress->GetConverterLastError(&code);
         return ReportFailure("cannot convert to " + o.output, code);
     }
-    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
     bool interrupted = false;
     auto nextShow = std::chrono::steady_clock::now();
@@ -166,8 +167,8 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::error_code ignored;
     std::cout << "converted " << o.input << " -> " << o.output << " ("
-              << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
-              << ClockText(duration) << " of media in " << seconds << " s)\n";
+              << std::filesystem::file_size(platform::Utf8Path(o.output), ignored) / 1024
+              << " KiB, " << ClockText(duration) << " of media in " << seconds << " s)\n";
     if (gpuEncoder) std::cout << "video encoded on the GPU road by " << *gpuEncoder << "\n";
     return 0;
 }

@@ -10,9 +10,12 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "platform/environment.h"
+#include "platform/text.h"
 
 using namespace muravel_cli;
 
@@ -26,9 +29,7 @@ void SwitchLoggingOn(const std::string& setting) {
         platform::SetEnvironmentVariable("MURAVEL_LOG_FILE", setting.substr(colon + 1));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     CLI::App app{"Muravel: probe, convert and capture media with the Muravel component"};
     app.require_subcommand(1);
     std::string log;
@@ -106,3 +107,20 @@ int main(int argc, char** argv) {
     }
     return 2;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the arguments over in UTF-16 (wmain, linked with -municode); the program and the
+// component's narrow names speak UTF-8, whatever the system's code page.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(platform::WideToUtf8Lossy(argv[i]));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif
