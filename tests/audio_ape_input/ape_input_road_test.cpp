@@ -49,8 +49,8 @@ fs::path Ape24(int seconds) {
 std::vector<std::uint8_t> Samples24(const fs::path& file, const fs::path& scratch) {
     const fs::path raw = scratch / "samples.raw";
     int status = -1;
-    fixtures::Run("ffmpeg -v error -y -i " + fixtures::Quoted(file) + " -f s24le -c:a pcm_s24le " +
-                      fixtures::Quoted(raw),
+    fixtures::Run(fixtures::Tool("ffmpeg") + " -v error -y -i " + fixtures::Quoted(file) +
+                      " -f s24le -c:a pcm_s24le " + fixtures::Quoted(raw),
                   &status);
     EXPECT_EQ(status, 0) << "the converter tool could not decode " << file;
     std::vector<std::uint8_t> bytes = ape_test::ReadBytes(raw);
@@ -133,7 +133,7 @@ TEST_P(ApeInputLossyTest, OutputHasTheInputsLengthRateAndChannels) {
     // Loudness as the input has it: our decoder's samples, not the library's noise.
     int status = -1;
     const std::string volume = fixtures::Run(
-        "ffmpeg -v info -i " + fixtures::Quoted(output) +
+        fixtures::Tool("ffmpeg") + " -v info -i " + fixtures::Quoted(output) +
             " -af volumedetect -f null - 2>&1 | grep -o 'max_volume: [-0-9.]*' | cut -d' ' -f2",
         &status);
     ASSERT_FALSE(volume.empty());
