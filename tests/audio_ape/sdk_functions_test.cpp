@@ -347,7 +347,7 @@ struct HeldWork {
 };
 HeldWork* g_held = nullptr;
 
-void HoldAtSecondReport(int) {
+void MURAVEL_APE_CALL HoldAtSecondReport(int) {
     if (++g_held->reports != 2) return;
     std::unique_lock lock(g_held->mutex);
     g_held->waiting = true;

@@ -12,6 +12,7 @@
 #include "audio/ape/sdk_functions.h"
 #include "audio_ape/wav_data.h"
 #include "conversion_road/conversion_fixture.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ fs::path Ape24(int seconds) {
         const fs::path partial = ape.string() + ".part-" + std::to_string(std::random_device{}());
         int percent = 0;
         int kill = 0;
-        EXPECT_EQ(CompressFile(wav.c_str(), partial.c_str(), 5000, &percent, nullptr, &kill), 0);
+        EXPECT_EQ(CompressFile(platform::PathUtf8(wav).c_str(), platform::PathUtf8(partial).c_str(),
+                               5000, &percent, nullptr, &kill),
+                  0);
         fs::rename(partial, ape);
     }
     return ape;
