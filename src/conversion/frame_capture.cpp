@@ -6,6 +6,7 @@
 #include "conversion/frame_capture_command.h"
 #include "conversion/staged_output.h"
 #include "conversion/tool_run.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 #include "process/execute.h"
 
@@ -22,9 +23,9 @@ bool CaptureFrame(std::wstring_view dialectOption, const std::wstring& input,
                   const std::wstring& output, double time) {
     // The picture is written beside the output and put in place only when there is one: an
     // earlier file of that name stays as it is otherwise.
-    std::optional<CStagedOutput> staged = CStagedOutput::Beside(platform::WideToUtf8Lossy(output));
+    std::optional<CStagedOutput> staged = CStagedOutput::Beside(platform::WidePath(output));
     if (!staged) return false;
-    const std::wstring stagedName = platform::AnsiToWide(staged->Path().native());
+    const std::wstring stagedName = platform::PathWide(staged->Path());
     const TConverterTool tool = FindConverterTool(dialectOption);
     // Each attempt has a runner of its own: a runner starts one child.
     {

@@ -11,6 +11,7 @@
 #include "conversion/output_judgement.h"
 #include "gpu/cuda_transcoder.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 #include "process/console_text.h"
 
@@ -31,7 +32,7 @@ CGpuRoad::~CGpuRoad() { Stop(); }
 
 void CGpuRoad::RemoveTempFile() {
     if (m_strTempFileName.empty()) return;
-    platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    platform::DeleteFile(platform::WidePath(m_strTempFileName));
     m_strTempFileName.clear();
 }
 
@@ -58,10 +59,10 @@ bool CGpuRoad::SaveWithCUDA() {
         MURAVEL_LOG(log, kLevelFailure) << L"No temporary file can be made for the GPU's video";
         return fail(ORV_CONVERTER_ERROR_INTERNAL);
     }
-    m_strTempFileName = platform::AnsiToWide(temporary->native());
+    m_strTempFileName = platform::PathWide(*temporary);
     std::error_code outputError;
-    m_output = conversion::CStagedOutput::Beside(platform::Utf16ToUtf8Lossy(m_job.outputFileName),
-                                                 &outputError);
+    m_output =
+        conversion::CStagedOutput::Beside(platform::Utf16Path(m_job.outputFileName), &outputError);
     if (!m_output) {
         MURAVEL_LOG(log, kLevelFailure) << L"No file can be written beside the output "
                                         << m_job.outputFileName << L": " << outputError.message();
@@ -81,7 +82,7 @@ bool CGpuRoad::SaveWithCUDA() {
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = m_strTempFileName;
     mux.inputFileName = platform::Utf16ToWideLossy(m_job.inputFileName);
-    mux.outputFileName = platform::AnsiToWide(m_output->Path().native());
+    mux.outputFileName = platform::PathWide(m_output->Path());
     mux.videoFormat = m_job.videoFormat;
     mux.inputAudioStreamIndex = m_job.inputAudioStreamIndex;
     mux.inputAudioCodecName = m_job.inputAudioCodecName;

@@ -13,6 +13,7 @@
 #include "conversion/pre_pass_command.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "process/console_text.h"
@@ -54,7 +55,7 @@ bool CProcessRoad::HasPrePassWav() const {
 
 void CProcessRoad::RemovePrePassWav() {
     if (!HasPrePassWav()) return;
-    platform::DeleteFile(platform::WideToUtf8Lossy(m_strAudioWavFile));
+    platform::DeleteFile(platform::WidePath(m_strAudioWavFile));
     m_strAudioWavFile.clear();
 }
 
@@ -68,7 +69,7 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
     const std::optional<std::filesystem::path> wav =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
     if (!wav) return std::nullopt;
-    m_strAudioWavFile = platform::AnsiToWide(wav->native());
+    m_strAudioWavFile = platform::PathWide(*wav);
 
     TPrePassPlan plan;
     plan.tool = tool.path;
@@ -125,7 +126,7 @@ void CProcessRoad::ApplyCurrentJobRules() {
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
-    const std::filesystem::path outputPath = platform::Utf16ToUtf8Lossy(m_job.outputFileName);
+    const std::filesystem::path outputPath = platform::Utf16Path(m_job.outputFileName);
     std::error_code outputError;
     m_output = conversion::CStagedOutput::Beside(outputPath, &outputError);
     if (!m_output) {
@@ -174,7 +175,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
-    input.outputFileName = platform::AnsiToWide(m_output->Path().native());
+    input.outputFileName = platform::PathWide(m_output->Path());
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)
         conversion::ApplyCurrentVideoRules(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/unique_file.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,11 @@ fs::path CacheHome() {
     // Only an absolute XDG_CACHE_HOME counts; a relative one is to be ignored.
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && fs::path(xdg).is_absolute())
         return xdg;
+#if defined(_WIN32)
+    // Where Windows keeps a user's caches.
+    if (const char* local = std::getenv("LOCALAPPDATA"); local && fs::path(local).is_absolute())
+        return local;
+#endif
     if (const char* home = std::getenv("HOME"); home && fs::path(home).is_absolute())
         return fs::path(home) / ".cache";
     return {};
@@ -100,7 +106,7 @@ std::optional<TToolStamp> StampOfTool(const fs::path& tool) {
     const fs::file_time_type modified = fs::last_write_time(resolved, error);
     if (error) return std::nullopt;
     stamp.modified = modified.time_since_epoch().count();
-    stamp.path = resolved.string();
+    stamp.path = platform::PathUtf8(resolved);
     if (!IsKeyText(stamp.path)) return std::nullopt;
     return stamp;
 }

@@ -57,7 +57,11 @@ std::int32_t LeadingNumber(std::string_view text, std::int32_t largest) {
 std::int32_t CurrentLocalYear() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
+#if defined(_WIN32)
+    localtime_s(&local, &now);
+#else
     localtime_r(&now, &local);
+#endif
     return local.tm_year + 1900;
 }
 

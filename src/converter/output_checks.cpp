@@ -4,13 +4,14 @@
 
 #include "converter/media_input_file.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 TORVConverterErrorCode CheckSaveFiles(std::u16string_view input, std::u16string_view output,
                                       const logs::CTaggedLog& log) {
     if (output.empty()) return ORV_CONVERTER_ERROR_SUCCESS;
-    const std::filesystem::path inputPath = platform::Utf16ToUtf8Lossy(input);
-    const std::filesystem::path outputPath = platform::Utf16ToUtf8Lossy(output);
+    const std::filesystem::path inputPath = platform::Utf16Path(input);
+    const std::filesystem::path outputPath = platform::Utf16Path(output);
     // Gone since Open: the tool's own complaint would not tell which file it means.
     if (!input.empty()) {
         if (const std::optional<TORVConverterErrorCode> problem = InputFileProblem(inputPath)) {

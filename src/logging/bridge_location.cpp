@@ -6,6 +6,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/module_path.h"
+#include "platform/path_text.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 
@@ -28,7 +29,8 @@ std::wstring_view TrimBlanks(std::wstring_view text) {
 std::filesystem::path CandidateIn(const std::string& directory) {
     const std::string file =
         platform::JoinPath(directory, platform::SharedLibraryFileName(bridge::kLibraryBaseName));
-    if (platform::IsRegularFile(file)) return file;
+    if (const std::filesystem::path path = platform::Utf8Path(file); platform::IsRegularFile(path))
+        return path;
     return {};
 }
 
@@ -60,18 +62,19 @@ std::filesystem::path FindBridgeLibrary(const BridgeSearchPlaces& places) {
     std::string sharedDir;
     if (places.sharedDirValue) {
         sharedDir = platform::WideToUtf8Lossy(StripEnclosingQuotes(*places.sharedDirValue));
-        if (sharedDir.empty() || !platform::IsDirectory(sharedDir)) sharedDir.clear();
+        if (sharedDir.empty() || !platform::IsDirectory(platform::Utf8Path(sharedDir)))
+            sharedDir.clear();
     }
     if (sharedDir.empty() && !places.commonFilesDirectory.empty() &&
         platform::IsDirectory(places.commonFilesDirectory))
-        sharedDir = places.commonFilesDirectory.string();
+        sharedDir = platform::PathUtf8(places.commonFilesDirectory);
 
     if (!sharedDir.empty()) {
         if (auto file = CandidateIn(platform::JoinPath(sharedDir, "Dll")); !file.empty())
             return file;
     }
     // An unknown host directory is skipped rather than searched as the current directory.
-    if (!places.hostDirectory.empty()) return CandidateIn(places.hostDirectory.string());
+    if (!places.hostDirectory.empty()) return CandidateIn(platform::PathUtf8(places.hostDirectory));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "media/media_presence.h"
 
 #include "media/av_libs.h"
+#include "platform/path_text.h"
 
 namespace media {
 
@@ -10,7 +11,9 @@ TMediaPresence ProbeMediaPresence(const std::filesystem::path& path, bool wantVi
     const CAVCodecFunctions& avcodec = GetAvCodecLib();
     TMediaPresence presence;
     AVFormatContext* context = nullptr;
-    if (avformat.avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return presence;
+    if (avformat.avformat_open_input(&context, platform::PathUtf8(path).c_str(), nullptr, nullptr) <
+        0)
+        return presence;
     if (avformat.avformat_find_stream_info(context, nullptr) >= 0) {
         presence.opened = true;
         AVPacket* packet = avcodec.av_packet_alloc();

@@ -4,7 +4,7 @@
 #include "com/interfaces.h"
 
 #if defined(_WIN32)
-#define MURAVEL_EXPORT __declspec(dllexport)
+#define MURAVEL_EXPORT  // Muravel.def names every export
 #else
 #define MURAVEL_EXPORT __attribute__((visibility("default")))
 #endif

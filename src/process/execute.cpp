@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "logging/logger_impl.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -90,7 +91,7 @@ CExecute::~CExecute() {
 bool CExecute::Run(const std::vector<std::wstring>& arguments) {
     std::vector<std::wstring> commandLine;
     commandLine.reserve(arguments.size() + 1);
-    commandLine.push_back(platform::AnsiToWide(executablePath.native()));
+    commandLine.push_back(platform::PathWide(executablePath));
     commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
     return Launch(executablePath, arguments, CommandLineText(commandLine));
 }
@@ -106,7 +107,7 @@ bool CExecute::Execute(const std::vector<std::wstring>& commandLine) {
                                                      : std::errc::illegal_byte_sequence));
         return false;
     }
-    return Launch(fs::path(*program), {commandLine.begin() + 1, commandLine.end()},
+    return Launch(platform::Utf8Path(*program), {commandLine.begin() + 1, commandLine.end()},
                   CommandLineText(commandLine));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/module_path.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -13,7 +14,7 @@ TToolSearch SearchTool(std::string_view baseName) {
     if (baseName.empty()) return search;
     const std::string fileName = platform::ExecutableFileName(baseName);
     const fs::path ownDirectory = platform::ModuleDirectory();
-    search.places.push_back(ownDirectory.string());
+    search.places.push_back(platform::PathUtf8(ownDirectory));
     if (fs::path candidate = ownDirectory / fileName; platform::IsExecutableFile(candidate)) {
         search.path = std::move(candidate);
         return search;

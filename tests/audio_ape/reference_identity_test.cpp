@@ -11,6 +11,7 @@
 #include "audio/ape/encoder.h"
 #include "audio_ape/wav_data.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ TEST_P(ReferenceIdentityTest, EveryShapeAndLevelIsByteIdenticalAndDecodesExactly
             const fs::path ours = wav.parent_path() / (wav.stem().string() + "-ours.ape");
             const fs::path theirs = wav.parent_path() / (wav.stem().string() + "-ref.ape");
             const fs::path decoded = wav.parent_path() / (wav.stem().string() + "-back.wav");
-            ASSERT_EQ(ape::CompressFile(wav.c_str(), ours.c_str(), level), ape::Error::kNone);
+            ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav).c_str(),
+                                        platform::PathUtf8(ours).c_str(), level),
+                      ape::Error::kNone);
             int status = 0;
             fixtures::Run(fixtures::Quoted(reference) + " " + fixtures::Quoted(wav) + " " +
                               fixtures::Quoted(theirs) + " -c" + std::to_string(level) +
@@ -81,7 +84,9 @@ TEST_P(ReferenceIdentityTest, EveryShapeAndLevelIsByteIdenticalAndDecodesExactly
                           &status);
             ASSERT_EQ(status, 0);
             EXPECT_EQ(ape_test::ReadBytes(ours), ape_test::ReadBytes(theirs));
-            ASSERT_EQ(ape::DecompressFile(ours.c_str(), decoded.c_str()), ape::Error::kNone);
+            ASSERT_EQ(ape::DecompressFile(platform::PathUtf8(ours).c_str(),
+                                          platform::PathUtf8(decoded).c_str()),
+                      ape::Error::kNone);
             EXPECT_EQ(ape_test::WavDataChunk(ape_test::ReadBytes(decoded)), samples);
             fs::remove(ours);
             fs::remove(theirs);

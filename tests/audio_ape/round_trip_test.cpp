@@ -84,7 +84,7 @@ TEST_P(RoundTripTest, GeneratedSignalsDecodeExactly) {
             .write(reinterpret_cast<const char*>(encoded.data()), std::streamsize(encoded.size()));
         int status = 0;
         const std::string judged =
-            fixtures::Run("ffmpeg -nostdin -hide_banner -loglevel error -i " +
+            fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -hide_banner -loglevel error -i " +
                               fixtures::Quoted(apePath) + " -f " + signal.rawFormat + " -",
                           &status);
         fs::remove(apePath);

@@ -17,6 +17,7 @@
 
 #include "audio_ape/wav_data.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct CallbackLog {
 };
 CallbackLog g_log;
 
-void RecordProgress(int thousandths) {
+void MURAVEL_APE_CALL RecordProgress(int thousandths) {
     g_log.values.push_back(thousandths);
     if (g_log.killFlag != nullptr && g_log.values.size() == g_log.killAfter) *g_log.killFlag = 1;
 }
@@ -77,7 +78,8 @@ int Compress(Form form, const fs::path& in, const fs::path& out, int level) {
     int percent = -1, kill = 0;
     switch (form) {
         case Form::kAnsi:
-            return CompressFile(in.c_str(), out.c_str(), level, &percent, nullptr, &kill);
+            return CompressFile(platform::PathUtf8(in).c_str(), platform::PathUtf8(out).c_str(),
+                                level, &percent, nullptr, &kill);
         case Form::kWide:
             return CompressFileW(in.u16string().c_str(), out.u16string().c_str(), level, &percent,
                                  nullptr, &kill);
@@ -94,7 +96,8 @@ int Decompress(Form form, const fs::path& in, const fs::path& out) {
     int percent = -1, kill = 0;
     switch (form) {
         case Form::kAnsi:
-            return DecompressFile(in.c_str(), out.c_str(), &percent, nullptr, &kill);
+            return DecompressFile(platform::PathUtf8(in).c_str(), platform::PathUtf8(out).c_str(),
+                                  &percent, nullptr, &kill);
         case Form::kWide:
             return DecompressFileW(in.u16string().c_str(), out.u16string().c_str(), &percent,
                                    nullptr, &kill);
@@ -110,7 +113,8 @@ int Convert(Form form, const fs::path& in, const fs::path& out, int level) {
     int percent = -1, kill = 0;
     switch (form) {
         case Form::kAnsi:
-            return ConvertFile(in.c_str(), out.c_str(), level, &percent, nullptr, &kill);
+            return ConvertFile(platform::PathUtf8(in).c_str(), platform::PathUtf8(out).c_str(),
+                               level, &percent, nullptr, &kill);
         case Form::kWide:
             return ConvertFileW(in.u16string().c_str(), out.u16string().c_str(), level, &percent,
                                 nullptr, &kill);
@@ -204,20 +208,23 @@ struct Operation {
 const Operation kOperations[] = {
     {"compress",
      [](const fs::path& dir, int* percent, ApeProgressCallback callback, int* kill) {
-         return CompressFile((kVectors / "mono16.wav").c_str(), (dir / "out.ape").c_str(), 2000,
-                             percent, callback, kill);
+         return CompressFile(platform::PathUtf8(kVectors / "mono16.wav").c_str(),
+                             platform::PathUtf8(dir / "out.ape").c_str(), 2000, percent, callback,
+                             kill);
      },
      "out.ape"},
     {"decompress",
      [](const fs::path& dir, int* percent, ApeProgressCallback callback, int* kill) {
-         return DecompressFile((kVectors / "mono16-2000.ape").c_str(), (dir / "out.wav").c_str(),
-                               percent, callback, kill);
+         return DecompressFile(platform::PathUtf8(kVectors / "mono16-2000.ape").c_str(),
+                               platform::PathUtf8(dir / "out.wav").c_str(), percent, callback,
+                               kill);
      },
      "out.wav"},
     {"convert",
      [](const fs::path& dir, int* percent, ApeProgressCallback callback, int* kill) {
-         return ConvertFile((kVectors / "mono16-2000.ape").c_str(), (dir / "out.ape").c_str(), 3000,
-                            percent, callback, kill);
+         return ConvertFile(platform::PathUtf8(kVectors / "mono16-2000.ape").c_str(),
+                            platform::PathUtf8(dir / "out.ape").c_str(), 3000, percent, callback,
+                            kill);
      },
      "out.ape"},
     {"verify",
@@ -340,7 +347,7 @@ struct HeldWork {
 };
 HeldWork* g_held = nullptr;
 
-void HoldAtSecondReport(int) {
+void MURAVEL_APE_CALL HoldAtSecondReport(int) {
     if (++g_held->reports != 2) return;
     std::unique_lock lock(g_held->mutex);
     g_held->waiting = true;
@@ -401,30 +408,36 @@ TEST_F(SdkFunctionsTest, BadArgumentsAndInputsGetTheirCodes) {
         int expected;
     };
     const Case cases[] = {
-        {"null input", CompressFile(nullptr, Path("o.ape").c_str(), 2000, &percent, nullptr, &kill),
+        {"null input",
+         CompressFile(nullptr, platform::PathUtf8(Path("o.ape")).c_str(), 2000, &percent, nullptr,
+                      &kill),
          kApeErrorInvalidFunctionParameters},
         {"null wide output",
          DecompressFileW(wav.u16string().c_str(), nullptr, nullptr, nullptr, nullptr),
          kApeErrorInvalidFunctionParameters},
         {"level between steps",
-         CompressFile(wav.c_str(), Path("o.ape").c_str(), 1500, nullptr, nullptr, nullptr),
+         CompressFile(platform::PathUtf8(wav).c_str(), platform::PathUtf8(Path("o.ape")).c_str(),
+                      1500, nullptr, nullptr, nullptr),
          kApeErrorBadParameter},
         {"level above insane",
-         ConvertFile((kVectors / "tiny16-1000.ape").c_str(), Path("o.ape").c_str(), 6000, nullptr,
-                     nullptr, nullptr),
+         ConvertFile(platform::PathUtf8(kVectors / "tiny16-1000.ape").c_str(),
+                     platform::PathUtf8(Path("o.ape")).c_str(), 6000, nullptr, nullptr, nullptr),
          kApeErrorBadParameter},
         {"missing input",
-         CompressFile(missing.c_str(), Path("o.ape").c_str(), 2000, nullptr, nullptr, nullptr),
+         CompressFile(platform::PathUtf8(missing).c_str(),
+                      platform::PathUtf8(Path("o.ape")).c_str(), 2000, nullptr, nullptr, nullptr),
          kApeErrorIoRead},
         {"not a WAV file",
-         CompressFile(Path("not.ape").c_str(), Path("o.ape").c_str(), 2000, nullptr, nullptr,
-                      nullptr),
+         CompressFile(platform::PathUtf8(Path("not.ape")).c_str(),
+                      platform::PathUtf8(Path("o.ape")).c_str(), 2000, nullptr, nullptr, nullptr),
          kApeErrorInvalidInputFile},
         {"not an APE file",
-         DecompressFile(Path("not.ape").c_str(), Path("o.wav").c_str(), nullptr, nullptr, nullptr),
+         DecompressFile(platform::PathUtf8(Path("not.ape")).c_str(),
+                        platform::PathUtf8(Path("o.wav")).c_str(), nullptr, nullptr, nullptr),
          kApeErrorInvalidInputFile},
         {"unwritable output",
-         CompressFile(wav.c_str(), Path("no-such-dir/o.ape").c_str(), 2000, nullptr, nullptr,
+         CompressFile(platform::PathUtf8(wav).c_str(),
+                      platform::PathUtf8(Path("no-such-dir/o.ape")).c_str(), 2000, nullptr, nullptr,
                       nullptr),
          kApeErrorIoWrite},
         {"null format", FillWaveFormatEx(nullptr, 44100, 16, 2),

@@ -2,8 +2,10 @@
 // the bytes of the in-memory encoder and of the reference encoder on every thread count, the WAV
 // given back exactly, and stops and failures that leave no output and keep what was there.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "audio/ape/sdk_functions.h"
 #include "audio_ape/wav_data.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -96,12 +99,15 @@ TEST_F(StreamingTest, FilesEncodeAsInMemoryOnEveryThreadCountAndDecodeExactly) {
             return false;
         };
         const fs::path ape = Path("out.ape");
-        ASSERT_EQ(ape::CompressFile(wav_.c_str(), ape.c_str(), kLevel, options), ape::Error::kNone);
+        ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                    platform::PathUtf8(ape).c_str(), kLevel, options),
+                  ape::Error::kNone);
         EXPECT_TRUE(ape_test::ReadBytes(ape) == memory);
         EXPECT_EQ(reports, (std::vector<std::uint32_t>{1, 2, 3}));
     }
-    EXPECT_EQ(ape::VerifyFile(Path("out.ape").c_str()), ape::Error::kNone);
-    ASSERT_EQ(ape::DecompressFile(Path("out.ape").c_str(), Path("back.wav").c_str()),
+    EXPECT_EQ(ape::VerifyFile(platform::PathUtf8(Path("out.ape")).c_str()), ape::Error::kNone);
+    ASSERT_EQ(ape::DecompressFile(platform::PathUtf8(Path("out.ape")).c_str(),
+                                  platform::PathUtf8(Path("back.wav")).c_str()),
               ape::Error::kNone);
     EXPECT_TRUE(ape_test::ReadBytes(Path("back.wav")) == ape_test::ReadBytes(wav_));
     EXPECT_EQ(Names(), (std::set<std::string>{"out.ape", "back.wav"}));
@@ -115,11 +121,22 @@ TEST_F(StreamingTest, FilesEncodeAsTheReferenceEncoderDoes) {
     int status = -1;
     fixtures::Run(command + " 2>&1", &status);
     ASSERT_EQ(status, 0) << command;
-    ASSERT_EQ(ape::CompressFile(wav_.c_str(), Path("out.ape").c_str(), kLevel), ape::Error::kNone);
+    ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                platform::PathUtf8(Path("out.ape")).c_str(), kLevel),
+              ape::Error::kNone);
     EXPECT_TRUE(ape_test::ReadBytes(Path("out.ape")) == ape_test::ReadBytes(Path("ref.ape")));
 #else
     GTEST_SKIP() << "the reference encoder is not beside the project";
 #endif
+}
+
+int* g_kill = nullptr;
+int g_reports = 0;
+
+// A progress callback, in the SDK's calling convention, that raises the kill flag at the third
+// report.
+void MURAVEL_APE_CALL RaiseKillAtThirdReport(int) {
+    if (++g_reports == 3) *g_kill = 1;
 }
 
 TEST_F(StreamingTest, AStopMidwayLeavesNoOutputAndKeepsWhatWasThere) {
@@ -133,36 +150,36 @@ TEST_F(StreamingTest, AStopMidwayLeavesNoOutputAndKeepsWhatWasThere) {
             ++reports;
             return done == 2;
         };
-        EXPECT_EQ(ape::CompressFile(wav_.c_str(), Path("out.ape").c_str(), kLevel, options),
+        EXPECT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                    platform::PathUtf8(Path("out.ape")).c_str(), kLevel, options),
                   ape::Error::kCancelled);
         EXPECT_EQ(reports, 2u);
         EXPECT_EQ(ReadText(Path("out.ape")), "kept");
         EXPECT_EQ(Names(), std::set<std::string>{"out.ape"});
     }
     // The SDK's kill flag, raised after the second frame's report (the first report is 0).
-    ASSERT_EQ(ape::CompressFile(wav_.c_str(), Path("whole.ape").c_str(), kLevel),
+    ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                platform::PathUtf8(Path("whole.ape")).c_str(), kLevel),
               ape::Error::kNone);
     struct Operation {
         const char* name;
         std::function<int(int* kill)> run;
         const char* output;
     };
-    static int* g_kill = nullptr;
-    static int g_reports = 0;
-    const ApeProgressCallback raise = [](int) {
-        if (++g_reports == 3) *g_kill = 1;
-    };
+    const ApeProgressCallback raise = RaiseKillAtThirdReport;
     const Operation operations[] = {
         {"compress",
          [&](int* kill) {
-             return CompressFile(wav_.c_str(), Path("out.ape").c_str(), kLevel, nullptr, raise,
-                                 kill);
+             return CompressFile(platform::PathUtf8(wav_).c_str(),
+                                 platform::PathUtf8(Path("out.ape")).c_str(), kLevel, nullptr,
+                                 raise, kill);
          },
          "out.ape"},
         {"decompress",
          [&](int* kill) {
-             return DecompressFile(Path("whole.ape").c_str(), Path("out.wav").c_str(), nullptr,
-                                   raise, kill);
+             return DecompressFile(platform::PathUtf8(Path("whole.ape")).c_str(),
+                                   platform::PathUtf8(Path("out.wav")).c_str(), nullptr, raise,
+                                   kill);
          },
          "out.wav"},
     };
@@ -189,7 +206,8 @@ void WriteStart(const fs::path& from, const fs::path& to, std::size_t bytes) {
 }
 
 TEST_F(StreamingTest, ATruncatedInputIsRefusedAndLeavesNoOutput) {
-    ASSERT_EQ(ape::CompressFile(wav_.c_str(), Path("whole.ape").c_str(), kLevel),
+    ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                platform::PathUtf8(Path("whole.ape")).c_str(), kLevel),
               ape::Error::kNone);
     // Cut in the second frame: the WAV's data chunk, and the APE file's frames, say more.
     WriteStart(wav_, Path("cut.wav"), 44 + 1'500'000 * 4);
@@ -197,15 +215,19 @@ TEST_F(StreamingTest, ATruncatedInputIsRefusedAndLeavesNoOutput) {
                std::size_t(fs::file_size(Path("whole.ape")) / 2));
     WriteText(Path("out.ape"), "kept");
     WriteText(Path("out.wav"), "kept");
-    EXPECT_EQ(ape::CompressFile(Path("cut.wav").c_str(), Path("out.ape").c_str(), kLevel),
+    EXPECT_EQ(ape::CompressFile(platform::PathUtf8(Path("cut.wav")).c_str(),
+                                platform::PathUtf8(Path("out.ape")).c_str(), kLevel),
               ape::Error::kBadWav);
-    EXPECT_EQ(CompressFile(Path("cut.wav").c_str(), Path("out.ape").c_str(), kLevel, nullptr,
-                           nullptr, nullptr),
+    EXPECT_EQ(CompressFile(platform::PathUtf8(Path("cut.wav")).c_str(),
+                           platform::PathUtf8(Path("out.ape")).c_str(), kLevel, nullptr, nullptr,
+                           nullptr),
               kApeErrorInvalidInputFile);
-    EXPECT_EQ(ape::DecompressFile(Path("cut.ape").c_str(), Path("out.wav").c_str()),
+    EXPECT_EQ(ape::DecompressFile(platform::PathUtf8(Path("cut.ape")).c_str(),
+                                  platform::PathUtf8(Path("out.wav")).c_str()),
               ape::Error::kTruncated);
     EXPECT_EQ(
-        DecompressFile(Path("cut.ape").c_str(), Path("out.wav").c_str(), nullptr, nullptr, nullptr),
+        DecompressFile(platform::PathUtf8(Path("cut.ape")).c_str(),
+                       platform::PathUtf8(Path("out.wav")).c_str(), nullptr, nullptr, nullptr),
         kApeErrorInvalidInputFile);
     EXPECT_EQ(ReadText(Path("out.ape")), "kept");
     EXPECT_EQ(ReadText(Path("out.wav")), "kept");
@@ -213,6 +235,8 @@ TEST_F(StreamingTest, ATruncatedInputIsRefusedAndLeavesNoOutput) {
               (std::set<std::string>{"whole.ape", "cut.wav", "cut.ape", "out.ape", "out.wav"}));
 }
 
+#if !defined(_WIN32)
+// POSIX only: the limit on a process's file size stands in for a full disk.
 // In a child process whose files cannot grow past 1 MB, as on a full disk: ends with 0 when
 // `work` returns `expected`, and tells what it returned otherwise.
 [[noreturn]] void ExpectWithSmallFileLimit(const std::function<int()>& work, int expected) {
@@ -225,7 +249,8 @@ TEST_F(StreamingTest, ATruncatedInputIsRefusedAndLeavesNoOutput) {
 }
 
 TEST_F(StreamingTest, AWriteThatFailsGivesTheWriteErrorAndKeepsWhatWasThere) {
-    ASSERT_EQ(ape::CompressFile(wav_.c_str(), Path("whole.ape").c_str(), kLevel),
+    ASSERT_EQ(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                platform::PathUtf8(Path("whole.ape")).c_str(), kLevel),
               ape::Error::kNone);
     ASSERT_GT(fs::file_size(Path("whole.ape")), 1u << 20);
     struct Case {
@@ -237,18 +262,23 @@ TEST_F(StreamingTest, AWriteThatFailsGivesTheWriteErrorAndKeepsWhatWasThere) {
     const Case cases[] = {
         {"sdk compress",
          [&] {
-             return CompressFile(wav_.c_str(), Path("out.ape").c_str(), kLevel, nullptr, nullptr,
-                                 nullptr);
+             return CompressFile(platform::PathUtf8(wav_).c_str(),
+                                 platform::PathUtf8(Path("out.ape")).c_str(), kLevel, nullptr,
+                                 nullptr, nullptr);
          },
          "out.ape", kApeErrorIoWrite},
         {"sdk decompress",
          [&] {
-             return DecompressFile(Path("whole.ape").c_str(), Path("out.wav").c_str(), nullptr,
-                                   nullptr, nullptr);
+             return DecompressFile(platform::PathUtf8(Path("whole.ape")).c_str(),
+                                   platform::PathUtf8(Path("out.wav")).c_str(), nullptr, nullptr,
+                                   nullptr);
          },
          "out.wav", kApeErrorIoWrite},
         {"codec compress",
-         [&] { return int(ape::CompressFile(wav_.c_str(), Path("out.ape").c_str(), kLevel)); },
+         [&] {
+             return int(ape::CompressFile(platform::PathUtf8(wav_).c_str(),
+                                          platform::PathUtf8(Path("out.ape")).c_str(), kLevel));
+         },
          "out.ape", int(ape::Error::kWriteFailed)},
     };
     for (const Case& c : cases) {
@@ -260,5 +290,6 @@ TEST_F(StreamingTest, AWriteThatFailsGivesTheWriteErrorAndKeepsWhatWasThere) {
         fs::remove(Path(c.output));
     }
 }
+#endif
 
 }  // namespace

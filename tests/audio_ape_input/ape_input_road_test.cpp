@@ -12,6 +12,7 @@
 #include "audio/ape/sdk_functions.h"
 #include "audio_ape/wav_data.h"
 #include "conversion_road/conversion_fixture.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ fs::path Ape24(int seconds) {
         const fs::path partial = ape.string() + ".part-" + std::to_string(std::random_device{}());
         int percent = 0;
         int kill = 0;
-        EXPECT_EQ(CompressFile(wav.c_str(), partial.c_str(), 5000, &percent, nullptr, &kill), 0);
+        EXPECT_EQ(CompressFile(platform::PathUtf8(wav).c_str(), platform::PathUtf8(partial).c_str(),
+                               5000, &percent, nullptr, &kill),
+                  0);
         fs::rename(partial, ape);
     }
     return ape;
@@ -49,8 +52,8 @@ fs::path Ape24(int seconds) {
 std::vector<std::uint8_t> Samples24(const fs::path& file, const fs::path& scratch) {
     const fs::path raw = scratch / "samples.raw";
     int status = -1;
-    fixtures::Run("ffmpeg -v error -y -i " + fixtures::Quoted(file) + " -f s24le -c:a pcm_s24le " +
-                      fixtures::Quoted(raw),
+    fixtures::Run(fixtures::Tool("ffmpeg") + " -v error -y -i " + fixtures::Quoted(file) +
+                      " -f s24le -c:a pcm_s24le " + fixtures::Quoted(raw),
                   &status);
     EXPECT_EQ(status, 0) << "the converter tool could not decode " << file;
     std::vector<std::uint8_t> bytes = ape_test::ReadBytes(raw);
@@ -133,7 +136,7 @@ TEST_P(ApeInputLossyTest, OutputHasTheInputsLengthRateAndChannels) {
     // Loudness as the input has it: our decoder's samples, not the library's noise.
     int status = -1;
     const std::string volume = fixtures::Run(
-        "ffmpeg -v info -i " + fixtures::Quoted(output) +
+        fixtures::Tool("ffmpeg") + " -v info -i " + fixtures::Quoted(output) +
             " -af volumedetect -f null - 2>&1 | grep -o 'max_volume: [-0-9.]*' | cut -d' ' -f2",
         &status);
     ASSERT_FALSE(volume.empty());

@@ -43,8 +43,8 @@ std::vector<std::uint8_t> DecodedPcm(const fs::path& file, const fs::path& scrat
                                      const std::string& options = "") {
     const fs::path raw = scratch / "decoded.raw";
     int status = -1;
-    fixtures::Run("ffmpeg -v error -y -i " + fixtures::Quoted(file) + " " + options +
-                      " -f s16le -c:a pcm_s16le " + fixtures::Quoted(raw),
+    fixtures::Run(fixtures::Tool("ffmpeg") + " -v error -y -i " + fixtures::Quoted(file) + " " +
+                      options + " -f s16le -c:a pcm_s16le " + fixtures::Quoted(raw),
                   &status);
     EXPECT_EQ(status, 0) << "the converter tool could not decode " << file;
     std::vector<std::uint8_t> bytes = ape_test::ReadBytes(raw);

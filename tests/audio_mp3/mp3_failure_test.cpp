@@ -124,7 +124,7 @@ TEST_F(Mp3FailureTest, AnInputWithoutSoundFailsInTheWavStage) {
 }
 
 TEST_F(Mp3FailureTest, AMissingEncoderIsAnError) {
-    const std::string ffmpeg = Trimmed(fixtures::Run("command -v ffmpeg"));
+    const std::string ffmpeg = Trimmed(fixtures::ToolPath("ffmpeg").string());
     ASSERT_FALSE(ffmpeg.empty());
     const fs::path tools = m_dir / "only-ffmpeg";
     fs::create_directories(tools);

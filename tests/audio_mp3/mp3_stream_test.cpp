@@ -32,7 +32,8 @@ int ChildNamed(const std::string& name) {
 
 // The decoded samples of a file as the converter tool gives them, as text for a comparison.
 std::string DecodedSamplesDigest(const fs::path& file) {
-    return fixtures::Run("ffmpeg -nostdin -v error -i '" + file.string() + "' -map 0:a -f md5 -");
+    return fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -v error -i " +
+                         fixtures::Quoted(file) + " -map 0:a -f md5 -");
 }
 
 TEST_F(Mp3RoadTest, TheStageStreamsIntoTheEncoderWithoutAWavFile) {
@@ -87,10 +88,11 @@ TEST_F(Mp3RoadTest, TheStreamGivesTheSoundAndTagsAWavFileGives) {
     // The same two tools one after the other, through a WAV file.
     const fs::path wav = Output("reference.wav");
     const fs::path reference = Output("reference.mp3");
-    fixtures::Run("ffmpeg -nostdin -v error -y -i '" + H264Clip().string() +
-                  "' -ss 0.00 -vn -ar 44100 -ac 2 -f wav '" + wav.string() + "'");
-    fixtures::Run("lame --quiet --nohist -b 128 --resample 44 -m s '" + wav.string() + "' '" +
-                  reference.string() + "'");
+    fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -v error -y -i " +
+                  fixtures::Quoted(H264Clip()) + " -ss 0.00 -vn -ar 44100 -ac 2 -f wav " +
+                  fixtures::Quoted(wav));
+    fixtures::Run(fixtures::Tool("lame") + " --quiet --nohist -b 128 --resample 44 -m s " +
+                  fixtures::Quoted(wav) + " " + fixtures::Quoted(reference));
     ASSERT_TRUE(fs::exists(reference));
     EXPECT_EQ(DecodedSamplesDigest(output), DecodedSamplesDigest(reference));
 

@@ -57,7 +57,8 @@ TEST_F(CliTest, ProbeJsonAgreesWithFfprobe) {
     ASSERT_EQ(status, 0) << text;
     const nlohmann::json probe = nlohmann::json::parse(text);
     const nlohmann::json reference = nlohmann::json::parse(
-        fixtures::Run("ffprobe -v error -show_format -show_streams -of json " + Quoted(Clip())));
+        fixtures::Run(fixtures::Tool("ffprobe") + " -v error -show_format -show_streams -of json " +
+                      Quoted(Clip())));
     EXPECT_EQ(probe["OriginalFileFormat"], reference["format"]["format_name"]);
     EXPECT_NEAR(probe["Duration"].get<double>(),
                 std::stod(reference["format"]["duration"].get<std::string>()), 1e-6);
@@ -77,8 +78,8 @@ TEST_F(CliTest, ConvertWritesTheOutputAndSaysSo) {
         Muravel("convert " + Quoted(Clip()) + " " + Quoted(output) + " --size 160x120", &status);
     ASSERT_EQ(status, 0) << text;
     EXPECT_NE(text.find("converted"), std::string::npos) << text;
-    const nlohmann::json probe = nlohmann::json::parse(
-        fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(output)));
+    const nlohmann::json probe = nlohmann::json::parse(fixtures::Run(
+        fixtures::Tool("ffprobe") + " -v error -show_streams -of json " + Quoted(output)));
     ASSERT_EQ(probe["streams"].size(), 2u);
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
     EXPECT_EQ(probe["streams"][0]["width"], 160);
@@ -89,8 +90,8 @@ TEST_F(CliTest, ConvertWritesTheOutputAndSaysSo) {
     const std::string directText = Muravel(
         "convert " + Quoted(Clip()) + " " + Quoted(direct) + " --size 160x120 --direct", &status);
     ASSERT_EQ(status, 0) << directText;
-    const nlohmann::json directProbe = nlohmann::json::parse(
-        fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(direct)));
+    const nlohmann::json directProbe = nlohmann::json::parse(fixtures::Run(
+        fixtures::Tool("ffprobe") + " -v error -show_streams -of json " + Quoted(direct)));
     EXPECT_EQ(directProbe["streams"].size(), 2u);
 }
 
@@ -110,8 +111,8 @@ TEST_F(CliTest, WithoutAGpuTheProbeSaysSoAndConvertUsesTheCpu) {
     ASSERT_EQ(status, 0) << text;
     EXPECT_NE(text.find("no usable GPU"), std::string::npos) << text;
     EXPECT_EQ(text.find("GPU road by"), std::string::npos) << text;
-    const nlohmann::json probe = nlohmann::json::parse(
-        fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(output)));
+    const nlohmann::json probe = nlohmann::json::parse(fixtures::Run(
+        fixtures::Tool("ffprobe") + " -v error -show_streams -of json " + Quoted(output)));
     EXPECT_EQ(probe["streams"][0]["codec_name"], "h264");
 }
 
@@ -230,8 +231,9 @@ TEST_P(CliStopTest, StopsTheToolThroughCloseAndLeavesNoTemporaryFile) {
     const fs::path cut = m_dir / "cut.mp4";
     if (fs::exists(cut)) {
         int probeStatus = -1;
-        const std::string probe =
-            fixtures::Run("ffprobe -v error -show_streams -of json " + Quoted(cut), &probeStatus);
+        const std::string probe = fixtures::Run(
+            fixtures::Tool("ffprobe") + " -v error -show_streams -of json " + Quoted(cut),
+            &probeStatus);
         EXPECT_EQ(probeStatus, 0) << "an unreadable file is left";
         EXPECT_NE(probe.find("\"codec_type\": \"video\""), std::string::npos) << probe;
     }
@@ -260,8 +262,9 @@ TEST_F(CliTest, AHangupTheProgramWasToldToIgnoreStopsNothing) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(log);
     EXPECT_NE(ReadText(log).find("converted"), std::string::npos);
-    const std::string duration = fixtures::Run(
-        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(output));
+    const std::string duration =
+        fixtures::Run(fixtures::Tool("ffprobe") +
+                      " -v error -show_entries format=duration -of csv=p=0 " + Quoted(output));
     EXPECT_NEAR(std::stod(duration), 2.0, 0.1);
 }
 
@@ -300,10 +303,10 @@ TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
     for (const auto& entry : fs::directory_iterator(tmp))
         left += entry.path().filename().string() + " ";
     EXPECT_EQ(left, "");
-    EXPECT_EQ(
-        fixtures::Run("ffprobe -v error -show_entries stream=codec_name -of default=nw=1:nk=1 " +
-                      Quoted(output)),
-        "ape\n");
+    EXPECT_EQ(fixtures::Run(fixtures::Tool("ffprobe") +
+                            " -v error -show_entries stream=codec_name -of default=nw=1:nk=1 " +
+                            Quoted(output)),
+              "ape\n");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class DialectCacheCliTest : public ::testing::Test {
                 ("muravel-cli-cache-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir / "tmp");
         fs::create_directories(m_dir / "tools");
-        std::string ffmpeg = fixtures::Run("command -v ffmpeg");
+        std::string ffmpeg = fixtures::ToolPath("ffmpeg").string();
         while (!ffmpeg.empty() && (ffmpeg.back() == '\n' || ffmpeg.back() == '\r'))
             ffmpeg.pop_back();
         ASSERT_FALSE(ffmpeg.empty());
@@ -60,7 +60,8 @@ class DialectCacheCliTest : public ::testing::Test {
     }
     double Duration(const std::string& name) const {
         const std::string text = fixtures::Run(
-            "ffprobe -v error -show_entries format=duration -of csv=p=0 " + Quoted(m_dir / name));
+            fixtures::Tool("ffprobe") + " -v error -show_entries format=duration -of csv=p=0 " +
+            Quoted(m_dir / name));
         return text.empty() ? -1 : std::stod(text);
     }
     fs::path m_dir;

@@ -98,11 +98,12 @@ int StreamCount(const json& probe, const char* type) {
 }
 
 int CountVideoFrames(const fs::path& file) {
-    const json counted = json::parse(
-        fixtures::Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                      "stream=nb_read_frames -of json " +
-                      fixtures::Quoted(file)),
-        nullptr, false);
+    const json counted =
+        json::parse(fixtures::Run(fixtures::Tool("ffprobe") +
+                                  " -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=nb_read_frames -of json " +
+                                  fixtures::Quoted(file)),
+                    nullptr, false);
     if (!counted.is_object() || counted["streams"].empty()) return 0;
     return std::stoi(counted["streams"][0].value("nb_read_frames", "0"));
 }

@@ -41,8 +41,10 @@ TToolRun RunFfmpeg(const std::vector<std::wstring>& args, const fs::path& workin
 
 nlohmann::json Probe(const fs::path& file) {
     int status = 0;
-    const std::string text = fixtures::Run(
-        "ffprobe -v error -show_format -show_streams -of json " + fixtures::Quoted(file), &status);
+    const std::string text =
+        fixtures::Run(fixtures::Tool("ffprobe") + " -v error -show_format -show_streams -of json " +
+                          fixtures::Quoted(file),
+                      &status);
     if (status != 0) return nullptr;
     return nlohmann::json::parse(text, nullptr, false);
 }

@@ -27,8 +27,10 @@ inline com::CBstr Name(const fs::path& path) {
 
 inline nlohmann::json Probe(const fs::path& file) {
     int status = 0;
-    const std::string text = fixtures::Run(
-        "ffprobe -v error -show_format -show_streams -of json " + fixtures::Quoted(file), &status);
+    const std::string text =
+        fixtures::Run(fixtures::Tool("ffprobe") + " -v error -show_format -show_streams -of json " +
+                          fixtures::Quoted(file),
+                      &status);
     return status == 0 ? nlohmann::json::parse(text) : nlohmann::json();
 }
 
@@ -59,8 +61,7 @@ inline void ExpectNothingOrPlayable(const fs::path& output) {
         EXPECT_FALSE(StreamsOf(probe, "video").empty()) << output << " is left without video";
     }
     for (const auto& entry : fs::directory_iterator(output.parent_path()))
-        EXPECT_NE(entry.path().filename().string().rfind("." + output.stem().string() + ".", 0),
-                  0u)
+        EXPECT_NE(entry.path().filename().string().rfind("." + output.stem().string() + ".", 0), 0u)
             << entry.path() << " is left";
 }
 

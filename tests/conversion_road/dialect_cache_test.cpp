@@ -34,7 +34,7 @@ class DialectCacheTest : public ::testing::Test {
                 ("muravel-dialect-cache-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir / "tools");
         InstallTool(kClassicLine);
-        m_cacheHome.emplace("XDG_CACHE_HOME", (m_dir / "cache").c_str());
+        m_cacheHome.emplace("XDG_CACHE_HOME", (m_dir / "cache").string().c_str());
     }
     void TearDown() override {
         std::error_code ignored;

@@ -22,8 +22,8 @@ class FakeToolTest : public ConversionTest {
                               << "'; exit 0; fi\n"
                               << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                               << (m_dir / "args.txt").string() << "'\n"
-                              << "for a in \"$@\"; do last=$a; done; cp '"
-                              << H264Clip().string() << "' \"$last\"\n";
+                              << "for a in \"$@\"; do last=$a; done; cp '" << H264Clip().string()
+                              << "' \"$last\"\n";
         fs::permissions(script, fs::perms::owner_all);
         m_savedToolsDir = std::getenv("MURAVEL_TOOLS_DIR") ? std::getenv("MURAVEL_TOOLS_DIR") : "";
         ::setenv("MURAVEL_TOOLS_DIR", m_toolDir.c_str(), 1);

@@ -1,5 +1,7 @@
 // Outputs the converter tool cannot write, told by its own texts: each becomes the output's code.
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +54,9 @@ TEST_F(OutputFailureTest, AFullFileSystem) {
 }
 
 TEST_F(OutputFailureTest, AnOutputFileWithoutWritePermission) {
+#if !defined(_WIN32)
     if (::geteuid() == 0) GTEST_SKIP() << "root may write a read-only file";
+#endif
     std::ofstream(Output("read-only.mp4")) << "kept";
     fs::permissions(Output("read-only.mp4"), fs::perms::owner_read);
     EXPECT_EQ(Convert(H264Clip(), Output("read-only.mp4")), kOutputCode);

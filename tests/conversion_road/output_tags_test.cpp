@@ -179,7 +179,8 @@ TEST_F(InputTagsTest, ATaggedApeStillDecodesToTheSameSound) {
     ASSERT_EQ(DecompressFileW2(output.u16string().c_str(), decoded.u16string().c_str(), nullptr),
               kApeSuccess);
     const auto soundMd5 = [](const fs::path& file) {
-        return fixtures::Run("ffmpeg -v error -i " + fixtures::Quoted(file) + " -f md5 -");
+        return fixtures::Run(fixtures::Tool("ffmpeg") + " -v error -i " + fixtures::Quoted(file) +
+                             " -f md5 -");
     };
     EXPECT_EQ(soundMd5(decoded), soundMd5(input));
     EXPECT_FALSE(soundMd5(input).empty());

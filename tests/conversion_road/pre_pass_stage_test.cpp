@@ -43,9 +43,9 @@ double NumberOf(const nlohmann::json& object, const char* key) {
 // The loudest sample of the audio between `from` and `to` seconds, in dB (-200 for silence).
 double PeakDb(const fs::path& file, double from, double to) {
     const std::string text =
-        fixtures::Run("ffmpeg -nostdin -hide_banner -nostats -i " + fixtures::Quoted(file) +
-                      " -af atrim=start=" + std::to_string(from) + ":end=" + std::to_string(to) +
-                      ",volumedetect -f null - 2>&1");
+        fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -hide_banner -nostats -i " +
+                      fixtures::Quoted(file) + " -af atrim=start=" + std::to_string(from) +
+                      ":end=" + std::to_string(to) + ",volumedetect -f null - 2>&1");
     const std::size_t at = text.find("max_volume: ");
     if (at == std::string::npos) return 1000.0;  // no audio there: no answer either way
     const std::string value = text.substr(at + 12);
@@ -65,7 +65,7 @@ class PrePassStageTest : public ConversionTest {
     // when there is one, writes nothing when there is the file "empty", else runs and keeps a
     // copy of the WAV file as prepass.wav.
     void InstallGatedTool() {
-        const std::string real = fixtures::Run("command -v ffmpeg | tr -d '\\n'");
+        const std::string real = fixtures::ToolPath("ffmpeg").string();
         const fs::path toolDir = m_dir / "tools";
         fs::create_directories(toolDir);
         const std::string dir = m_dir.string();

@@ -162,7 +162,7 @@ TEST_F(SaveLogTest, AMissingEncoderIsNamedWithThePlacesLookedIn) {
     // Only the converter tool can be found.
     const fs::path tools = m_dir / "only-ffmpeg";
     fs::create_directories(tools);
-    const std::string ffmpeg = fixtures::Run("command -v ffmpeg");
+    const std::string ffmpeg = fixtures::ToolPath("ffmpeg").string();
     fs::create_symlink(ffmpeg.substr(0, ffmpeg.find_last_not_of("\r\n") + 1), tools / "ffmpeg");
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";

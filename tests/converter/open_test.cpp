@@ -1,7 +1,9 @@
+#if !defined(_WIN32)
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +39,9 @@ std::string Utf8(const com::CBstr& text) { return platform::Utf16ToUtf8Lossy(tex
 com::CBstr Name(const fs::path& path) { return com::CBstr(*platform::Utf8ToUtf16(path.string())); }
 
 nlohmann::json Probe(const fs::path& file) {
-    return nlohmann::json::parse(fixtures::Run(
-        "ffprobe -v error -show_format -show_streams -of json " + fixtures::Quoted(file)));
+    return nlohmann::json::parse(fixtures::Run(fixtures::Tool("ffprobe") +
+                                               " -v error -show_format -show_streams -of json " +
+                                               fixtures::Quoted(file)));
 }
 
 class OpenTest : public ConverterTest {
@@ -291,6 +294,9 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
 
 // What is no readable regular file is refused before the media library sees it: a FIFO or a
 // device would keep it waiting for good.
+#if !defined(_WIN32)
+// POSIX only: FIFOs, sockets, devices and permission bits are its kinds of files; and Windows
+// refuses a long name itself, below the 2,000 characters of the next test.
 TEST_F(OpenTest, WhatIsNoReadableRegularFileIsRefusedByKind) {
     const fs::path dir =
         fs::temp_directory_path() /
@@ -370,6 +376,7 @@ TEST_F(OpenTest, ALongNameOpens) {
     EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
     fs::remove_all(top);
 }
+#endif
 
 TEST_F(ConverterTest, CatalogueOfThisInstallation) {
     ULONG count = 0;

@@ -25,8 +25,9 @@ double Rate(const std::string& fraction) {
 }
 
 nlohmann::json Probe(const fs::path& file, const std::string& entries) {
-    return nlohmann::json::parse(fixtures::Run("ffprobe -v error -show_entries " + entries +
-                                               " -of json " + fixtures::Quoted(file)));
+    return nlohmann::json::parse(fixtures::Run(fixtures::Tool("ffprobe") +
+                                               " -v error -show_entries " + entries + " -of json " +
+                                               fixtures::Quoted(file)));
 }
 
 // The time of packet `index` as ffprobe reads it: its presentation time, else its decoding time,

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "com/interfaces.h"
 #include "com/types.h"
 #include "media_fixtures.h"
 #include "muravel/media_transcoder.h"
@@ -118,14 +119,15 @@ class CModule {
         if (!m_library) return;
         create = m_library->Lookup<CreateMediaTranscoderFunction>("CreateMediaTranscoder");
         free = m_library->Lookup<FreeMediaTranscoderFunction>("FreeMediaTranscoder");
-        canUnloadNow = m_library->Lookup<HRESULT()>("DllCanUnloadNow");
+        canUnloadNow = m_library->Lookup<TCanUnloadNow>("DllCanUnloadNow");
         EXPECT_TRUE(create && free && canUnloadNow);
     }
     bool Loaded() const { return create && free && canUnloadNow; }
 
     CreateMediaTranscoderFunction* create = nullptr;
     FreeMediaTranscoderFunction* free = nullptr;
-    HRESULT (*canUnloadNow)() = nullptr;
+    using TCanUnloadNow = HRESULT STDMETHODCALLTYPE();
+    TCanUnloadNow* canUnloadNow = nullptr;
 
   private:
     std::unique_ptr<platform::DynamicLibrary> m_library;

@@ -6,6 +6,7 @@
 #include "contract/slot_probe.h"
 #include "converter/catalogue.h"
 #include "direct_fixture.h"
+#include "platform/path_text.h"
 
 namespace direct_test {
 namespace {
@@ -46,7 +47,7 @@ TEST(DirectEntrySlots, TheFaceAndTheCallbackKeepTheirSlotOrder) {
 
 TEST_F(DirectEntryTest, ACallThroughARawSlotReachesTheConverter) {
     // Slot 10, GetInputVideoStreamCount, as a C host calls it.
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     using Slot = int (*)(IMediaTranscoder*);
     Slot const* table = *reinterpret_cast<Slot* const*>(&T());
     EXPECT_EQ(table[10](&T()), 1);
@@ -86,7 +87,7 @@ TEST_F(DirectEntryTest, BeforeAnyOpenThereIsNothingToReport) {
 }
 
 TEST_F(DirectEntryTest, StreamsOfTheOpenedInputAreReportedWithZeroOrMinusOne) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     ASSERT_EQ(T().GetInputAudioStreamCount(), 1);
     ASSERT_EQ(T().GetInputVideoStreamCount(), 1);
     TORVAudioStreamOptions audio{};

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "direct_fixture.h"
+#include "platform/path_text.h"
 #include "platform/scratch.h"
 
 namespace direct_test {
@@ -17,7 +18,8 @@ using Events = std::vector<TEvent>;
 double ProbedDuration(const fs::path& file) {
     int status = 0;
     const std::string text = fixtures::Run(
-        "ffprobe -v error -show_entries format=duration -of csv=p=0 " + fixtures::Quoted(file),
+        fixtures::Tool("ffprobe") + " -v error -show_entries format=duration -of csv=p=0 " +
+            fixtures::Quoted(file),
         &status);
     return status == 0 && !text.empty() ? std::stod(text) : -1;
 }
@@ -34,13 +36,13 @@ fs::path Damaged(const fs::path& clean, const fs::path& copy) {
 }
 
 TEST_F(DirectEntryTest, AFinishedConversionIsStartedThenFinishedWithProgressRisingToTheEnd) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     double duration = 0;
     EXPECT_EQ(T().GetDuration(&duration), 0);
     EXPECT_NEAR(duration, 2.0, 0.1);
     AskForMpeg4();
     CRecordingCallback callback;
-    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp4")).c_str(), &callback), 0);
 
     // The host reads the progress while the monitor runs: fractions of the input, never
     // falling, until the end turns it into -1, which it is by the time OnFinished has come (the
@@ -77,18 +79,18 @@ TEST_F(DirectEntryTest, AFinishedConversionIsStartedThenFinishedWithProgressRisi
 TEST_F(DirectEntryTest, ADecodeFailureIsReportedBeforeTheMonitorFinishes) {
     const fs::path clean =
         fixtures::Media("direct_to_damage.mp3", "-f lavfi -i sine=sample_rate=44100:duration=20");
-    ASSERT_EQ(T().Open(Damaged(clean, Output("damaged.mp3")).c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Damaged(clean, Output("damaged.mp3"))).c_str()), 0);
     EXPECT_EQ(T().SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), 0);
     EXPECT_EQ(T().SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 64000, 44100, 1), 0);
     CRecordingCallback callback;
-    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp4")).c_str(), &callback), 0);
     ASSERT_TRUE(callback.WaitForFinished());
     EXPECT_EQ(callback.Events(),
               (Events{kStarted, Error(ORV_CONVERTER_ERROR_DECODE_FAILED), kFinished}));
     EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_DECODE_FAILED);
 
     // The next Open clears the code.
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_SUCCESS);
 }
 
@@ -99,13 +101,13 @@ TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
                         "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 -ac 2 "
                         "-c:a pcm_s16le");
     const fs::path clip = Clip();
-    std::string ffmpeg = fixtures::Run("command -v ffmpeg");
+    std::string ffmpeg = fixtures::ToolPath("ffmpeg").string();
     while (!ffmpeg.empty() && (ffmpeg.back() == '\n' || ffmpeg.back() == '\r')) ffmpeg.pop_back();
     ASSERT_FALSE(ffmpeg.empty());
     const fs::path tools = m_dir / "only-ffmpeg";
     fs::create_directories(tools);
     fs::create_symlink(ffmpeg, tools / "ffmpeg");
-    platform_test::ScopedEnv path("PATH", tools.c_str());
+    platform_test::ScopedEnv path("PATH", tools.string().c_str());
     platform_test::ScopedEnv toolsDir("MURAVEL_TOOLS_DIR", nullptr);
 
     // A WAV input goes straight to the encoder; any other passes through the WAV stage first,
@@ -116,10 +118,10 @@ TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
         const fs::path& input = inputs[i];
         CRecordingCallback& callback = callbacks[i];
         SCOPED_TRACE(input.filename().string());
-        ASSERT_EQ(T().Open(input.c_str()), 0);
+        ASSERT_EQ(T().Open(platform::PathUtf8(input).c_str()), 0);
         EXPECT_EQ(T().SetOutputVideoFormat(ORV_VIDEO_FORMAT_UNKNOWN, 0, 0, 0, 0), 0);
         EXPECT_EQ(T().SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 128000, 44100, 2), 0);
-        ASSERT_EQ(T().Save(Output("out.mp3").c_str(), &callback), 0);
+        ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp3")).c_str(), &callback), 0);
         ASSERT_TRUE(callback.WaitForFinished());
         EXPECT_EQ(callback.Events(),
                   (Events{kStarted, Error(ORV_CONVERTER_ERROR_INTERNAL), kFinished}));
@@ -132,11 +134,11 @@ TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
 }
 
 TEST_F(DirectEntryTest, StopMonitorBeforeTheFirstCycleFinishesWithoutAnyProgressQuery) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     AskForMpeg4();
     CRecordingCallback callback;
     callback.HoldStart();
-    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp4")).c_str(), &callback), 0);
     ASSERT_TRUE(callback.WaitForEvents(1));  // the monitor waits inside OnStarted
     EXPECT_EQ(T().StopMonitor(), 0);
     callback.ReleaseStart();
@@ -150,10 +152,10 @@ TEST_F(DirectEntryTest, StopMonitorBeforeTheFirstCycleFinishesWithoutAnyProgress
 }
 
 TEST_F(DirectEntryTest, FreeingDuringAConversionEndsTheMonitorBeforeItReturns) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     AskForMpeg4();
     auto callback = std::make_unique<CRecordingCallback>();
-    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), callback.get()), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp4")).c_str(), callback.get()), 0);
     EXPECT_EQ(Free(), 0u);
     // Nothing may call the callback any more: it goes now.
     const Events events = callback->Events();
@@ -186,10 +188,10 @@ class CFreeingCallback final : public IMediaTranscoderCallback {
 };
 
 TEST_F(DirectEntryTest, FreeingFromInsideACallbackIsRefusedAndTheMonitorGoesOn) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     AskForMpeg4();
     CFreeingCallback callback(m_module->free, &T());
-    ASSERT_EQ(T().Save(Output("out.mp4").c_str(), &callback), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("out.mp4")).c_str(), &callback), 0);
     ASSERT_TRUE(callback.recorder.WaitForFinished());
     EXPECT_EQ(callback.freeResult, 1u);
     EXPECT_EQ(callback.recorder.Events(), (Events{kStarted, kFinished}));
@@ -198,9 +200,9 @@ TEST_F(DirectEntryTest, FreeingFromInsideACallbackIsRefusedAndTheMonitorGoesOn) 
 }
 
 TEST_F(DirectEntryTest, EachSaveStartsItsOwnMonitorAndANullCallbackIsAllowed) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     AskForMpeg4();
-    ASSERT_EQ(T().Save(Output("silent.mp4").c_str(), nullptr), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("silent.mp4")).c_str(), nullptr), 0);
     double fraction = 0;
     // Without a callback the host watches the progress alone.
     while (T().GetProgress(&fraction) == 0 && fraction != -1.0)
@@ -209,17 +211,17 @@ TEST_F(DirectEntryTest, EachSaveStartsItsOwnMonitorAndANullCallbackIsAllowed) {
     EXPECT_NEAR(ProbedDuration(Output("silent.mp4")), 2.0, 0.2);
 
     CRecordingCallback callback;
-    ASSERT_EQ(T().Save(Output("second.mp4").c_str(), &callback), 0);
+    ASSERT_EQ(T().Save(platform::PathUtf8(Output("second.mp4")).c_str(), &callback), 0);
     ASSERT_TRUE(callback.WaitForFinished());
     EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));
     EXPECT_NEAR(ProbedDuration(Output("second.mp4")), 2.0, 0.2);
 }
 
 TEST_F(DirectEntryTest, ASaveThatCannotStartGivesMinusOneAndStartsNoMonitor) {
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     EXPECT_EQ(T().SetOutputVideoFormat(99, 320, 240, 25, 400000), 0);
     CRecordingCallback callback;
-    EXPECT_EQ(T().Save(Output("a.mp4").c_str(), &callback), -1);
+    EXPECT_EQ(T().Save(platform::PathUtf8(Output("a.mp4")).c_str(), &callback), -1);
     EXPECT_EQ(Free(), 0u);  // would wait for a monitor, had one been started
     EXPECT_TRUE(callback.Events().empty());
     EXPECT_FALSE(fs::exists(Output("a.mp4")));

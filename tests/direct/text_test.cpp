@@ -8,6 +8,7 @@
 
 #include "converter/media_transcoder.h"
 #include "direct_fixture.h"
+#include "platform/path_text.h"
 
 namespace direct_test {
 namespace {
@@ -63,7 +64,7 @@ TEST_F(DirectEntryTest, APathOfMoreThan1023Utf16CharactersBecomesTheEmptyName) {
         ASSERT_LT(path.string().size(), 1040u);
         fs::create_directories(path.parent_path());
         fs::copy_file(Clip(), path);
-        EXPECT_EQ(T().Open(path.c_str()), c.expected);
+        EXPECT_EQ(T().Open(platform::PathUtf8(path).c_str()), c.expected);
         EXPECT_EQ(T().GetInputVideoStreamCount(), c.expected == 0 ? 1 : 0);
     }
 }
@@ -73,8 +74,8 @@ TEST_F(DirectEntryTest, PathsThatAreNotTextFailWithoutHarm) {
     EXPECT_EQ(T().Open(""), -1);
     // Malformed UTF-8 is read with replacement characters: no such file.
     const std::string broken = (m_dir / "bad\xC3\x28\xFF.mp4").string();
-    EXPECT_EQ(T().Open(broken.c_str()), -1);
-    ASSERT_EQ(T().Open(Clip().c_str()), 0);
+    EXPECT_EQ(T().Open(platform::PathUtf8(broken).c_str()), -1);
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
     AskForMpeg4();
     CRecordingCallback callback;
     // No output name: the converter starts its tool anyway, and the tool's failure comes

@@ -117,7 +117,8 @@ class TranscoderTest : public ::testing::Test {
 // "width,height" of the file's first video stream, as ffprobe reads it.
 inline std::string PictureSize(const fs::path& file) {
     const std::string listed = fixtures::Run(
-        "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
+        fixtures::Tool("ffprobe") +
+        " -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 " +
         fixtures::Quoted(file));
     return listed.substr(0, listed.find('\n'));
 }

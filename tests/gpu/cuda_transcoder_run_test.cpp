@@ -39,7 +39,8 @@ fs::path LongClip() {
 nlohmann::json ProbeVideo(const fs::path& file) {
     int status = 0;
     const std::string text = fixtures::Run(
-        "ffprobe -v error -count_frames -select_streams v -show_streams -show_format -of json " +
+        fixtures::Tool("ffprobe") +
+            " -v error -count_frames -select_streams v -show_streams -show_format -of json " +
             fixtures::Quoted(file),
         &status);
     return status == 0 ? nlohmann::json::parse(text) : nlohmann::json();
@@ -132,8 +133,9 @@ TEST_P(TranscodeCases, WritesTheH264TheSettingsAskFor) {
     // The mux step copies the stream as it is; the copy keeps every frame.
     const fs::path copied = m_dir / "copied.mp4";
     int status = 0;
-    fixtures::Run("ffmpeg -nostdin -v error -y -i " + fixtures::Quoted(output) +
-                      " -map 0:0 -c:v copy " + fixtures::Quoted(copied) + " 2>&1",
+    fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -v error -y -i " +
+                      fixtures::Quoted(output) + " -map 0:0 -c:v copy " + fixtures::Quoted(copied) +
+                      " 2>&1",
                   &status);
     ASSERT_EQ(status, 0);
     const nlohmann::json copy = ProbeVideo(copied);

@@ -2,7 +2,9 @@
 // hands the library and the converter tool, its progress, its failures and Close in each stage.
 #include "conversion/gpu_road.h"
 
+#if !defined(_WIN32)
 #include <signal.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -219,6 +221,8 @@ TEST_F(GpuRoadTest, CloseDuringTheGpuStageStopsTheWorkerAndLeavesNothing) {
     EXPECT_EQ(time, -1.0);
 }
 
+#if !defined(_WIN32)
+// POSIX only: the stand-in tool is a shell script, and whether it still runs is asked with kill.
 TEST_F(GpuRoadTest, CloseDuringTheMuxEndsTheToolAndLeavesNothing) {
     const fs::path pidFile = m_dir / "tool.pid";
     InstallTool("echo $$ > '" + pidFile.string() +
@@ -245,6 +249,7 @@ TEST_F(GpuRoadTest, CloseDuringTheMuxEndsTheToolAndLeavesNothing) {
     EXPECT_FALSE(fs::exists(output));
     conversion_test::ExpectNothingOrPlayable(output);
 }
+#endif
 
 TEST_F(GpuRoadTest, CloseAfterTheEndAndOnAnIdleObjectChangeNothing) {
     ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);

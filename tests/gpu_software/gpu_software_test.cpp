@@ -32,8 +32,10 @@ fs::path BinDirectory() {
 
 nlohmann::json Probe(const fs::path& file) {
     int status = 0;
-    const std::string text = fixtures::Run(
-        "ffprobe -v error -show_format -show_streams -of json " + fixtures::Quoted(file), &status);
+    const std::string text =
+        fixtures::Run(fixtures::Tool("ffprobe") + " -v error -show_format -show_streams -of json " +
+                          fixtures::Quoted(file),
+                      &status);
     return status == 0 ? nlohmann::json::parse(text) : nlohmann::json();
 }
 

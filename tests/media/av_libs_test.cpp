@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/av_libs_fixture.h"
+#include "platform/path_text.h"
 
 namespace media_test {
 namespace {
@@ -73,7 +74,9 @@ TEST_F(AvLibsTest, ProbesAndReadsAGeneratedWavFile) {
     media::GetAvUtilLib().av_log_set_level(AV_LOG_QUIET);
 
     AVFormatContext* context = nullptr;
-    ASSERT_GE(avformat.avformat_open_input(&context, file.c_str(), nullptr, nullptr), 0);
+    ASSERT_GE(
+        avformat.avformat_open_input(&context, platform::PathUtf8(file).c_str(), nullptr, nullptr),
+        0);
     ASSERT_GE(avformat.avformat_find_stream_info(context, nullptr), 0);
     EXPECT_STREQ(context->iformat->name, "wav");
     EXPECT_EQ(context->duration, 500000);

@@ -22,8 +22,9 @@ using std::chrono::milliseconds;
 int CountedFrames(const fs::path& file) {
     int status = 0;
     const std::string text = fixtures::Run(
-        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-        "-of csv=p=0 " +
+        fixtures::Tool("ffprobe") +
+            " -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+            "-of csv=p=0 " +
             fixtures::Quoted(file) + " 2>/dev/null",
         &status);
     if (status != 0 || text.empty()) return -1;

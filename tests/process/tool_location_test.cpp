@@ -32,8 +32,8 @@ TEST(FindToolTest, LooksInTheToolsDirectoryBeforeThePath) {
     ScratchDir tools;
     ScratchDir onPath;
     const std::string name = UniqueName();
-    ScopedEnv path("PATH", onPath.Path().c_str());
-    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    ScopedEnv path("PATH", onPath.Path().string().c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().string().c_str());
     EXPECT_EQ(FindTool(name), fs::path()) << "nowhere yet";
 
     const fs::path pathTool = MakeTool(onPath.Path(), name);
@@ -48,7 +48,7 @@ TEST(FindToolTest, LooksInTheToolsDirectoryBeforeThePath) {
 TEST(FindToolTest, TheComponentsOwnDirectoryComesFirst) {
     ScratchDir tools;
     const std::string name = UniqueName();
-    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().string().c_str());
     MakeTool(tools.Path(), name);
     const fs::path own = MakeTool(platform::ModuleDirectory(), name);
     EXPECT_EQ(FindTool(name), own);
@@ -109,7 +109,7 @@ TEST_F(ToolLookupLogTest, AMissingToolIsLoggedWithEveryPlaceLookedIn) {
     const std::string name = UniqueName();
     const std::string path = onPath.Path().string() + ":/nonexistent";
     ScopedEnv pathVariable("PATH", path.c_str());
-    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().c_str());
+    ScopedEnv toolsDir(kToolsDirVariable, tools.Path().string().c_str());
     auto logger = ConnectedLogger();
     const logs::CTaggedLog log(logger.get(), L"CVT");
 

@@ -1,16 +1,55 @@
 #include "media_fixtures.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
+#include "platform/path_text.h"
+
 namespace fixtures {
 
 namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+
+std::string Quoted(const fs::path& path) { return "\"" + platform::PathUtf8(path) + "\""; }
+
+std::string Run(const std::string& command, int* status) {
+    std::string output;
+    // cmd.exe drops the first and the last quote of its command line when there are more: a
+    // quoted program with quoted arguments keeps its quotes inside a pair of its own.
+    FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+    if (!pipe) {
+        if (status) *status = -1;
+        return output;
+    }
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        output.append(buffer.data(), n);
+    const int result = _pclose(pipe);
+    if (status) *status = result;
+    return output;
+}
+
+fs::path ToolPath(const std::string& name) {
+    const char* bin = std::getenv("MURAVEL_BIN_DIR");
+    if (!bin || !*bin) return {};
+    const fs::path tool = fs::path(bin) / (name + ".exe");
+    return fs::exists(tool) ? tool : fs::path();
+}
+
+std::string Tool(const std::string& name) {
+    const fs::path tool = ToolPath(name);
+    return tool.empty() ? name : Quoted(tool);
+}
+
+#else
 
 std::string Quoted(const fs::path& path) {
     std::string quoted = "'";
@@ -33,6 +72,16 @@ std::string Run(const std::string& command, int* status) {
     return output;
 }
 
+fs::path ToolPath(const std::string& name) {
+    std::string path = Run("command -v " + name);
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
+}
+
+std::string Tool(const std::string& name) { return name; }
+
+#endif
+
 fs::path Media(const std::string& name, const std::string& arguments) {
     const char* configured = std::getenv("MURAVEL_FIXTURE_DIR");
     const fs::path dir = configured ? fs::path(configured) : fs::path(MURAVEL_FIXTURE_DEFAULT_DIR);
@@ -43,8 +92,8 @@ fs::path Media(const std::string& name, const std::string& arguments) {
     // half-written file.
     const fs::path partial = dir / (std::to_string(std::random_device{}()) + ".partial." + name);
     int status = 0;
-    const std::string log = Run("ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments +
-                                    " " + Quoted(partial) + " 2>&1",
+    const std::string log = Run(Tool("ffmpeg") + " -nostdin -hide_banner -loglevel error -y " +
+                                    arguments + " " + Quoted(partial) + " 2>&1",
                                 &status);
     EXPECT_EQ(status, 0) << "making fixture " << name << ": " << log;
     std::error_code error;

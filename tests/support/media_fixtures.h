@@ -11,10 +11,18 @@ namespace fixtures {
 // appended) when it does not exist yet. Fails the calling test when ffmpeg fails.
 std::filesystem::path Media(const std::string& name, const std::string& arguments);
 
-// Runs a command through the shell; returns its standard output, and its exit status in `status`.
+// Runs a command through the shell (cmd.exe on Windows); returns its standard output, and its
+// exit status in `status`.
 std::string Run(const std::string& command, int* status = nullptr);
 
 // Quotes a path for the shell.
 std::string Quoted(const std::filesystem::path& path);
+
+// The start of a command that runs the real tool `name` ("ffmpeg", "ffprobe", "lame"): the name,
+// found along PATH; on Windows the tool's program beside the component in $MURAVEL_BIN_DIR,
+// quoted, which is where the Windows build puts the tools.
+std::string Tool(const std::string& name);
+// The tool's program file; empty when there is none.
+std::filesystem::path ToolPath(const std::string& name);
 
 }  // namespace fixtures

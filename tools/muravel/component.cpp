@@ -5,12 +5,13 @@
 #include "muravel/guids.h"
 #include "platform/dynamic_library.h"
 #include "platform/module_path.h"
+#include "platform/path_text.h"
 
 namespace muravel_cli {
 
 namespace {
 
-using TDllGetClassObject = HRESULT(REFCLSID, REFIID, void**);
+using TDllGetClassObject = HRESULT STDMETHODCALLTYPE(REFCLSID, REFIID, void**);
 
 template <typename Face>
 CFacePtr<Face> Query(IUnknown* object, REFIID iid) {
@@ -34,7 +35,8 @@ CComponent::CComponent() {
     }
     std::string error;
     m_module = platform::DynamicLibrary::Load(path, &error);
-    if (!m_module) throw std::runtime_error("cannot load " + path.string() + ": " + error);
+    if (!m_module)
+        throw std::runtime_error("cannot load " + platform::PathUtf8(path) + ": " + error);
 }
 
 CComponent::~CComponent() = default;

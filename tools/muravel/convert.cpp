@@ -11,6 +11,7 @@
 #include "names.h"
 #include "option_values.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "readable_values.h"
@@ -131,7 +132,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         c.progress->GetConverterLastError(&code);
         return ReportFailure("cannot convert to " + o.output, code);
     }
-    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
     bool interrupted = false;
     auto nextShow = std::chrono::steady_clock::now();

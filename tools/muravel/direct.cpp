@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "muravel/media_transcoder.h"
 #include "names.h"
+#include "platform/path_text.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "usage.h"
@@ -113,7 +114,7 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
         return ReportFailure("cannot convert to " + o.output,
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
-    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration);
     bool interrupted = false;
     // The callback wakes this thread at the end; the progress is redrawn between.
     for (;;) {

@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "failure_report.h"
 #include "platform/environment.h"
+#include "platform/text.h"
 #include "usage.h"
 
 using namespace muravel_cli;
@@ -33,9 +36,7 @@ void LeaveOutDefaultComment() {
         platform::SetEnvironmentVariable("MURAVEL_DEFAULT_COMMENT", "");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     CLI::App app{"Muravel: probe, convert and capture media with the Muravel component"};
     app.require_subcommand(1);
     app.footer(StatusTable());
@@ -147,3 +148,20 @@ int main(int argc, char** argv) {
     }
     return kStatusUsage;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the arguments over in UTF-16 (wmain, linked with -municode); the program and the
+// component's narrow names speak UTF-8, whatever the system's code page.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(platform::WideToUtf8Lossy(argv[i]));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    return Main(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

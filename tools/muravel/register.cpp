@@ -3,11 +3,12 @@
 #include <iostream>
 
 #include "commands.h"
+#include "platform/path_text.h"
 
 namespace muravel_cli {
 
 int Register(const CComponent& component, bool add) {
-    using TEntry = HRESULT();
+    using TEntry = HRESULT STDMETHODCALLTYPE();
     auto* entry = reinterpret_cast<TEntry*>(
         component.Function(add ? "DllRegisterServer" : "DllUnregisterServer"));
     if (!entry) {
@@ -22,7 +23,8 @@ int Register(const CComponent& component, bool add) {
                   << "\n";
         return 1;
     }
-    std::cout << (add ? "registered " : "unregistered ") << component.ModulePath().string() << "\n";
+    std::cout << (add ? "registered " : "unregistered ")
+              << platform::PathUtf8(component.ModulePath()) << "\n";
     return 0;
 }
 

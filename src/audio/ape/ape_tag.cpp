@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "audio/ape/byte_order.h"
+#include "audio/ape/file_io.h"
 
 namespace ape {
 
@@ -62,7 +63,7 @@ std::vector<std::uint8_t> BuildApeTag(const std::vector<TagItem>& items) {
 Error AppendApeTag(const char* path, const std::vector<TagItem>& items) {
     const std::vector<std::uint8_t> tag = BuildApeTag(items);
     if (tag.empty()) return Error::kNone;
-    std::ofstream out(path, std::ios::binary | std::ios::app);
+    std::ofstream out(FilePath(path), std::ios::binary | std::ios::app);
     if (!out) return Error::kIo;
     out.write(reinterpret_cast<const char*>(tag.data()), std::streamsize(tag.size()));
     out.close();

@@ -1,6 +1,7 @@
 #include "audio/ape/file_io.h"
 
 #include <climits>
+#include <cstring>
 #include <random>
 #include <string>
 #include <system_error>
@@ -9,7 +10,7 @@ namespace ape {
 namespace {
 
 Error OpenForReading(const char* path, std::ifstream& in, std::uint64_t& size) {
-    in.open(path, std::ios::binary | std::ios::ate);
+    in.open(FilePath(path), std::ios::binary | std::ios::ate);
     if (!in) return Error::kIo;
     const std::streamoff end = in.tellg();
     if (end < 0) return Error::kIo;
@@ -28,7 +29,21 @@ std::filesystem::path StagedName(const std::filesystem::path& path, std::uint32_
     return staged;
 }
 
+// A new file that no other name may be: an existing one is never opened.
+std::FILE* CreateNewFile(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"wbx");
+#else
+    return std::fopen(path.c_str(), "wbx");
+#endif
+}
+
 }  // namespace
+
+std::filesystem::path FilePath(const char* utf8) {
+    const auto* begin = reinterpret_cast<const char8_t*>(utf8);
+    return std::filesystem::path(std::u8string(begin, begin + std::strlen(utf8)));
+}
 
 Error FileSource::Open(const char* path) {
     at_ = 0;
@@ -82,7 +97,7 @@ bool StagedFile::Create() {
     std::random_device random;
     for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
         staged_ = StagedName(path_, std::uint32_t(random()));
-        file_ = std::fopen(staged_.c_str(), "wbx");  // never an existing file
+        file_ = CreateNewFile(staged_);
     }
     if (file_ == nullptr) staged_.clear();
     return file_ != nullptr;

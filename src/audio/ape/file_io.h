@@ -13,6 +13,10 @@
 
 namespace ape {
 
+// The codec's paths are UTF-8 on every platform; the standard library reads narrow names in the
+// system's code page on some.
+std::filesystem::path FilePath(const char* utf8);
+
 // A file read from start to end.
 class FileSource final : public ByteSource {
   public:
@@ -47,7 +51,7 @@ class FileStore final : public ByteStore {
 // at the path as it was. Dropped, with nothing left behind, unless committed.
 class StagedFile final : public ByteSink {
   public:
-    explicit StagedFile(const char* path) : path_(path) {}
+    explicit StagedFile(const char* path) : path_(FilePath(path)) {}
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile() override;

@@ -249,75 +249,82 @@ int Guarded(Work work) noexcept {
 
 extern "C" {
 
-int CompressFile(const char* input, const char* output, int level, int* percentageDone,
-                 ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL CompressFile(const char* input, const char* output, int level,
+                                  int* percentageDone, ApeProgressCallback callback,
+                                  int* killFlag) {
     return Guarded([&] {
         return Compress(input, output, level, Reporter(percentageDone, callback, killFlag));
     });
 }
-int CompressFileW(const char16_t* input, const char16_t* output, int level, int* percentageDone,
-                  ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL CompressFileW(const char16_t* input, const char16_t* output, int level,
+                                   int* percentageDone, ApeProgressCallback callback,
+                                   int* killFlag) {
     return Guarded([&] {
         return Compress(WidePath(input).get(), WidePath(output).get(), level,
                         Reporter(percentageDone, callback, killFlag));
     });
 }
-int CompressFileW2(const char16_t* input, const char16_t* output, int level,
-                   ApeProgress* progress) {
+int MURAVEL_APE_CALL CompressFileW2(const char16_t* input, const char16_t* output, int level,
+                                    ApeProgress* progress) {
     return Guarded([&] {
         return Compress(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
     });
 }
 
-int DecompressFile(const char* input, const char* output, int* percentageDone,
-                   ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL DecompressFile(const char* input, const char* output, int* percentageDone,
+                                    ApeProgressCallback callback, int* killFlag) {
     return Guarded(
         [&] { return Decompress(input, output, Reporter(percentageDone, callback, killFlag)); });
 }
-int DecompressFileW(const char16_t* input, const char16_t* output, int* percentageDone,
-                    ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL DecompressFileW(const char16_t* input, const char16_t* output,
+                                     int* percentageDone, ApeProgressCallback callback,
+                                     int* killFlag) {
     return Guarded([&] {
         return Decompress(WidePath(input).get(), WidePath(output).get(),
                           Reporter(percentageDone, callback, killFlag));
     });
 }
-int DecompressFileW2(const char16_t* input, const char16_t* output, ApeProgress* progress) {
+int MURAVEL_APE_CALL DecompressFileW2(const char16_t* input, const char16_t* output,
+                                      ApeProgress* progress) {
     return Guarded([&] {
         return Decompress(WidePath(input).get(), WidePath(output).get(), Reporter(progress));
     });
 }
 
-int ConvertFile(const char* input, const char* output, int level, int* percentageDone,
-                ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL ConvertFile(const char* input, const char* output, int level,
+                                 int* percentageDone, ApeProgressCallback callback, int* killFlag) {
     return Guarded([&] {
         return Convert(input, output, level, Reporter(percentageDone, callback, killFlag));
     });
 }
-int ConvertFileW(const char16_t* input, const char16_t* output, int level, int* percentageDone,
-                 ApeProgressCallback callback, int* killFlag) {
+int MURAVEL_APE_CALL ConvertFileW(const char16_t* input, const char16_t* output, int level,
+                                  int* percentageDone, ApeProgressCallback callback,
+                                  int* killFlag) {
     return Guarded([&] {
         return Convert(WidePath(input).get(), WidePath(output).get(), level,
                        Reporter(percentageDone, callback, killFlag));
     });
 }
-int ConvertFileW2(const char16_t* input, const char16_t* output, int level, ApeProgress* progress) {
+int MURAVEL_APE_CALL ConvertFileW2(const char16_t* input, const char16_t* output, int level,
+                                   ApeProgress* progress) {
     return Guarded([&] {
         return Convert(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress));
     });
 }
 
-int VerifyFileW(const char16_t* input, int* percentageDone, ApeProgressCallback callback,
-                int* killFlag, bool quickVerify) {
+int MURAVEL_APE_CALL VerifyFileW(const char16_t* input, int* percentageDone,
+                                 ApeProgressCallback callback, int* killFlag, bool quickVerify) {
     return Guarded([&] {
         return Verify(WidePath(input).get(), quickVerify,
                       Reporter(percentageDone, callback, killFlag));
     });
 }
-int VerifyFileW2(const char16_t* input, ApeProgress* progress, bool quickVerify) {
+int MURAVEL_APE_CALL VerifyFileW2(const char16_t* input, ApeProgress* progress, bool quickVerify) {
     return Guarded([&] { return Verify(WidePath(input).get(), quickVerify, Reporter(progress)); });
 }
 
-int FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample, int channels) {
+int MURAVEL_APE_CALL FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample,
+                                      int channels) {
     if (format == nullptr) return kApeErrorInvalidFunctionParameters;
     if (sampleRate <= 0 || channels <= 0 || channels > 32 || bitsPerSample <= 0 ||
         bitsPerSample > 32 || bitsPerSample % 8 != 0)
@@ -332,10 +339,10 @@ int FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample,
     return kApeSuccess;
 }
 
-int FillWaveHeader(ApeWaveHeader* header, std::int64_t audioBytes, const ApeWaveFormatEx* format,
-                   std::int64_t terminatingBytes) {
+int MURAVEL_APE_CALL FillWaveHeader(ApeWaveHeader* header, std::intptr_t audioBytes,
+                                    const ApeWaveFormatEx* format, std::intptr_t terminatingBytes) {
     if (header == nullptr || format == nullptr) return kApeErrorInvalidFunctionParameters;
-    const std::int64_t riffBytes = 36 + audioBytes + terminatingBytes;
+    const std::int64_t riffBytes = 36 + std::int64_t(audioBytes) + std::int64_t(terminatingBytes);
     if (audioBytes < 0 || terminatingBytes < 0 || riffBytes > 0xFFFFFFFF)
         return kApeErrorBadParameter;
     std::memcpy(header->riff, "RIFF", 4);

@@ -12,8 +12,16 @@
 
 extern "C" {
 
-// Exported from the module under these plain names.
+// Exported from the module: under these plain names here, under the standard call's decorated
+// names on Windows ("_CompressFile@24"), which the module's export list gives them, as the SDK
+// has them there.
+#if defined(_WIN32)
+#define MURAVEL_APE_EXPORT
+#define MURAVEL_APE_CALL __stdcall
+#else
 #define MURAVEL_APE_EXPORT __attribute__((visibility("default")))
+#define MURAVEL_APE_CALL
+#endif
 
 // Error codes, with the SDK's numbers.
 enum : int {
@@ -32,7 +40,7 @@ enum : int {
     kApeErrorUndefined = -1,
 };
 
-typedef void (*ApeProgressCallback)(int thousandthsOfPercent);
+typedef void(MURAVEL_APE_CALL* ApeProgressCallback)(int thousandthsOfPercent);
 
 // The progress object of the W2 forms: told the progress in thousandths of a percent, and asked
 // after each step whether to stop (non-zero stops).
@@ -75,44 +83,53 @@ struct ApeWaveHeader {
 };
 static_assert(sizeof(ApeWaveHeader) == 44);
 
-MURAVEL_APE_EXPORT int CompressFile(const char* input, const char* output, int level,
-                                    int* percentageDone, ApeProgressCallback callback,
-                                    int* killFlag);
-MURAVEL_APE_EXPORT int CompressFileW(const char16_t* input, const char16_t* output, int level,
-                                     int* percentageDone, ApeProgressCallback callback,
-                                     int* killFlag);
-MURAVEL_APE_EXPORT int CompressFileW2(const char16_t* input, const char16_t* output, int level,
-                                      ApeProgress* progress);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL CompressFile(const char* input, const char* output,
+                                                     int level, int* percentageDone,
+                                                     ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL CompressFileW(const char16_t* input, const char16_t* output,
+                                                      int level, int* percentageDone,
+                                                      ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL CompressFileW2(const char16_t* input,
+                                                       const char16_t* output, int level,
+                                                       ApeProgress* progress);
 
-MURAVEL_APE_EXPORT int DecompressFile(const char* input, const char* output, int* percentageDone,
-                                      ApeProgressCallback callback, int* killFlag);
-MURAVEL_APE_EXPORT int DecompressFileW(const char16_t* input, const char16_t* output,
-                                       int* percentageDone, ApeProgressCallback callback,
-                                       int* killFlag);
-MURAVEL_APE_EXPORT int DecompressFileW2(const char16_t* input, const char16_t* output,
-                                        ApeProgress* progress);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL DecompressFile(const char* input, const char* output,
+                                                       int* percentageDone,
+                                                       ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL DecompressFileW(const char16_t* input,
+                                                        const char16_t* output, int* percentageDone,
+                                                        ApeProgressCallback callback,
+                                                        int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL DecompressFileW2(const char16_t* input,
+                                                         const char16_t* output,
+                                                         ApeProgress* progress);
 
 // Re-encodes a Monkey's Audio file at another level.
-MURAVEL_APE_EXPORT int ConvertFile(const char* input, const char* output, int level,
-                                   int* percentageDone, ApeProgressCallback callback,
-                                   int* killFlag);
-MURAVEL_APE_EXPORT int ConvertFileW(const char16_t* input, const char16_t* output, int level,
-                                    int* percentageDone, ApeProgressCallback callback,
-                                    int* killFlag);
-MURAVEL_APE_EXPORT int ConvertFileW2(const char16_t* input, const char16_t* output, int level,
-                                     ApeProgress* progress);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL ConvertFile(const char* input, const char* output,
+                                                    int level, int* percentageDone,
+                                                    ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL ConvertFileW(const char16_t* input, const char16_t* output,
+                                                     int level, int* percentageDone,
+                                                     ApeProgressCallback callback, int* killFlag);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL ConvertFileW2(const char16_t* input, const char16_t* output,
+                                                      int level, ApeProgress* progress);
 
 // A quick verify compares the stored MD5 only; a full one also decodes every frame against its
 // CRC.
-MURAVEL_APE_EXPORT int VerifyFileW(const char16_t* input, int* percentageDone,
-                                   ApeProgressCallback callback, int* killFlag, bool quickVerify);
-MURAVEL_APE_EXPORT int VerifyFileW2(const char16_t* input, ApeProgress* progress, bool quickVerify);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL VerifyFileW(const char16_t* input, int* percentageDone,
+                                                    ApeProgressCallback callback, int* killFlag,
+                                                    bool quickVerify);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL VerifyFileW2(const char16_t* input, ApeProgress* progress,
+                                                     bool quickVerify);
 
 // PCM format block; refuses rates of 0, sizes other than 8/16/24/32 bits and 0 or over 32
 // channels.
-MURAVEL_APE_EXPORT int FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate, int bitsPerSample,
-                                        int channels);
-// `terminatingBytes` is what follows the data chunk, counted in the RIFF size.
-MURAVEL_APE_EXPORT int FillWaveHeader(ApeWaveHeader* header, std::int64_t audioBytes,
-                                      const ApeWaveFormatEx* format, std::int64_t terminatingBytes);
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL FillWaveFormatEx(ApeWaveFormatEx* format, int sampleRate,
+                                                         int bitsPerSample, int channels);
+// `terminatingBytes` is what follows the data chunk, counted in the RIFF size. The sizes are
+// pointer-sized, as in the SDK.
+MURAVEL_APE_EXPORT int MURAVEL_APE_CALL FillWaveHeader(ApeWaveHeader* header,
+                                                       std::intptr_t audioBytes,
+                                                       const ApeWaveFormatEx* format,
+                                                       std::intptr_t terminatingBytes);
 }

@@ -7,6 +7,7 @@
 
 #include "audio/ape_input/decoded_input_job.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -53,7 +54,7 @@ HRESULT CDecodedApeInputRoad::Start() {
     }
     m_wav = *wav;
     MURAVEL_LOG(m_context.log, kLevelStep)
-        << L"The APE input is decoded into " << platform::AnsiToWide(m_wav.native());
+        << L"The APE input is decoded into " << platform::PathWide(m_wav);
     try {
         m_worker = std::thread([this] { Decode(); });
     } catch (const std::system_error& failure) {
@@ -68,7 +69,7 @@ HRESULT CDecodedApeInputRoad::Start() {
 void CDecodedApeInputRoad::Decode() {
     const std::string input = platform::Utf16ToUtf8Lossy(m_job.inputFileName);
     const ape::Error error = audio::WriteIntervalWav(
-        input.c_str(), m_wav.c_str(), m_job.startOffset, m_job.intervalDuration,
+        input.c_str(), platform::PathUtf8(m_wav).c_str(), m_job.startOffset, m_job.intervalDuration,
         [this] { return m_bStopping.load(); }, &m_written);
     if (error == ape::Error::kNone && m_written.blocks != 0) {
         m_decode.store(TDecode::kDone);

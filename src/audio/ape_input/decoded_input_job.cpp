@@ -1,5 +1,6 @@
 #include "audio/ape_input/decoded_input_job.h"
 
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace audio {
@@ -33,7 +34,7 @@ bool TakesDecodedApeInput(const TConversionJob& job) {
 TConversionJob DecodedInputJob(TConversionJob job, const std::filesystem::path& wav,
                                const TIntervalWav& written) {
     const TPcmCodec codec = PcmCodecOfBits(written.bitsPerSample);
-    job.inputFileName = platform::Utf8ToUtf16Lossy(wav.native());
+    job.inputFileName = platform::PathUtf16(wav);
     job.inputContainerName = L"wav";
     job.inputAudioCodecId = codec.id;
     job.inputAudioCodecName = codec.name;

@@ -7,6 +7,7 @@
 #include "audio/ape_road/ape_rules.h"
 #include "audio/ape_road/ape_tag_items.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -32,7 +33,7 @@ HRESULT CApeRoad::Start() {
         m_startFailure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
         return S_OK;
     }
-    m_bstrStagedFileName = com::CBstr(platform::Utf8ToUtf16Lossy(m_output->Path().native()));
+    m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_output->Path()));
     SaveToApe(m_bstrStagedFileName);
     return S_OK;
 }
@@ -156,12 +157,13 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
 TORVConverterErrorCode CApeRoad::JudgeAndPlaceOutput() {
     if (!m_output) return ORV_CONVERTER_ERROR_SUCCESS;
     // The tags follow the compressed data; a file that cannot take them is not put in place.
-    if (ape::AppendApeTag(m_output->Path().c_str(), audio::ApeTagItems(m_job.tags)) !=
-        ape::Error::kNone) {
+    if (ape::AppendApeTag(platform::PathUtf8(m_output->Path()).c_str(),
+                          audio::ApeTagItems(m_job.tags)) != ape::Error::kNone) {
         MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE tag could not be written";
         return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
     }
-    TORVConverterErrorCode failure = audio::JudgeApeOutput(m_output->Path().c_str());
+    TORVConverterErrorCode failure =
+        audio::JudgeApeOutput(platform::PathUtf8(m_output->Path()).c_str());
     std::error_code error;
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE file holds no sound";

@@ -9,6 +9,7 @@
 #include "audio/mp3/lame_progress.h"
 #include "conversion/output_judgement.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "process/tool_location.h"
@@ -40,7 +41,7 @@ void CMp3Road::SaveToMp3() {
         MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
         return;
     }
-    m_bstrStagedFileName = com::CBstr(platform::Utf8ToUtf16Lossy(m_output->Path().native()));
+    m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_output->Path()));
     const bool direct = audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
     if (direct) {
@@ -100,8 +101,7 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
     m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
     m_pExecute.reset();
     m_output.reset();
-    if (!m_strTempFileName.empty())
-        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
     m_strTempFileName.clear();
     return false;
 }
@@ -115,7 +115,7 @@ void CMp3Road::MakeTempFileName() {
 
 bool CMp3Road::MoveTempFileToOutput() {
     if (m_strTempFileName.empty()) return true;
-    const std::filesystem::path temporary = platform::WideToUtf8Lossy(m_strTempFileName);
+    const std::filesystem::path temporary = platform::WidePath(m_strTempFileName);
     bool placed = true;
     if (m_output && platform::IsRegularFile(temporary)) {
         const std::filesystem::path& staged = m_output->Path();
@@ -232,8 +232,7 @@ void CMp3Road::FailAfterWavStage(TORVConverterErrorCode* pnCode) {
         m_context.lastError.Set(*pnCode);
     }
     m_bRunJudged = true;
-    if (!m_strTempFileName.empty())
-        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+    if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
     m_strTempFileName.clear();
     m_output.reset();
     RemoveWavFile();
@@ -245,8 +244,7 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
     if (m_bOutputFailed) failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         // What a failed encoder left is no result.
-        if (!m_strTempFileName.empty())
-            platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+        if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
     } else if (!MoveTempFileToOutput()) {
         // A result that could not be placed is the only copy: it is no longer ours to delete.
         failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
@@ -284,7 +282,7 @@ void CMp3Road::Stop() {
     RemoveWavFile();
     // An encoder's temporary result that was never put in place goes, too.
     if (!m_strTempFileName.empty()) {
-        platform::DeleteFile(platform::WideToUtf8Lossy(m_strTempFileName));
+        platform::DeleteFile(platform::WidePath(m_strTempFileName));
         m_strTempFileName.clear();
     }
 }

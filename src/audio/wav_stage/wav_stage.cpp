@@ -12,6 +12,7 @@
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
 #include "platform/files.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 #include "process/console_text.h"
 
@@ -25,13 +26,9 @@ constexpr std::int32_t kMostWavChannels = 2;
 
 }  // namespace
 
-std::filesystem::path FilePath(std::u16string_view name) {
-    return platform::Utf16ToUtf8Lossy(name);
-}
+std::filesystem::path FilePath(std::u16string_view name) { return platform::Utf16Path(name); }
 
-std::wstring WideName(const std::filesystem::path& path) {
-    return platform::AnsiToWide(path.native());
-}
+std::wstring WideName(const std::filesystem::path& path) { return platform::PathWide(path); }
 
 CWavStage::CWavStage(TConversionJob& job, const TRoadContext& context,
                      conversion::CErrorTextCounter& errors, double& timeProcessed)
@@ -50,7 +47,8 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     }
     platform::DeleteFile(*unique);
     const std::wstring wavPath = WideName(*unique) + L".wav";
-    m_wavPath = unique->native() + ".wav";
+    m_wavPath = *unique;
+    m_wavPath += ".wav";
     wavFileName = com::CBstr(platform::WideToUtf16Lossy(wavPath));
     return StartTool(wavPath, nullptr);
 }

@@ -22,7 +22,11 @@
 
 #include "logging/bridge_api.h"
 
+#if defined(_WIN32)
+#define ORV_BRIDGE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define ORV_BRIDGE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 
