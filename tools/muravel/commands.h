@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "component.h"
+#include "progress_view.h"
+
+namespace platform {
+class CStopRequestScope;
+}
 
 namespace muravel_cli {
 
@@ -36,6 +41,12 @@ struct TConvertOptions {
     std::vector<int> audioStreams;
     bool gpu = false;
     bool direct = false;
+    // libx264's constant quality (0-51); 0: the default, unless a bit rate is named.
+    int quality = 0;
+    bool fitSize = false;  // `size` is a box the picture is fitted into, keeping its shape
+    EProgressMode progress = EProgressMode::kAuto;
+    // A batch's: stop requests are looked at there; null: the conversion takes them itself.
+    const platform::CStopRequestScope* stopRequests = nullptr;
 };
 int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "conversion_defaults.h"
 #include "names.h"
 #include "platform/stop_requests.h"
 #include "progress_view.h"
@@ -57,7 +58,8 @@ int Usage(const std::string& message) {
 
 }  // namespace
 
-int Convert(const CComponent& component, const TConvertOptions& o) {
+int Convert(const CComponent& component, const TConvertOptions& asked) {
+    TConvertOptions o = asked;
     CComponent::TConverter c = component.CreateConverter();
     IVideoConverter4& v = *c.streams.Get();
     TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
@@ -78,6 +80,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         formats = TFormatsForName{formats ? formats->video : ORV_VIDEO_FORMAT_MPEG4, *audio};
     }
     if (!formats) return Usage("name the formats with --video and --audio for " + o.output);
+    o = WithDefaults(o, *formats, InputPictureOf(v));
     LONG width = 0, height = 0;
     if (!o.size.empty() && !ParseSize(o.size, width, height))
         return Usage("--size wants WIDTHxHEIGHT, not '" + o.size + "'");
@@ -124,14 +127,17 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     v.get_Duration(&duration);
     if (o.duration > 0) duration = std::min(duration, o.duration);
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
-    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
+    std::optional<platform::CStopRequestScope> stopRequests;
+    if (!o.stopRequests) stopRequests.emplace();
+    const platform::CStopRequestScope& stops = o.stopRequests ? *o.stopRequests : *stopRequests;
     const auto start = std::chrono::steady_clock::now();
+    CProgressView view(std::filesystem::path(o.output).filename().string(), duration, o.progress);
     if (FAILED(v.Save(ToBstr(o.output).Get()))) {
         stopRequests.reset();
         c.progress->GetConverterLastError(&code);
+        view.Finish(EProgressEnd::kFailed, code);
         return ReportFailure("cannot convert to " + o.output, code);
     }
-    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
     bool interrupted = false;
     auto nextShow = std::chrono::steady_clock::now();
@@ -142,7 +148,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
             failure = code;
         if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS) break;
         // Looked at only while the conversion runs: a request after its end changes nothing.
-        if (stopRequests->Requested()) {
+        if (stops.Requested()) {
             interrupted = true;
             break;
         }
@@ -155,7 +161,10 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     // Close ends a tool still running and removes the temporary files.
     v.Close();
     stopRequests.reset();
-    view.Finish();
+    view.Finish(interrupted                              ? EProgressEnd::kCancelled
+                : failure != ORV_CONVERTER_ERROR_SUCCESS ? EProgressEnd::kFailed
+                                                         : EProgressEnd::kDone,
+                failure);
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return 130;
@@ -165,10 +174,12 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::error_code ignored;
-    std::cout << "converted " << o.input << " -> " << o.output << " ("
-              << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
-              << ClockText(duration) << " of media in " << seconds << " s)\n";
-    if (gpuEncoder) std::cout << "video encoded on the GPU road by " << *gpuEncoder << "\n";
+    // JSON lines leave standard output to the program that reads them.
+    std::ostream& result = o.progress == EProgressMode::kJson ? std::cerr : std::cout;
+    result << "converted " << o.input << " -> " << o.output << " ("
+           << std::filesystem::file_size(o.output, ignored) / 1024 << " KiB, "
+           << ClockText(duration) << " of media in " << seconds << " s)\n";
+    if (gpuEncoder) result << "video encoded on the GPU road by " << *gpuEncoder << "\n";
     return 0;
 }
 

@@ -111,7 +111,7 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
         return ReportFailure("cannot convert to " + o.output,
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
-    CProgressView view(std::filesystem::path(o.output).filename().string(), duration);
+    CProgressView view(std::filesystem::path(o.output).filename().string(), duration, o.progress);
     bool interrupted = false;
     // The callback wakes this thread at the end; the progress is redrawn between.
     for (;;) {
@@ -127,7 +127,10 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     }
     transcoder->Close();
     stopRequests.reset();
-    view.Finish();
+    view.Finish(interrupted             ? EProgressEnd::kCancelled
+                : callback.Error() != 0 ? EProgressEnd::kFailed
+                                        : EProgressEnd::kDone,
+                callback.Error());
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return 130;

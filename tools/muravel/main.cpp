@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "platform/environment.h"
+#include "preset_batch_options.h"
 
 using namespace muravel_cli;
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
                         "Input audio stream to convert (repeatable)");
     convert->add_flag("--gpu", o.gpu, "Allow the GPU road for H.264 outputs");
     convert->add_flag("--direct", o.direct, "Through the direct transcoder entry");
+    const CPresetBatchOptions presetsAndBatches(app, *convert, o);
 
     std::string frameInput, frameOutput;
     double frameTime = 0;
@@ -91,11 +93,12 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     if (!log.empty()) SwitchLoggingOn(log);
+    if (presetsAndBatches.PresetsAsked()) return presetsAndBatches.ListPresets();
     try {
         const CComponent component;
         if (*probe) return Probe(component, file, json);
         if (*formats) return Formats(component, json);
-        if (*convert) return o.direct ? ConvertDirect(component, o) : Convert(component, o);
+        if (*convert) return presetsAndBatches.Convert(component);
         if (*frame) return Frame(component, frameInput, frameTime, frameOutput);
         if (*gpuCommand) return Gpu(component);
         if (*registerCommand) return Register(component, true);
