@@ -351,7 +351,7 @@ TEST_F(CliOptionsTest, TheHelpNamesTheDefaults) {
     const std::string help = Muravel("convert --help", &status);
     ASSERT_EQ(status, 0) << help;
     for (const char* option :
-         {"--fps FLOAT=the input's", "--size TEXT=the input's", "--quality INT:INT in [0 - 51]=22",
+         {"--fps FLOAT=the input's", "--size TEXT=the input's", "--quality INT:INT in [1 - 51]=22",
           "--progress MODE", "--audio-bitrate INT=AAC: 128000", "-j,--jobs INT:INT in [1 - 64]=1"})
         EXPECT_NE(help.find(option), std::string::npos) << option << "\n" << help;
 }

@@ -41,7 +41,7 @@ struct TConvertOptions {
     std::vector<int> audioStreams;
     bool gpu = false;
     bool direct = false;
-    // libx264's constant quality (0-51); 0: the default, unless a bit rate is named.
+    // libx264's constant quality (1-51); 0: the default, unless a bit rate is named.
     int quality = 0;
     bool fitSize = false;  // `size` is a box the picture is fitted into, keeping its shape
     EProgressMode progress = EProgressMode::kAuto;

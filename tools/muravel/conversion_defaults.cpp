@@ -9,6 +9,10 @@ namespace muravel_cli {
 
 namespace {
 
+// Above this a container's frame rate is a time base rather than the pictures' rate (variable
+// frame rate files): the component's choice is kept.
+constexpr double kHighestInputRateKept = 120.0;
+
 // The formats whose encoders take any frame rate. The device formats (DVD, PSP, Wii, Nintendo
 // DS), H.263 and the Flash formats keep the component's choice: their players or encoders take
 // only some rates.
@@ -83,7 +87,8 @@ TConvertOptions WithDefaults(TConvertOptions o, const TFormatsForName& formats,
         o.fitSize = false;
     }
     // The component halves a rate above 30 when it is left to it; the input's rate plays.
-    if (o.fps == 0 && input.frameRate > 0 && TakesTheInputFrameRate(formats.video))
+    if (o.fps == 0 && input.frameRate > 0 && input.frameRate <= kHighestInputRateKept &&
+        TakesTheInputFrameRate(formats.video))
         o.fps = input.frameRate;
     const bool x264 = IsX264Format(formats.video);
     if (o.quality != 0 && !x264)

@@ -68,9 +68,9 @@ CPresetBatchOptions::CPresetBatchOptions(CLI::App& app, CLI::App& convert, TConv
         ->default_str("none");
     convert
         .add_option("--quality", o.quality,
-                    "H.264 constant quality, 0-51 (lower: better and larger); wins over "
+                    "H.264 constant quality, 1-51 (lower: better and larger); wins over "
                     "--video-bitrate")
-        ->check(CLI::Range(0, 51))
+        ->check(CLI::Range(1, 51))
         ->default_str(std::to_string(kDefaultQuality) + " unless --video-bitrate");
     convert
         .add_option("--progress", m_progress,
