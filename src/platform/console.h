@@ -5,7 +5,10 @@ namespace platform {
 
 // True when standard output is a terminal (a progress bar makes sense there).
 bool StandardOutputIsTerminal();
-// The terminal's width in columns; `fallback` when it is not a terminal or does not say.
+// True when standard error is a terminal (where progress is shown).
+bool StandardErrorIsTerminal();
+// The width in columns of the terminal of standard error, or else of standard output; `fallback`
+// when neither is a terminal or it does not say.
 int TerminalColumns(int fallback);
 
 }  // namespace platform

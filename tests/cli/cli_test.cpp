@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,8 +153,9 @@ TEST_F(CliTest, FailuresNameTheErrorCode) {
     EXPECT_EQ(status, 2) << text;
 }
 
-// A muravel started in the background with `arguments`, its standard output and error in `log`, and
-// the stop signals as an interactive shell gives them: default handling, or ignored for `ignored`.
+// A muravel started in the background with `arguments` and its progress as JSON lines, its
+// standard output and error in `log`, and the stop signals as an interactive shell gives them:
+// default handling, or ignored for `ignored`.
 pid_t StartMuravel(const fs::path& tmp, const std::vector<std::string>& arguments,
                    const fs::path& log, int ignored = 0) {
     const pid_t pid = ::fork();
@@ -166,6 +168,8 @@ pid_t StartMuravel(const fs::path& tmp, const std::vector<std::string>& argument
         std::vector<char*> argv{const_cast<char*>("muravel")};
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
+        for (const char* argument : {"--progress", "json"})
+            argv.push_back(const_cast<char*>(argument));
         argv.push_back(nullptr);
         ::execv(Program().c_str(), argv.data());
         ::_exit(127);
@@ -191,13 +195,31 @@ pid_t FindTool(pid_t pid) {
     return 0;
 }
 
+// The JSON progress lines of `text` (other lines left out).
+std::vector<nlohmann::json> ProgressLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (line.empty() || line.front() != '{') continue;
+        nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+        if (!object.is_discarded()) lines.push_back(std::move(object));
+    }
+    return lines;
+}
+
+bool ProgressReached(const std::string& text, double seconds) {
+    for (const nlohmann::json& line : ProgressLines(text))
+        if (line["time"].get<double>() >= seconds) return true;
+    return false;
+}
+
 // Waits until the progress shown in `log` reaches one second of media and the tool runs (the limit
 // only guards a broken build); returns the tool.
 pid_t WaitForProgress(pid_t pid, const fs::path& log) {
     pid_t tool = 0;
     for (int i = 0; i < 6000 && tool == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ReadText(log).find("0:01 /") != std::string::npos) tool = FindTool(pid);
+        if (ProgressReached(ReadText(log), 1.0)) tool = FindTool(pid);
     }
     return tool;
 }

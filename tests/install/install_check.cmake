@@ -18,6 +18,9 @@ foreach(file bin/muravel lib/muravel/libMuravel.so lib/muravel/libOrvServiceBrid
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
+if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
+  message(FATAL_ERROR "not installed: ${MAN_PAGE}")
+endif()
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix}
     -DMINIMAL_HOST_SOURCE=${SOURCE_DIR}/examples/minimal_host/main.cpp)

@@ -7,6 +7,11 @@
 
 #include "component.h"
 #include "failure_report.h"
+#include "progress_view.h"
+
+namespace platform {
+class CStopRequestScope;
+}
 
 namespace muravel_cli {
 
@@ -46,6 +51,12 @@ struct TConvertOptions {
     bool gpu = false;
     bool direct = false;
     TOverwrite overwrite;
+    // libx264's constant quality (1-51); 0: the default, unless a bit rate is named.
+    int quality = 0;
+    bool fitSize = false;  // `size` is a box the picture is fitted into, keeping its shape
+    EProgressMode progress = EProgressMode::kAuto;
+    // A batch's: stop requests are looked at there; null: the conversion takes them itself.
+    const platform::CStopRequestScope* stopRequests = nullptr;
 };
 int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.

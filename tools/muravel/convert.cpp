@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "commands.h"
+#include "conversion_defaults.h"
 #include "names.h"
 #include "option_values.h"
 #include "platform/files.h"
@@ -45,8 +46,9 @@ std::optional<std::string> AllowGpu(IOrvIntegrator& integrator, TORVVideoFormatT
 
 }  // namespace
 
-int Convert(const CComponent& component, const TConvertOptions& o) {
-    if (!MayWriteOutput(o.output, o.overwrite)) return kStatusOutputKept;
+int Convert(const CComponent& component, const TConvertOptions& asked) {
+    if (!MayWriteOutput(asked.output, asked.overwrite)) return kStatusOutputKept;
+    TConvertOptions o = asked;
     CComponent::TConverter c = component.CreateConverter();
     IVideoConverter4& v = *c.streams.Get();
     TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
@@ -67,6 +69,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
         formats = TFormatsForName{formats ? formats->video : ORV_VIDEO_FORMAT_MPEG4, *audio};
     }
     if (!formats) return Usage("name the formats with --video and --audio for " + o.output);
+    o = WithDefaults(o, *formats, InputPictureOf(v));
     LONG width = 0, height = 0;
     if (!o.size.empty()) {
         const TReading<TPictureSize> size = ReadPictureSize(o.size);
@@ -125,14 +128,18 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     double duration = std::max(0.0, inputDuration - o.start);
     if (o.duration > 0) duration = std::min(duration, o.duration);
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
-    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
+    std::optional<platform::CStopRequestScope> stopRequests;
+    if (!o.stopRequests) stopRequests.emplace();
+    const platform::CStopRequestScope& stops = o.stopRequests ? *o.stopRequests : *stopRequests;
     const auto start = std::chrono::steady_clock::now();
+    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration,
+                       o.progress);
     if (FAILED(v.Save(ToBstr(o.output).Get()))) {
         stopRequests.reset();
         c.progress->GetConverterLastError(&code);
+        view.Finish(EProgressEnd::kFailed, code);
         return ReportFailure("cannot convert to " + o.output, code);
     }
-    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration);
     TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
     bool interrupted = false;
     auto nextShow = std::chrono::steady_clock::now();
@@ -143,7 +150,7 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
             failure = code;
         if (time == -1.0 || failure != ORV_CONVERTER_ERROR_SUCCESS) break;
         // Looked at only while the conversion runs: a request after its end changes nothing.
-        if (stopRequests->Requested()) {
+        if (stops.Requested()) {
             interrupted = true;
             break;
         }
@@ -156,7 +163,10 @@ int Convert(const CComponent& component, const TConvertOptions& o) {
     // Close ends a tool still running and removes the temporary files.
     v.Close();
     stopRequests.reset();
-    view.Finish();
+    view.Finish(interrupted                              ? EProgressEnd::kCancelled
+                : failure != ORV_CONVERTER_ERROR_SUCCESS ? EProgressEnd::kFailed
+                                                         : EProgressEnd::kDone,
+                failure);
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return kStatusCancelled;

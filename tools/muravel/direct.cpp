@@ -114,7 +114,8 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
         return ReportFailure("cannot convert to " + o.output,
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
-    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration);
+    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration,
+                       o.progress);
     bool interrupted = false;
     // The callback wakes this thread at the end; the progress is redrawn between.
     for (;;) {
@@ -130,7 +131,10 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     }
     transcoder->Close();
     stopRequests.reset();
-    view.Finish();
+    view.Finish(interrupted             ? EProgressEnd::kCancelled
+                : callback.Error() != 0 ? EProgressEnd::kFailed
+                                        : EProgressEnd::kDone,
+                callback.Error());
     if (interrupted) {
         std::cerr << "muravel: cancelled; " << o.output << " holds what was converted so far\n";
         return kStatusCancelled;

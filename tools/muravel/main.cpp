@@ -21,6 +21,7 @@
 #include "failure_report.h"
 #include "platform/environment.h"
 #include "platform/text.h"
+#include "preset_batch_options.h"
 #include "usage.h"
 
 using namespace muravel_cli;
@@ -98,6 +99,7 @@ int Main(int argc, char** argv) {
                         "the default video stays");
     convert->add_flag("--gpu", o.gpu, "Allow the GPU road for H.264 outputs");
     convert->add_flag("--direct", o.direct, "Through the direct transcoder entry");
+    const CPresetBatchOptions presetsAndBatches(app, *convert, o);
 
     std::string frameInput, frameOutput;
     double frameTime = 0;
@@ -126,6 +128,7 @@ int Main(int argc, char** argv) {
         return AnswerParseError(app, error, argc, argv);
     }
     if (*helpCommand) return ShowHelp(app, helpTopic);
+    if (presetsAndBatches.PresetsAsked()) return presetsAndBatches.ListPresets();
     LeaveOutDefaultComment();
     try {
         const CLogCapture capture(log);
@@ -137,7 +140,7 @@ int Main(int argc, char** argv) {
         if (*probe) return Probe(component, files, json);
         if (*formats) return Formats(component, json);
         o.overwrite = overwrite;
-        if (*convert) return o.direct ? ConvertDirect(component, o) : Convert(component, o);
+        if (*convert) return presetsAndBatches.Convert(component);
         if (*frame) return Frame(component, frameInput, frameTime, frameOutput, overwrite);
         if (*gpuCommand) return Gpu(component);
         if (*registerCommand) return Register(component, true);

@@ -1,56 +1,115 @@
 #include "progress_view.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
+#include <mutex>
 
 #include "platform/console.h"
 
 namespace muravel_cli {
 
-std::string ClockText(double seconds) {
-    const long total = std::lround(std::max(0.0, seconds));
-    char text[32];
-    if (total >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
-                      total % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    return text;
+namespace {
+
+// A terminal redraws often; a log file gets a line every few seconds; a program reading JSON
+// gets a line often enough for a smooth bar of its own.
+constexpr auto kBarInterval = std::chrono::milliseconds(100);
+constexpr auto kLineInterval = std::chrono::seconds(5);
+constexpr auto kJsonInterval = std::chrono::milliseconds(250);
+constexpr int kFallbackColumns = 80;
+
+// Conversions of a batch run side by side: their lines go out whole.
+std::mutex g_writeLock;
+
+std::chrono::steady_clock::duration Interval(EProgressMode mode) {
+    switch (mode) {
+        case EProgressMode::kBar:
+            return kBarInterval;
+        case EProgressMode::kJson:
+            return kJsonInterval;
+        default:
+            return kLineInterval;
+    }
 }
 
-CProgressView::CProgressView(std::string label, double duration)
+}  // namespace
+
+std::optional<EProgressMode> ProgressModeFromText(const std::string& text) {
+    if (text == "auto") return EProgressMode::kAuto;
+    if (text == "bar") return EProgressMode::kBar;
+    if (text == "lines") return EProgressMode::kLines;
+    if (text == "json") return EProgressMode::kJson;
+    if (text == "none") return EProgressMode::kNone;
+    return std::nullopt;
+}
+
+CProgressView::CProgressView(std::string label, double duration, EProgressMode mode)
     : m_label(std::move(label)),
       m_duration(duration),
-      m_terminal(platform::StandardOutputIsTerminal()),
-      m_start(std::chrono::steady_clock::now()) {}
-
-void CProgressView::Show(double seconds) {
-    if (seconds == m_lastShown) return;
-    m_lastShown = seconds;
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    const double fraction = m_duration > 0 ? std::clamp(seconds / m_duration, 0.0, 1.0) : 0.0;
-    std::string left = "--:--";
-    if (fraction > 0.0) left = ClockText(elapsed / fraction - elapsed);
-    char numbers[128];
-    std::snprintf(numbers, sizeof numbers, "%3.0f%%  %s / %s  elapsed %s  left %s",
-                  fraction * 100.0, ClockText(seconds).c_str(), ClockText(m_duration).c_str(),
-                  ClockText(elapsed).c_str(), left.c_str());
-    if (!m_terminal) {
-        std::cout << m_label << ": " << numbers << "\n" << std::flush;
-        return;
-    }
-    const int columns = platform::TerminalColumns(80);
-    const int barWidth = std::max(10, columns - static_cast<int>(std::string(numbers).size()) - 4);
-    const int filled = static_cast<int>(std::lround(fraction * barWidth));
-    std::cout << "\r[" << std::string(filled, '#') << std::string(barWidth - filled, ' ') << "] "
-              << numbers << std::flush;
+      m_mode(mode),
+      m_start(std::chrono::steady_clock::now()),
+      m_nextWrite(m_start) {
+    if (m_mode == EProgressMode::kAuto)
+        m_mode = platform::StandardErrorIsTerminal() ? EProgressMode::kBar : EProgressMode::kLines;
 }
 
-void CProgressView::Finish() {
-    if (m_terminal && m_lastShown >= 0) std::cout << "\n";
+double CProgressView::Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+void CProgressView::Show(double seconds) {
+    if (m_mode == EProgressMode::kNone) return;
+    // A time line goes forward; a stage that starts over on it does not take the bar back.
+    seconds = std::max(seconds, m_lastTime);
+    m_lastTime = seconds;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_nextWrite) return;
+    m_nextWrite = now + Interval(m_mode);
+    const bool atEnd = m_duration > 0 && seconds >= m_duration;
+    Write(ProgressFigures(seconds, m_duration, Elapsed()), {"running",
+                                                            seconds <= 0 ? "starting"
+                                                            : atEnd      ? "finishing"
+                                                                         : "converting",
+                                                            0});
+}
+
+void CProgressView::Finish(EProgressEnd end, int code) {
+    if (m_mode == EProgressMode::kNone) return;
+    const double time = end == EProgressEnd::kDone ? std::max(m_duration, m_lastTime) : m_lastTime;
+    TProgressFigures figures = ProgressFigures(time, m_duration, Elapsed());
+    const char* state = "done";
+    if (end == EProgressEnd::kFailed) state = "failed";
+    if (end == EProgressEnd::kCancelled) state = "cancelled";
+    if (end == EProgressEnd::kDone) {
+        figures.percent = 100.0;
+        figures.eta = 0.0;
+    } else {
+        figures.eta.reset();
+    }
+    // A failed or cancelled bar stays where it stopped; the message that follows says why.
+    if (end != EProgressEnd::kDone && m_mode == EProgressMode::kBar && !m_shown) return;
+    Write(figures, {state, "end", code});
+    if (m_mode == EProgressMode::kBar) std::cerr << "\n" << std::flush;
+}
+
+void CProgressView::Write(const TProgressFigures& figures, const TProgressState& state) {
+    const std::lock_guard lock(g_writeLock);
+    m_shown = true;
+    switch (m_mode) {
+        case EProgressMode::kJson:
+            std::cout << ProgressJsonLine(figures, state, m_label) + "\n" << std::flush;
+            break;
+        case EProgressMode::kBar:
+            std::cerr << "\r" + ProgressBarLine(figures, m_label,
+                                                platform::TerminalColumns(kFallbackColumns))
+                      << std::flush;
+            break;
+        case EProgressMode::kLines:
+            std::cerr << ProgressPlainLine(figures, m_label) + "\n" << std::flush;
+            break;
+        case EProgressMode::kAuto:
+        case EProgressMode::kNone:
+            break;
+    }
 }
 
 }  // namespace muravel_cli
