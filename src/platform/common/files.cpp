@@ -34,12 +34,6 @@ std::optional<std::uint64_t> FileSize(const fs::path& path) {
     return size;
 }
 
-bool CopyFile(const fs::path& from, const fs::path& to, std::error_code* error) {
-    std::error_code code;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
-    return Report(code, error);
-}
-
 bool CreateDirectories(const fs::path& path, std::error_code* error) {
     std::error_code code;
     fs::create_directories(path, code);

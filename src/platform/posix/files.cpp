@@ -51,6 +51,12 @@ bool MoveFile(const fs::path& from, const fs::path& to, std::error_code* error) 
     return Report(code, error);
 }
 
+bool CopyFile(const fs::path& from, const fs::path& to, std::error_code* error) {
+    std::error_code code;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
+    return Report(code, error);
+}
+
 fs::path TempDirectory() {
     const char* dir = std::getenv("TMPDIR");
     return dir && *dir ? fs::path(dir) : fs::path("/tmp");
