@@ -1,56 +1,59 @@
-// The C runtime's locale, made the calling thread's own (_configthreadlocale), together with the
-// thread's Win32 locale.
+// The calling thread's Win32 locale (SetThreadLocale), which the system's calls on the thread
+// use. The C runtime this toolchain links (msvcrt) has no locale of a thread's own: its
+// setlocale would change every thread, so it is left alone.
 #include "platform/thread_locale.h"
 
-#include <locale.h>
 #include <windows.h>
 
 #include <string>
+
+#include "platform/text.h"
 
 namespace platform {
 
 namespace {
 
-// What a scope put in place and what it found.
-struct TLocaleState {
-    int threadMode = 0;  // the thread's _configthreadlocale setting
-    std::string crtName;
-    LCID threadLocale = 0;
-};
+// A scope's locale and the one it found, kept in the scope's pointers.
+void* AsPointer(LCID locale) {
+    return reinterpret_cast<void*>(static_cast<std::uintptr_t>(locale));
+}
+LCID AsLocale(void* pointer) {
+    return static_cast<LCID>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+// "C" is the invariant locale; other names are the system's ("de-DE").
+LCID LocaleFromName(const char* name) {
+    if (!name) return 0;
+    if (std::string_view(name) == "C") return LOCALE_INVARIANT;
+    const std::optional<std::wstring> wide = Utf8ToWide(name);
+    return wide ? ::LocaleNameToLCID(wide->c_str(), 0) : 0;
+}
+
+void Enter(LCID locale, void*& active, void*& previous) {
+    const LCID before = ::GetThreadLocale();
+    if (locale == 0 || !::SetThreadLocale(locale)) return;
+    active = AsPointer(locale);
+    previous = AsPointer(before);
+}
 
 }  // namespace
 
-CThreadLocaleScope::CThreadLocaleScope() : CThreadLocaleScope("C") {}
+CThreadLocaleScope::CThreadLocaleScope() { Enter(::GetSystemDefaultLCID(), m_locale, m_previous); }
 
 CThreadLocaleScope::CThreadLocaleScope(const char* localeName) {
-    auto previous = new TLocaleState;
-    previous->threadMode = ::_configthreadlocale(_ENABLE_PER_THREAD_LOCALE);
-    const char* current = ::setlocale(LC_ALL, nullptr);
-    previous->crtName = current ? current : "C";
-    previous->threadLocale = ::GetThreadLocale();
-    if (!localeName || !::setlocale(LC_ALL, localeName)) {
-        ::_configthreadlocale(previous->threadMode);
-        delete previous;
-        return;
-    }
-    // "C" stands for the system's default in the Win32 sense as well.
-    ::SetThreadLocale(LOCALE_SYSTEM_DEFAULT);
-    m_previous = previous;
-    m_locale = previous;  // Active(): non-null
+    Enter(LocaleFromName(localeName), m_locale, m_previous);
 }
 
 CThreadLocaleScope::~CThreadLocaleScope() {
-    if (!m_previous) return;
-    auto previous = static_cast<TLocaleState*>(m_previous);
-    ::setlocale(LC_ALL, previous->crtName.c_str());
-    ::SetThreadLocale(previous->threadLocale);
-    ::_configthreadlocale(previous->threadMode);
-    delete previous;
+    if (m_locale) ::SetThreadLocale(AsLocale(m_previous));
 }
 
 std::string ThreadLocaleName() {
-    const char* name = ::setlocale(LC_CTYPE, nullptr);
-    return name ? name : "";
+    const LCID locale = ::GetThreadLocale();
+    if (locale == LOCALE_INVARIANT) return "C";
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (::LCIDToLocaleName(locale, name, LOCALE_NAME_MAX_LENGTH, 0) <= 0) return "";
+    return WideToUtf8Lossy(name);
 }
 
 }  // namespace platform
