@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a prefix of the build's own; the Windows build uses it as
 # its cross-compiling emulator, so test discovery and ctest come through here.
-#   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
-# The prefix (32-bit) is made on first use. Wine's own diagnostics stay off unless WINEDEBUG is
+#   wine-run.sh PREFIX [PROGRAM [ARGUMENTS...]]
+# The prefix (32-bit) is made on first use; without a program that is all it does. Wine's own diagnostics stay off unless WINEDEBUG is
 # set; non-ASCII arguments need a UTF-8 locale.
 set -euo pipefail
 prefix=$1
@@ -28,6 +28,8 @@ if [ ! -f "$prefix/system.reg" ]; then
     fi
     exec 9>&-
 fi
+
+[ $# -gt 0 ] || exit 0
 
 # GoogleTest's list of tests comes with the CRLF line ends of Windows' text mode, which test
 # discovery would keep in the names.
