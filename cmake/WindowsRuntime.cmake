@@ -21,7 +21,7 @@ endforeach()
 
 add_custom_command(OUTPUT ${_muravel_runtime_copies}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MURAVEL_OUTPUT_DIR}
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_muravel_runtime_files} ${MURAVEL_OUTPUT_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${_muravel_runtime_files} ${MURAVEL_OUTPUT_DIR}
   DEPENDS ${_muravel_runtime_files}
   COMMENT "Copying FFmpeg's DLLs, ffmpeg.exe, ffprobe.exe and lame.exe into ${MURAVEL_OUTPUT_DIR}")
 add_custom_target(muravel_windows_runtime ALL DEPENDS ${_muravel_runtime_copies})
