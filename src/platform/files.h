@@ -10,8 +10,12 @@
 
 namespace platform {
 
-// The separator between directory and name in the platform's paths.
+// The separator between directory and name in the platform's paths (Windows also takes '/').
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 bool IsDirectory(const std::filesystem::path& path);
 bool IsRegularFile(const std::filesystem::path& path);  // exists and is not a directory
@@ -27,7 +31,7 @@ bool CopyFile(const std::filesystem::path& from, const std::filesystem::path& to
 // Creates the directory and any missing parents; true when it exists afterwards.
 bool CreateDirectories(const std::filesystem::path& path, std::error_code* error = nullptr);
 
-// The user's temporary directory ($TMPDIR, else /tmp).
+// The user's temporary directory ($TMPDIR, else /tmp; on Windows the system's, GetTempPathW).
 std::filesystem::path TempDirectory();
 
 // Creates a new, empty file with a unique name in `directory` that names this process as its

@@ -1,6 +1,7 @@
 // A small registry of keys and values, in the manner of the Windows registry, kept in one
 // human-readable text file. The file's path comes from $MURAVEL_REGISTRY, by default
-// $XDG_CONFIG_HOME/muravel/registry (~/.config/muravel/registry).
+// $XDG_CONFIG_HOME/muravel/registry (~/.config/muravel/registry). On Windows the default (no
+// $MURAVEL_REGISTRY) is the system's own registry, and so is a Registry made with an empty path.
 //
 // Keys form a tree under a few named roots; names of keys and values compare without regard to
 // case; a key may hold a default value (empty name) and named string or 32-bit values. Every
@@ -36,6 +37,30 @@ enum class RegistryStatus : std::uint32_t {
 
 using RegistryValue = std::variant<std::wstring, std::uint32_t>;
 
+// One change made to a tree over a store (below), as the store is to repeat it.
+struct RegistryChange {
+    enum class TKind { kCreateKey, kDeleteTree, kSetValue, kDeleteValue };
+    TKind kind = TKind::kCreateKey;
+    RegistryRoot root = RegistryRoot::ClassesRoot;
+    std::wstring keyPath;
+    std::wstring valueName;
+    RegistryValue value;
+};
+
+// A store too large to read whole, such as the system's registry: a tree over it reads a key's
+// values, or the names of its subkeys, when a call first needs them.
+class RegistryStore {
+  public:
+    using TValues = std::vector<std::pair<std::wstring, RegistryValue>>;
+    virtual ~RegistryStore() = default;
+    // Nullopt when there is no such key (or it cannot be read); values of other kinds are left
+    // out.
+    virtual std::optional<TValues> ReadValues(RegistryRoot root,
+                                              std::wstring_view keyPath) const = 0;
+    virtual std::vector<std::wstring> ReadSubkeyNames(RegistryRoot root,
+                                                      std::wstring_view keyPath) const = 0;
+};
+
 // The in-memory tree a transaction works on. Paths use backslashes between key names
 // ("SOFTWARE\\Tarnwick"); leading and trailing backslashes are ignored.
 class RegistryTree {
@@ -60,6 +85,11 @@ class RegistryTree {
     struct Key;
 
     RegistryTree();
+    // A tree over `store`: it reads each key when a call first reaches it, and keeps every
+    // change in order in Changes(), for the store to repeat. (Serialize would read it all.)
+    explicit RegistryTree(std::shared_ptr<const RegistryStore> store);
+    const std::vector<RegistryChange>& Changes() const { return m_changes; }
+
     ~RegistryTree();
     RegistryTree(const RegistryTree&);
     RegistryTree& operator=(const RegistryTree&);
@@ -67,7 +97,10 @@ class RegistryTree {
     RegistryTree& operator=(RegistryTree&&) noexcept;
 
   private:
-    std::map<RegistryRoot, std::unique_ptr<Key>> m_roots;
+    // Reads fill in the keys of a store as they reach them.
+    mutable std::map<RegistryRoot, std::unique_ptr<Key>> m_roots;
+    std::shared_ptr<const RegistryStore> m_store;
+    std::vector<RegistryChange> m_changes;
 };
 
 class Registry {

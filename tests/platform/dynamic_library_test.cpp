@@ -14,6 +14,12 @@ namespace fs = std::filesystem;
 
 const fs::path kTestLibDir = PLATFORM_TEST_LIB_DIR;
 const std::string kTestLibName = fs::path(PLATFORM_TEST_LIB_FILE).filename().string();
+// A library of the system's, on its search path, that exports cos().
+#ifdef _WIN32
+constexpr const char* kSystemLibrary = "msvcrt.dll";
+#else
+constexpr const char* kSystemLibrary = "libm.so.6";
+#endif
 
 class DynamicLibraryTest : public ::testing::Test {
   protected:
@@ -22,7 +28,7 @@ class DynamicLibraryTest : public ::testing::Test {
 
 TEST_F(DynamicLibraryTest, LoadsASystemLibraryByBareName) {
     std::string error;
-    const auto library = DynamicLibrary::Load("libm.so.6", &error);
+    const auto library = DynamicLibrary::Load(kSystemLibrary, &error);
     ASSERT_TRUE(library) << error;
     const auto cosine = library->Lookup<double(double)>("cos");
     ASSERT_NE(cosine, nullptr);
@@ -32,7 +38,7 @@ TEST_F(DynamicLibraryTest, LoadsASystemLibraryByBareName) {
     // The file the loader found along its path, not the name it was given.
     const fs::path& file = library->FilePath();
     EXPECT_TRUE(file.is_absolute()) << file;
-    EXPECT_EQ(file.filename(), "libm.so.6");
+    EXPECT_EQ(file.filename(), kSystemLibrary);
     EXPECT_TRUE(IsRegularFile(file)) << file;
 }
 
@@ -64,7 +70,7 @@ TEST_F(DynamicLibraryTest, FindsABareNameInTheSearchDirectory) {
 TEST_F(DynamicLibraryTest, SearchDirectoryFallsBackToTheSystemPath) {
     SetLibrarySearchDirectory(kTestLibDir);
     std::string error;
-    EXPECT_TRUE(DynamicLibrary::Load("libm.so.6", &error)) << error;
+    EXPECT_TRUE(DynamicLibrary::Load(kSystemLibrary, &error)) << error;
 }
 
 TEST_F(DynamicLibraryTest, LoadsByFullPathWithoutSearchDirectory) {

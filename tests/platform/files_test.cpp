@@ -1,8 +1,8 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -30,9 +30,10 @@ TEST(UniqueTempFileTest, CreatesAnEmptyFileNamedFromThePrefix) {
         ASSERT_TRUE(file);
         EXPECT_EQ(file->parent_path(), dir.Path());
         // The owner is this process: its id, then its start time.
-        EXPECT_TRUE(std::regex_match(
-            file->filename().string(),
-            std::regex(c.head + std::to_string(::getpid()) + "-[0-9]+-[0-9A-F]{4}\\.tmp")))
+        EXPECT_TRUE(
+            std::regex_match(file->filename().string(),
+                             std::regex(c.head + std::to_string(platform_test::OwnProcessId()) +
+                                        "-[0-9]+-[0-9A-F]{4}\\.tmp")))
             << *file;
         EXPECT_TRUE(IsRegularFile(*file));
         EXPECT_EQ(FileSize(*file), 0u);
@@ -57,6 +58,17 @@ TEST(UniqueTempFileTest, MissingDirectoryGivesNothing) {
     EXPECT_EQ(CreateUniqueTempFile(dir.Path() / "absent", "ORV"), std::nullopt);
 }
 
+#ifdef _WIN32
+// The system's own rule: TMP first, then TEMP; without the separator it ends with.
+TEST(TempDirectoryTest, FollowsTmp) {
+    ScratchDir dir;
+    ScopedEnv tmp("TMP", dir.Path().string().c_str());
+    EXPECT_TRUE(fs::equivalent(TempDirectory(), dir.Path())) << TempDirectory();
+    const std::wstring text = TempDirectory().native();
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.back(), L'\\');
+}
+#else
 TEST(TempDirectoryTest, FollowsTmpdir) {
     {
         ScopedEnv env("TMPDIR", "/var/somewhere");
@@ -65,6 +77,7 @@ TEST(TempDirectoryTest, FollowsTmpdir) {
     ScopedEnv env("TMPDIR", nullptr);
     EXPECT_EQ(TempDirectory(), fs::path("/tmp"));
 }
+#endif
 
 TEST(FilesTest, SizeAndKind) {
     ScratchDir dir;
@@ -96,6 +109,7 @@ TEST(FilesTest, MoveReplacesTheTarget) {
     EXPECT_EQ(ReadAll(to), "new");
 }
 
+#ifndef _WIN32  // /dev/shm
 TEST(FilesTest, MoveAcrossFileSystems) {
     // /dev/shm is a tmpfs of its own on most systems; where it is the same file system as the
     // scratch directory this still checks an ordinary move.
@@ -110,6 +124,7 @@ TEST(FilesTest, MoveAcrossFileSystems) {
     EXPECT_EQ(FileSize(to), 100000u);
     EXPECT_TRUE(DeleteFile(to));
 }
+#endif
 
 TEST(FilesTest, CopyOverwritesAndKeepsTheSource) {
     ScratchDir dir;
@@ -160,14 +175,24 @@ TEST(FilesTest, CreateDirectoriesMakesParents) {
 }
 
 TEST(FilesTest, JoinPathPutsExactlyOneSeparator) {
+    // '%' stands for the platform's separator, the one JoinPath puts in.
     struct Case {
         std::string_view directory, name, joined;
     };
-    for (const Case& c : {Case{"/a/b", "c.wav", "/a/b/c.wav"}, Case{"/a/b/", "c", "/a/b/c"},
-                          Case{"/a//", "//c", "/a/c"}, Case{"", "c", "c"}, Case{"", "/c", "/c"},
-                          Case{"/", "c", "/c"}, Case{"dir", "", "dir/"}}) {
+    for (const Case& c : {Case{"/a/b", "c.wav", "/a/b%c.wav"}, Case{"/a/b/", "c", "/a/b%c"},
+                          Case{"/a//", "//c", "/a%c"}, Case{"", "c", "c"}, Case{"", "/c", "/c"},
+                          Case{"/", "c", "%c"}, Case{"dir", "", "dir%"}}) {
+        std::string joined(c.joined);
+        std::replace(joined.begin(), joined.end(), '%', kPathSeparator);
+        EXPECT_EQ(JoinPath(c.directory, c.name), joined) << c.directory << " + " << c.name;
+    }
+#ifdef _WIN32
+    // Windows takes either separator at the seam.
+    for (const Case& c : {Case{"C:\\a\\", "c", "C:\\a\\c"}, Case{"C:/a/", "\\c", "C:/a\\c"},
+                          Case{"\\\\host\\share\\", "/x.dll", "\\\\host\\share\\x.dll"}}) {
         EXPECT_EQ(JoinPath(c.directory, c.name), c.joined) << c.directory << " + " << c.name;
     }
+#endif
 }
 
 }  // namespace

@@ -22,7 +22,13 @@ TEST(ModulePathTest, CommonFilesDirectoryFollowsTheEnvironment) {
         EXPECT_EQ(CommonFilesDirectory(), fs::path("/opt/common"));
     }
     platform_test::ScopedEnv env("MURAVEL_COMMON_FILES", nullptr);
+#ifdef _WIN32
+    // The system's folder for components shared by several products.
+    platform_test::ScopedEnv common("CommonProgramFiles", "C:\\Program Files\\Common Files");
+    EXPECT_EQ(CommonFilesDirectory(), fs::path("C:\\Program Files\\Common Files"));
+#else
     EXPECT_EQ(CommonFilesDirectory(), fs::path("/usr/local/lib"));
+#endif
 }
 
 }  // namespace

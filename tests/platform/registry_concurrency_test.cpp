@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/registry_writes.h"
 #include "platform/scratch.h"
@@ -61,6 +63,22 @@ TEST(RegistryConcurrencyTest, ProcessesWritingAtOnceLoseNothing) {
     const std::filesystem::path file = dir.Path() / "nested" / "registry";
     constexpr int kWriters = 5;
     constexpr int kRounds = 40;
+#ifdef _WIN32
+    // All writers run at once; each must succeed.
+    std::vector<std::unique_ptr<ChildProcess>> children;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        ChildProcessOptions options;
+        options.redirectOutput = false;
+        children.push_back(ChildProcess::Start(
+            PLATFORM_REGISTRY_WRITER,
+            {file.string(), std::to_string(writer), std::to_string(kRounds)}, options));
+        ASSERT_TRUE(children.back());
+    }
+    for (auto& child : children) {
+        ASSERT_EQ(child->Wait(), WaitStatus::Exited);
+        EXPECT_EQ(child->ExitCode(), 0u);
+    }
+#else
     // One shell starts all writers in the background and fails when any of them fails.
     std::string script = "pids=''; for i in";
     for (int writer = 0; writer < kWriters; ++writer) script += " " + std::to_string(writer);
@@ -68,6 +86,7 @@ TEST(RegistryConcurrencyTest, ProcessesWritingAtOnceLoseNothing) {
               std::to_string(kRounds) +
               " & pids=\"$pids $!\"; done; s=0; for p in $pids; do wait $p || s=1; done; exit $s";
     ASSERT_EQ(std::system(script.c_str()), 0) << script;
+#endif
     ExpectAllWrites(Registry(file), kWriters, kRounds);
 }
 

@@ -108,6 +108,7 @@ TEST(RegistryFileTest, AMalformedFileIsReportedAndLeftAlone) {
     EXPECT_EQ(ReadAll(file), garbage);
 }
 
+#ifndef _WIN32  // POSIX permissions
 TEST(RegistryFileTest, UnwritableDirectoryIsAccessDenied) {
     ScratchDir dir;
     const fs::path locked = dir.Path() / "locked";
@@ -123,6 +124,7 @@ TEST(RegistryFileTest, UnwritableDirectoryIsAccessDenied) {
     EXPECT_FALSE(registry.LastErrorText().empty());
     fs::permissions(locked, fs::perms::owner_all);
 }
+#endif
 
 TEST(RegistryFileTest, AFileInPlaceOfTheDirectoryIsAnIoError) {
     ScratchDir dir;
@@ -136,6 +138,17 @@ TEST(RegistryFileTest, AFileInPlaceOfTheDirectoryIsAnIoError) {
     EXPECT_EQ(ReadAll(dir.Path() / "plain"), "x");
 }
 
+#ifdef _WIN32
+// Without $MURAVEL_REGISTRY the system's own registry (an empty path) is the default.
+TEST(RegistryFileTest, DefaultLocation) {
+    {
+        ScopedEnv file("MURAVEL_REGISTRY", "C:\\muravel\\registry");
+        EXPECT_EQ(Registry::Default().File(), fs::path("C:\\muravel\\registry"));
+    }
+    ScopedEnv noFile("MURAVEL_REGISTRY", nullptr);
+    EXPECT_EQ(Registry::Default().File(), fs::path());
+}
+#else
 TEST(RegistryFileTest, DefaultLocation) {
     {
         ScopedEnv file("MURAVEL_REGISTRY", "/etc/muravel-registry");
@@ -150,6 +163,7 @@ TEST(RegistryFileTest, DefaultLocation) {
     ScopedEnv home("HOME", "/home/v");
     EXPECT_EQ(Registry::Default().File(), fs::path("/home/v/.config/muravel/registry"));
 }
+#endif
 
 }  // namespace
 }  // namespace platform

@@ -104,7 +104,7 @@ TEST(RegistryTreeTest, HandWrittenFileIsRead) {
     EXPECT_EQ(tree->GetValue(hklm, L"SOFTWARE\\Tarnwick", L"count"),
               RegistryValue(std::uint32_t{255}));
     EXPECT_EQ(tree->GetValue(RegistryRoot::ClassesRoot, L"a%b\nc", L"u"),
-              RegistryValue(std::wstring(L"\U0001F600\0", 2)));
+              RegistryValue(std::wstring(L"\U0001F600") + L'\0'));
     EXPECT_TRUE(RegistryTree::Parse(""));
 }
 

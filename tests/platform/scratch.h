@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdlib>
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,26 +43,38 @@ class ScopedEnv {
   public:
     ScopedEnv(const char* name, const char* value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
+        Set(name, value);
+    }
+    ~ScopedEnv() { Set(m_name.c_str(), m_old ? m_old->c_str() : nullptr); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+        // An empty value removes the variable.
+        ::_putenv_s(name, value ? value : "");
+#else
         if (value) {
             ::setenv(name, value, 1);
         } else {
             ::unsetenv(name);
         }
+#endif
     }
-    ~ScopedEnv() {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-  private:
     std::string m_name;
     std::optional<std::string> m_old;
 };
+
+// This process's id, as the names of its temporary files show it.
+inline unsigned long OwnProcessId() {
+#ifdef _WIN32
+    return static_cast<unsigned long>(::_getpid());
+#else
+    return static_cast<unsigned long>(::getpid());
+#endif
+}
 
 inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,15 +1,21 @@
 // Temporary files left by processes that were killed, and the ones that must stay.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "platform/files.h"
+#ifdef _WIN32
+#include "platform/process.h"
+#endif
 #include "platform/scratch.h"
 #include "platform/unique_file.h"
 
@@ -28,8 +34,21 @@ std::set<std::string> Names(const fs::path& directory) {
 
 void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
+#ifdef _WIN32
+using ChildId = int;
+
+// A process id that nobody holds any more: a child that has ended, its handle closed.
+ChildId EndedProcessId() {
+    auto child = ChildProcess::Start(PLATFORM_TEST_CHILD, {"args"});
+    if (!child) return 0;
+    child->Wait();
+    return child->Id();
+}
+#else
+using ChildId = pid_t;
+
 // A process id that nobody holds any more: a child that has ended and been reaped.
-pid_t EndedProcessId() {
+ChildId EndedProcessId() {
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     int status = 0;
@@ -37,21 +56,45 @@ pid_t EndedProcessId() {
     return child;
 }
 
+#endif
+
 // The start time the names of this process carry, read from a name it makes.
 std::string OwnStartTime(const fs::path& directory) {
     const std::optional<fs::path> file = CreateUniqueTempFile(directory, "zzz");
     if (!file) return {};
     std::smatch match;
     const std::string name = file->filename().string();
-    const std::regex form("zzz" + std::to_string(::getpid()) + "-([0-9]+)-[0-9A-F]{4}\\.tmp");
+    const std::regex form("zzz" + std::to_string(platform_test::OwnProcessId()) +
+                          "-([0-9]+)-[0-9A-F]{4}\\.tmp");
     fs::remove(*file);
     return std::regex_match(name, match, form) ? match[1].str() : std::string();
 }
 
+#ifdef _WIN32
+// Has the child program do `what` with `target`, then kills it as a host can be killed: its
+// files stay behind. The child's id, or 0 when it could not do it.
+ChildId KilledChildThatLeft(const char* what, const fs::path& target) {
+    auto child = ChildProcess::Start(PLATFORM_TEST_CHILD, {what, target.string()});
+    if (!child) return 0;
+    std::string said;
+    char c = 0;
+    while (said.size() < 6) {
+        const OutputChunk chunk = child->ReadOutput(&c, 1);
+        if (chunk.ended) break;
+        if (chunk.bytes == 1)
+            said += c;
+        else
+            child->AwaitOutput(std::chrono::milliseconds(100));
+    }
+    child->Kill();
+    child->Wait();
+    return said == "ready\n" ? child->Id() : 0;
+}
+#else
 // Runs `leave` in a child process, which is then killed as a host can be: its files stay behind.
 // The child's id, or 0 when `leave` failed or the child could not be made.
 template <typename Leave>
-pid_t KilledChildThatLeft(Leave leave) {
+ChildId KilledChildThatLeft(Leave leave) {
     int ready[2];
     if (::pipe(ready) != 0) return 0;
     const pid_t child = ::fork();
@@ -72,15 +115,21 @@ pid_t KilledChildThatLeft(Leave leave) {
     return told && done == 1 ? child : 0;
 }
 
+#endif
+
 TEST(StaleTempFileTest, AKilledOwnersFilesGoWithTheNextNewFile) {
     ScratchDir dir;
-    const pid_t child = KilledChildThatLeft([&] {
+#ifdef _WIN32
+    const ChildId child = KilledChildThatLeft("leave-temp", dir.Path());
+#else
+    const ChildId child = KilledChildThatLeft([&] {
         // Both kinds the roads leave: the bare name, and the name with ".wav" appended.
         const std::optional<fs::path> bare = CreateUniqueTempFile(dir.Path(), "orv");
         const std::optional<fs::path> wav = CreateUniqueTempFile(dir.Path(), "orv");
         if (bare && wav) fs::rename(*wav, wav->string() + ".wav");
         return bare && wav;
     });
+#endif
     ASSERT_GT(child, 0);
     const std::set<std::string> left = Names(dir.Path());
     ASSERT_EQ(left.size(), 2u);
@@ -96,7 +145,7 @@ TEST(StaleTempFileTest, AKilledOwnersFilesGoWithTheNextNewFile) {
 
 TEST(StaleTempFileTest, OnlyFilesOfEndedOwnersGo) {
     ScratchDir dir;
-    const std::string self = std::to_string(::getpid());
+    const std::string self = std::to_string(platform_test::OwnProcessId());
     const std::string selfStart = OwnStartTime(dir.Path());
     ASSERT_FALSE(selfStart.empty());
     const std::string ended = std::to_string(EndedProcessId());
@@ -157,7 +206,11 @@ TEST(StaleTempFileTest, ADirectoryThatCannotBeReadChangesNothing) {
 TEST(StaleTempFileTest, AKilledOwnersFileBesideAnOutputGoesWithTheNextOne) {
     ScratchDir dir;
     const fs::path output = dir.Path() / "movie.mp4";
-    const pid_t child = KilledChildThatLeft([&] { return CreateFileBeside(output).has_value(); });
+#ifdef _WIN32
+    const ChildId child = KilledChildThatLeft("leave-beside", output);
+#else
+    const ChildId child = KilledChildThatLeft([&] { return CreateFileBeside(output).has_value(); });
+#endif
     ASSERT_GT(child, 0);
     const std::set<std::string> left = Names(dir.Path());
     ASSERT_EQ(left.size(), 1u);

@@ -36,7 +36,9 @@ TEST(TextTest, WellFormedTextConvertsEveryWay) {
         EXPECT_EQ(Utf16ToWide(c.utf16), c.wide);
         EXPECT_EQ(WideToUtf8(c.wide), c.utf8);
         EXPECT_EQ(WideToUtf16(c.wide), c.utf16);
+#ifndef _WIN32  // the narrow code page is UTF-8 here only
         EXPECT_EQ(AnsiToWide(c.utf8), c.wide);
+#endif
         EXPECT_EQ(Utf16ToWideLossy(c.utf16), c.wide);
         EXPECT_EQ(WideToUtf16Lossy(c.wide), c.utf16);
         EXPECT_EQ(WideToUtf8Lossy(c.wide), c.utf8);
@@ -72,7 +74,9 @@ TEST(TextTest, IllFormedUtf8IsRejectedOrReplaced) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Utf8ToUtf16(c.utf8), std::nullopt);
         EXPECT_EQ(Utf8ToWide(c.utf8), std::nullopt);
+#ifndef _WIN32
         EXPECT_EQ(AnsiToWide(c.utf8), c.lossy);
+#endif
         // The direct conversion replaces exactly what the two hops through wide text do.
         EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), WideToUtf16Lossy(c.lossy));
     }
@@ -150,7 +154,12 @@ TEST(TextTest, LossyUtf8AndUtf16ConvertDirectly) {
 }
 
 TEST(TextTest, WideCharactersOutsideUnicodeAreRejectedOrReplaced) {
+#ifdef _WIN32
+    // UTF-16: an unpaired surrogate is all that can be wrong.
+    for (const wchar_t bad : {wchar_t(0xD800), wchar_t(0xDFFF)}) {
+#else
     for (const wchar_t bad : {wchar_t(0xD800), wchar_t(0xDFFF), wchar_t(0x110000), wchar_t(-1)}) {
+#endif
         SCOPED_TRACE(static_cast<long>(bad));
         const std::wstring wide{L'x', bad, L'y'};
         EXPECT_EQ(WideToUtf8(wide), std::nullopt);
@@ -160,11 +169,19 @@ TEST(TextTest, WideCharactersOutsideUnicodeAreRejectedOrReplaced) {
     }
 }
 
+#ifdef _WIN32
+// The narrow code page is the system's: plain ASCII reads the same in every one of them.
+TEST(TextTest, AnsiFollowsTheSystemCodePage) {
+    EXPECT_EQ(AnsiToWide("plain text 123"), L"plain text 123");
+    EXPECT_EQ(AnsiToWide(""), L"");
+}
+#else
 TEST(TextTest, AnsiIsUtf8SoMultiByteCharactersSurvive) {
     EXPECT_EQ(AnsiToWide("Gr\xC3\xBC\xC3\x9F"
                          "e \xE2\x82\xAC \xE6\x97\xA5"),
               L"Grüße € 日");
 }
+#endif
 
 }  // namespace
 }  // namespace platform

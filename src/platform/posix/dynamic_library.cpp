@@ -3,23 +3,12 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <mutex>
 #include <system_error>
 
 namespace platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-struct SearchDirectory {
-    std::mutex mutex;
-    fs::path directory;
-};
-
-SearchDirectory& TheSearchDirectory() {
-    static SearchDirectory instance;
-    return instance;
-}
 
 // dlerror() is per thread; it is read at once after the failing call.
 std::string LoaderError(const char* fallback) {
@@ -73,18 +62,6 @@ DynamicLibrary::~DynamicLibrary() { ::dlclose(m_handle); }
 void* DynamicLibrary::Symbol(const char* name) const {
     if (!name) return nullptr;
     return ::dlsym(m_handle, name);
-}
-
-void SetLibrarySearchDirectory(const fs::path& directory) {
-    SearchDirectory& search = TheSearchDirectory();
-    std::lock_guard lock(search.mutex);
-    search.directory = directory;
-}
-
-fs::path LibrarySearchDirectory() {
-    SearchDirectory& search = TheSearchDirectory();
-    std::lock_guard lock(search.mutex);
-    return search.directory;
 }
 
 std::string SharedLibraryFileName(std::string_view baseName) {

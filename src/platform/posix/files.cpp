@@ -29,24 +29,6 @@ std::error_code LastErrno() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
-bool IsDirectory(const fs::path& path) {
-    std::error_code ignored;
-    return fs::is_directory(path, ignored);
-}
-
-bool IsRegularFile(const fs::path& path) {
-    std::error_code ignored;
-    const fs::file_status status = fs::status(path, ignored);
-    return fs::exists(status) && !fs::is_directory(status);
-}
-
-std::optional<std::uint64_t> FileSize(const fs::path& path) {
-    std::error_code code;
-    const std::uintmax_t size = fs::file_size(path, code);
-    if (code) return std::nullopt;
-    return size;
-}
-
 bool DeleteFile(const fs::path& path, std::error_code* error) {
     // fs::remove would also take an empty directory and report success for a missing file.
     if (::unlink(path.c_str()) != 0) return Report(LastErrno(), error);
@@ -72,15 +54,6 @@ bool MoveFile(const fs::path& from, const fs::path& to, std::error_code* error) 
 bool CopyFile(const fs::path& from, const fs::path& to, std::error_code* error) {
     std::error_code code;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, code);
-    return Report(code, error);
-}
-
-bool CreateDirectories(const fs::path& path, std::error_code* error) {
-    std::error_code code;
-    fs::create_directories(path, code);
-    if (!code && !fs::is_directory(path, code) && !code) {
-        code = std::make_error_code(std::errc::not_a_directory);
-    }
     return Report(code, error);
 }
 
@@ -149,16 +122,6 @@ std::optional<fs::path> CreateUniqueTempFile(const fs::path& directory, std::str
         if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
-}
-
-std::string JoinPath(std::string_view directory, std::string_view name) {
-    if (directory.empty()) return std::string(name);
-    while (!directory.empty() && directory.back() == kPathSeparator) directory.remove_suffix(1);
-    while (!name.empty() && name.front() == kPathSeparator) name.remove_prefix(1);
-    std::string joined(directory);
-    joined += kPathSeparator;
-    joined += name;
-    return joined;
 }
 
 TFileKind FileKind(const fs::path& path) {

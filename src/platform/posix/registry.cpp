@@ -143,18 +143,6 @@ RegistryStatus Registry::Read(RegistryTree& tree) const {
     return Load(m_file, tree, m_lastErrorText);
 }
 
-RegistryStatus Registry::ReadString(RegistryRoot root, std::wstring_view keyPath,
-                                    std::wstring_view valueName, std::wstring& value) const {
-    RegistryTree tree;
-    if (const RegistryStatus status = Read(tree); status != RegistryStatus::Ok) return status;
-    const std::optional<RegistryValue> found = tree.GetValue(root, keyPath, valueName);
-    if (!found) return RegistryStatus::NotFound;
-    const auto* text = std::get_if<std::wstring>(&*found);
-    if (!text) return RegistryStatus::InvalidArgument;
-    value = *text;
-    return RegistryStatus::Ok;
-}
-
 RegistryStatus Registry::Update(const std::function<RegistryStatus(RegistryTree&)>& change) {
     if (m_file.has_parent_path()) {
         std::error_code code;
@@ -173,14 +161,6 @@ RegistryStatus Registry::Update(const std::function<RegistryStatus(RegistryTree&
     }
     if (const RegistryStatus status = change(tree); status != RegistryStatus::Ok) return status;
     return Store(m_file, tree.Serialize(), m_lastErrorText);
-}
-
-RegistryStatus Registry::WriteString(RegistryRoot root, std::wstring_view keyPath,
-                                     std::wstring_view valueName, std::wstring_view value) {
-    return Update([&](RegistryTree& tree) {
-        tree.SetValue(root, keyPath, valueName, std::wstring(value));
-        return RegistryStatus::Ok;
-    });
 }
 
 }  // namespace platform

@@ -37,6 +37,31 @@ bool NeedsEscape(wchar_t c) {
     return u < 0x20 || u == 0x7F || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF);
 }
 
+// Where wide characters are UTF-16, a well-formed surrogate pair is one character, written as
+// it is; a surrogate alone is escaped like any other code unit that is no scalar value.
+bool IsPairAt(std::wstring_view text, std::size_t i) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        return i + 1 < text.size() && text[i] >= 0xD800 && text[i] <= 0xDBFF &&
+               text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    }
+    return false;
+}
+
+// Appends the code point or code unit an escape names; false when wide text cannot hold it.
+bool AppendEscaped(std::wstring& out, std::uint32_t value) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (value > 0x10FFFF) return false;
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (value >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (value & 0x3FF));
+            return true;
+        }
+    }
+    out += static_cast<wchar_t>(value);
+    return true;
+}
+
 void AppendHex(std::wstring& out, std::uint32_t value, int minDigits) {
     static constexpr wchar_t kDigits[] = L"0123456789abcdef";
     wchar_t buffer[8];
@@ -50,7 +75,13 @@ void AppendHex(std::wstring& out, std::uint32_t value, int minDigits) {
 
 void AppendQuoted(std::wstring& out, std::wstring_view text) {
     out += L'"';
-    for (wchar_t c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (IsPairAt(text, i)) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
         switch (c) {
             case L'\\':
                 out += L"\\\\";
@@ -81,8 +112,12 @@ void AppendQuoted(std::wstring& out, std::wstring_view text) {
 }
 
 void AppendKeyName(std::wstring& out, std::wstring_view name) {
-    for (wchar_t c : name) {
-        if (c == L'%' || NeedsEscape(c)) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const wchar_t c = name[i];
+        if (IsPairAt(name, i)) {
+            out += c;
+            out += name[++i];
+        } else if (c == L'%' || NeedsEscape(c)) {
             out += L"%{";
             AppendHex(out, static_cast<std::uint32_t>(c), 1);
             out += L'}';
@@ -147,16 +182,15 @@ bool ParseHex(std::wstring_view digits, std::uint32_t& value) {
     return true;
 }
 
-// Reads "{hex}" at `pos` (just after the escape character) into `c`.
-bool ParseBracedHex(std::wstring_view line, std::size_t& pos, wchar_t& c) {
+// Reads "{hex}" at `pos` (just after the escape character) and appends what it names to `out`.
+bool ParseBracedHex(std::wstring_view line, std::size_t& pos, std::wstring& out) {
     if (pos >= line.size() || line[pos] != L'{') return false;
     const std::size_t close = line.find(L'}', pos);
     std::uint32_t value = 0;
     if (close == std::wstring_view::npos ||
-        !ParseHex(line.substr(pos + 1, close - pos - 1), value)) {
+        !ParseHex(line.substr(pos + 1, close - pos - 1), value) || !AppendEscaped(out, value)) {
         return false;
     }
-    c = static_cast<wchar_t>(value);
     pos = close + 1;
     return true;
 }
@@ -186,11 +220,11 @@ bool ParseQuoted(std::wstring_view line, std::size_t& pos, std::wstring& text, s
                     c = L'\t';
                     break;
                 case L'u':
-                    if (!ParseBracedHex(line, pos, c)) {
+                    if (!ParseBracedHex(line, pos, text)) {
                         error = "bad \\u{...} escape";
                         return false;
                     }
-                    break;
+                    continue;
                 default:
                     error = "unknown escape sequence";
                     return false;
@@ -242,12 +276,13 @@ bool ParseHeader(std::wstring_view inner, RegistryRoot& root, std::wstring& path
             if (pos++ >= inner.size()) return true;
             continue;
         }
-        wchar_t c = inner[pos++];
-        if (c == L'%' && !ParseBracedHex(inner, pos, c)) {
+        const wchar_t c = inner[pos++];
+        if (c != L'%') {
+            name += c;
+        } else if (!ParseBracedHex(inner, pos, name)) {
             error = "bad %{...} escape in key name";
             return false;
         }
-        name += c;
     }
 }
 
