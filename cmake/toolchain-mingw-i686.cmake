@@ -21,10 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Header-only libraries are the same for every target: the host's, through small package files.
-set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/windows-host-packages)
-set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows-host-packages)
-
 # pkg-config must see only the Windows tree, never the host's FFmpeg.
 if(MURAVEL_WIN_PREFIX)
   set(ENV{PKG_CONFIG_LIBDIR} "${MURAVEL_WIN_PREFIX}/lib/pkgconfig")
