@@ -31,4 +31,7 @@ endif()
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive")
 
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Programs run under Wine in the build's own 32-bit prefix, made on first use.
+get_filename_component(_muravel_wine_run "${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run.sh" ABSOLUTE)
+set(MURAVEL_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "The Wine prefix tests run in")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_muravel_wine_run};${MURAVEL_WINEPREFIX}")

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Builds FFmpeg 5.1 for 32-bit Windows from Debian's own source packages, with lame and x264
+# cross-built as static libraries, and installs it into a cache directory outside the checkout.
+# Prints the installed prefix (bin/ include/ lib/) as the last line on stdout; all else goes to
+# stderr. A warm run finds the tree by its key and returns at once.
+#
+# The key names everything the tree depends on: the three source versions, the configure flags,
+# the cross compiler's and nasm's versions and the recipe revision below. Change any of them and a
+# new tree is built beside the old ones.
+#
+# Environment:
+#   MURAVEL_WIN_CACHE  where the trees live (/var/cache/muravel-win)
+#   MURAVEL_WIN_WORK   where the sources are unpacked and built (/var/tmp/muravel-win-build)
+#   MURAVEL_WIN_JOBS   make -j (nproc, at most 8)
+set -euo pipefail
+
+RECIPE=1
+TRIPLE=i686-w64-mingw32
+CC=$TRIPLE-gcc-posix
+CXX=$TRIPLE-g++-posix
+CACHE=${MURAVEL_WIN_CACHE:-/var/cache/muravel-win}
+WORK=${MURAVEL_WIN_WORK:-/var/tmp/muravel-win-build}
+JOBS=${MURAVEL_WIN_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 8 ? 8 : n)))}
+SOURCES=(ffmpeg x264 lame)
+
+LAME_FLAGS=(--host=$TRIPLE --enable-static --disable-shared --disable-gtktest)
+X264_FLAGS=(--host=$TRIPLE --cross-prefix=$TRIPLE- --enable-static --disable-cli --disable-opencl)
+FFMPEG_FLAGS=(--enable-cross-compile --target-os=mingw32 --arch=x86 --cross-prefix=$TRIPLE-
+              --enable-shared --disable-static --enable-gpl --enable-libx264 --enable-libmp3lame
+              --enable-zlib --enable-w32threads --disable-autodetect --disable-doc)
+# libgcc and winpthread go into every DLL and program: nothing else has to sit beside them.
+STATIC_LDFLAGS="-static-libgcc -static"
+
+log() { echo "[ffmpeg-windows] $*" >&2; }
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# apt-get source needs deb-src entries; they mirror the deb ones this machine already uses.
+ensure_deb_src() {
+    apt-cache showsrc --only-source lame 2>/dev/null | grep -q '^Version:' && return 0
+    local list=/etc/apt/sources.list.d/muravel-deb-src.sources
+    log "adding deb-src entries ($list)"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | as_root tee "$list" >/dev/null
+    else
+        printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+            'Suites: bookworm bookworm-updates' 'Components: main' \
+            'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | as_root tee "$list" >/dev/null
+    fi
+    as_root apt-get update -q >&2
+}
+
+# The highest source version apt knows, the one apt-get source fetches.
+source_version() {
+    local best="" v
+    for v in $(apt-cache showsrc --only-source "$1" | awk '/^Version:/ {print $2}'); do
+        if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
+    done
+    echo "$best"
+}
+
+ensure_deb_src
+declare -A VERSION
+for s in "${SOURCES[@]}"; do
+    VERSION[$s]=$(source_version "$s")
+    [ -n "${VERSION[$s]}" ] || { log "no source package $s"; exit 1; }
+done
+
+key_text() {
+    echo "recipe $RECIPE"
+    for s in "${SOURCES[@]}"; do echo "$s ${VERSION[$s]}"; done
+    echo "lame ${LAME_FLAGS[*]}"
+    echo "x264 ${X264_FLAGS[*]}"
+    echo "ffmpeg ${FFMPEG_FLAGS[*]}"
+    echo "ldflags $STATIC_LDFLAGS"
+    $CC --version | head -n1
+    $CC -dumpfullversion
+    nasm -v
+}
+ffver=${VERSION[ffmpeg]#*:}
+KEY="ffmpeg-${ffver%%-*}-$(key_text | sha256sum | cut -c1-16)"
+PREFIX=$CACHE/$KEY
+
+if [ -f "$PREFIX/.complete" ]; then
+    log "cached: $PREFIX"
+    echo "$PREFIX"
+    exit 0
+fi
+
+as_root mkdir -p "$CACHE"
+[ -w "$CACHE" ] || as_root chown "$(id -u):$(id -g)" "$CACHE"
+
+# One build per key at a time; a second caller waits and then finds the finished tree.
+exec 9>"$CACHE/.lock"
+flock 9
+if [ -f "$PREFIX/.complete" ]; then
+    log "cached: $PREFIX"
+    echo "$PREFIX"
+    exit 0
+fi
+
+started=$SECONDS
+log "building $KEY with -j$JOBS"
+build=$WORK/$KEY
+rm -rf "$build" "$PREFIX.partial"
+mkdir -p "$build"
+stage=$PREFIX.partial
+mkdir -p "$stage"
+cd "$build"
+sources=()
+for s in "${SOURCES[@]}"; do sources+=("$s=${VERSION[$s]}"); done
+apt-get source -q "${sources[@]}" >"$build/apt-source.log" 2>&1 ||
+    { cat "$build/apt-source.log" >&2; exit 1; }
+srcdir() { find "$build" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
+
+log "lame ${VERSION[lame]}"
+(cd "$(srcdir lame)" &&
+    CC=$CC LDFLAGS="$STATIC_LDFLAGS" ./configure --prefix="$stage" "${LAME_FLAGS[@]}" &&
+    make -j"$JOBS" && make install) >"$build/lame.log" 2>&1 || { tail -n 40 "$build/lame.log" >&2; exit 1; }
+
+log "x264 ${VERSION[x264]}"
+(cd "$(srcdir x264)" &&
+    CC=$CC ./configure --prefix="$stage" "${X264_FLAGS[@]}" &&
+    make -j"$JOBS" && make install) >"$build/x264.log" 2>&1 || { tail -n 40 "$build/x264.log" >&2; exit 1; }
+
+log "ffmpeg ${VERSION[ffmpeg]}"
+(cd "$(srcdir ffmpeg)" &&
+    PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" PKG_CONFIG_PATH="" ./configure --prefix="$stage" \
+        "${FFMPEG_FLAGS[@]}" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config \
+        --pkg-config-flags=--static --extra-cflags="-I$stage/include" \
+        --extra-ldflags="-L$stage/lib $STATIC_LDFLAGS" &&
+    make -j"$JOBS" && make install) >"$build/ffmpeg.log" 2>&1 || { tail -n 40 "$build/ffmpeg.log" >&2; exit 1; }
+
+# The .pc files name the staging directory; the tree is used from its final place.
+sed -i "s|$stage|$PREFIX|g" "$stage"/lib/pkgconfig/*.pc
+rm -f "$stage"/lib/*.la
+key_text >"$stage/.key"
+touch "$stage/.complete"
+rm -rf "$PREFIX"
+mv "$stage" "$PREFIX"
+rm -rf "$build"
+log "built in $((SECONDS - started)) s: $PREFIX ($(du -sh "$PREFIX" | cut -f1))"
+echo "$PREFIX"
