@@ -1,6 +1,8 @@
 #include "platform/unique_file.h"
 
 #include <windows.h>
+// <windows.h> maps ReplaceFile to its own ReplaceFileW; ours is platform::ReplaceFile.
+#undef ReplaceFile
 
 #include <atomic>
 #include <random>
