@@ -21,6 +21,11 @@ class FrameWriter {
         ++size_;
     }
     void PutBigEndian32(std::uint32_t value);
+    // Replaces the four bytes from `at` with `value`, most significant first.
+    void PatchBigEndian32(std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+    }
     // Empties the stream, keeping its storage.
     void Clear() { size_ = 0; }
     std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), size_}; }
