@@ -424,7 +424,8 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     std::vector<std::vector<std::uint8_t>> rooms(workers);  // each worker's piece of PCM
     std::vector<FrameSlot> slots(FrameSlots(workers));
     std::vector<std::uint32_t> seekTable(totalFrames);
-    std::vector<std::uint8_t> words;
+    std::vector<std::uint8_t> words;  // a frame's stream packed; room reserved as for streams
+    words.reserve(plan.PcmBytes(0) + plan.PcmBytes(0) / 8 + (1 << 16));
     FrameDataPacker packer;
     std::uint64_t position = 0;  // stream bytes written so far
 
@@ -439,6 +440,9 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     stages.work = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
         FrameSlot& s = slots[slot];
         s.stream.Clear();
+        // Noise codes to a little more than its PCM; anything beyond still grows the room.
+        const std::size_t pcmBytes = plan.PcmBytes(frame);
+        s.stream.Expect(pcmBytes + pcmBytes / 8 + (1 << 16));
         if (anywhere) {
             const std::uint64_t offset =
                 dataStart + std::uint64_t(frame) * plan.perFrame * plan.blockAlign;
