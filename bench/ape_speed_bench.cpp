@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "audio/ape/encoder.h"
-#include "audio/ape/wav_input.h"
 #include "bench_media.h"
 
 namespace {
@@ -36,17 +35,11 @@ std::vector<std::uint8_t> ReadAll(const fs::path& path) {
     return bytes;
 }
 
+// File to file on the streaming path the component uses, as the reference works.
 int EncodeChild(const char* wavPath, const char* apePath, int level, unsigned threads) {
-    const std::vector<std::uint8_t> wav = ReadAll(wavPath);
-    ape::WavInput input;
-    if (ape::ParseWav(wav, input) != ape::Error::kNone) return 2;
     ape::EncodeOptions options;
     options.threads = threads;
-    std::vector<std::uint8_t> out;
-    if (ape::Encode(input, level, out, options) != ape::Error::kNone) return 3;
-    std::ofstream(apePath, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-    return 0;
+    return ape::CompressFile(wavPath, apePath, level, options) == ape::Error::kNone ? 0 : 3;
 }
 
 // Chords with tremolo and vibrato, a slow swell and pink noise: tonal like music, not trivially

@@ -296,4 +296,30 @@ TEST(RangeEncoderTest, PackingPlacesEveryByteInItsWord) {
     }
 }
 
+// The room made for a frame's stream, too small or big enough, changes none of its bytes; a
+// patched word and the handed-over stream are what was written.
+TEST(RangeEncoderTest, AStreamWrittenIntoExpectedRoomOrPastItKeepsEveryByte) {
+    const std::vector<Signal> signals = Signals();
+    const Signal& signal = signals.front();
+    std::vector<std::uint8_t> expected;
+    for (const std::size_t room : {std::size_t(0), std::size_t(10), std::size_t(1) << 20}) {
+        SCOPED_TRACE(room);
+        ape::FrameWriter writer;
+        writer.Expect(room);
+        writer.PutBigEndian32(0);
+        ape::ResidualEncoder coder(writer);
+        ape::ResidualModel model;
+        for (const std::int32_t value : signal.values) coder.Encode(value, model);
+        coder.Finish();
+        writer.PatchBigEndian32(0, 0x12345678u);
+        std::vector<std::uint8_t> bytes = writer.Take();
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4),
+                  (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78}));
+        EXPECT_TRUE(writer.Bytes().empty());
+        if (expected.empty()) expected = bytes;
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // Our encoder writes the reference encoder's bytes, at every bit depth and level, on signals that
 // take the frame flags' paths at 16 bits (silent channels, equal channels, silence with a click,
-// a single sample), and our decoder restores every one exactly. Runs where the reference encoder
-// is beside the project.
+// a single sample, a flag ruled out late in the frame), and our decoder restores every one exactly.
+// Runs where the reference encoder is beside the project.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +32,12 @@ const TShape kShapes[] = {
     {"silence_stereo", "aevalsrc='0|0':d=0.3:s=44100"},
     {"silence_mono", "aevalsrc='0':d=0.3:s=44100"},
     {"one_sample_right_zero", "aevalsrc='0.5|0':d=0.1:s=44100,atrim=end_sample=1"},
+    // A flag ruled out only late in the frame, pieces after its start.
+    {"equal_but_one_late_sample",
+     "aevalsrc='0.6*sin(2*PI*440*t)|0.6*sin(2*PI*440*t)+if(eq(n\\,12000)\\,0.1\\,0)':d=0.3:s="
+     "44100"},
+    {"right_silent_but_one_late_sample",
+     "aevalsrc='0.6*sin(2*PI*440*t)|if(eq(n\\,12000)\\,0.5\\,0)':d=0.3:s=44100"},
     {"noise_mono", "anoisesrc=color=pink:seed=3:amplitude=0.7:d=0.3:sample_rate=44100"},
     // One block past a frame of the lower levels.
     {"noise_73729",

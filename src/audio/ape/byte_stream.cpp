@@ -26,6 +26,23 @@ Error MemorySource::Read(std::span<std::uint8_t> into) {
     return filled == into.size() ? Error::kNone : Error::kTruncated;
 }
 
+Error MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset > size_ || into.size() > size_ - offset) return Error::kTruncated;
+    std::size_t filled = 0;
+    for (const auto& piece : pieces_) {
+        if (filled == into.size()) break;
+        if (offset >= piece.size()) {
+            offset -= piece.size();
+            continue;
+        }
+        const std::size_t take = std::min(into.size() - filled, piece.size() - std::size_t(offset));
+        std::memcpy(into.data() + filled, piece.data() + offset, take);
+        filled += take;
+        offset = 0;
+    }
+    return Error::kNone;
+}
+
 Error MemoryStore::View(std::uint64_t offset, std::size_t bytes,
                         std::span<const std::uint8_t>& view) {
     if (offset > bytes_.size() || bytes > bytes_.size() - offset) return Error::kTruncated;

@@ -21,6 +21,17 @@ class ByteSource {
     // Fills `into` with the next bytes: Error::kTruncated when fewer are left, Error::kIo when
     // reading fails.
     virtual Error Read(std::span<std::uint8_t> into) = 0;
+    // Whether ReadAt works: sources that can be read anywhere let several threads each read the
+    // part they work on.
+    virtual bool ReadsAnywhere() const { return false; }
+    // Fills `into` with the bytes from `offset` on (counted from the start), leaving where Read
+    // goes on from as it was; safe from several threads at once. Error::kTruncated past the end,
+    // Error::kIo when reading fails or the source cannot be read anywhere.
+    virtual Error ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+        (void)offset;
+        (void)into;
+        return Error::kIo;
+    }
 };
 
 // Bytes read anywhere.
@@ -50,6 +61,8 @@ class MemorySource final : public ByteSource {
     MemorySource(std::initializer_list<std::span<const std::uint8_t>> pieces);
     std::uint64_t Size() const override { return size_; }
     Error Read(std::span<std::uint8_t> into) override;
+    bool ReadsAnywhere() const override { return true; }
+    Error ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
   private:
     std::vector<std::span<const std::uint8_t>> pieces_;

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace ape {
 namespace {
@@ -55,6 +56,49 @@ std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
+namespace {
+
+// One of the 64 steps, all worked out while compiling: `a` takes the new value, the roles of the
+// four words turn by one each step (see Md5Quad).
+template <int kStep>
+inline void Md5Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                    const std::uint32_t* m) {
+    constexpr int kRound = kStep / 16;
+    constexpr int kWord = kRound == 0   ? kStep
+                          : kRound == 1 ? (5 * kStep + 1) % 16
+                          : kRound == 2 ? (3 * kStep + 5) % 16
+                                        : (7 * kStep) % 16;
+    std::uint32_t f;
+    if constexpr (kRound == 0) {
+        f = d ^ (b & (c ^ d));  // (b & c) | (~b & d)
+    } else if constexpr (kRound == 1) {
+        f = c ^ (d & (b ^ c));  // (d & b) | (~d & c)
+    } else if constexpr (kRound == 2) {
+        f = b ^ c ^ d;
+    } else {
+        f = c ^ (b | ~d);
+    }
+    a = b + std::rotl(a + f + kMd5Sines[kStep] + m[kWord], kMd5Shifts[kRound * 4 + kStep % 4]);
+}
+
+template <int kStep>
+inline void Md5Quad(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                    const std::uint32_t* m) {
+    Md5Step<kStep>(a, b, c, d, m);
+    Md5Step<kStep + 1>(d, a, b, c, m);
+    Md5Step<kStep + 2>(c, d, a, b, m);
+    Md5Step<kStep + 3>(b, c, d, a, m);
+}
+
+template <int... kQuads>
+inline void Md5Steps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d,
+                     const std::uint32_t* m, std::integer_sequence<int, kQuads...>) {
+    (Md5Quad<kQuads * 4>(a, b, c, d, m), ...);
+}
+
+}  // namespace
+
+// Unrolled: every step's word, constant and shift are fixed when compiling.
 void Md5::Block(const std::uint8_t* block) {
     std::uint32_t m[16];
     for (int i = 0; i < 16; ++i) {
@@ -62,30 +106,7 @@ void Md5::Block(const std::uint8_t* block) {
                std::uint32_t(block[4 * i + 2]) << 16 | std::uint32_t(block[4 * i + 3]) << 24;
     }
     std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    for (int i = 0; i < 64; ++i) {
-        std::uint32_t f;
-        int g;
-        const int round = i / 16;
-        if (round == 0) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (round == 1) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (round == 2) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        const std::uint32_t rotated =
-            std::rotl(a + f + kMd5Sines[i] + m[g], kMd5Shifts[round * 4 + i % 4]);
-        a = d;
-        d = c;
-        c = b;
-        b = b + rotated;
-    }
+    Md5Steps(a, b, c, d, m, std::make_integer_sequence<int, 16>());
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;

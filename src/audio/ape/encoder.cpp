@@ -37,105 +37,221 @@ std::int32_t SampleAt(const std::uint8_t* p, int bits) {
     }
 }
 
-bool AllZero(const std::vector<std::int32_t>& v) {
-    return std::all_of(v.begin(), v.end(), [](std::int32_t x) { return x == 0; });
+template <int kBits>
+void Channel(const std::uint8_t* pcm, std::size_t blockAlign, std::size_t blocks,
+             std::int32_t* out) {
+    for (std::size_t i = 0; i < blocks; ++i) out[i] = SampleAt(pcm + i * blockAlign, kBits);
 }
 
-// Applies the level's filters in the reverse of the decoding order.
-void RunFilters(int level, std::vector<std::int32_t>& samples) {
-    const NNFilterSet set = FiltersForLevel(level);
-    for (int s = set.count - 1; s >= 0; --s) {
-        NNFilter filter(set.stages[s].order, set.stages[s].shift);
-        filter.Compress(samples.data(), samples.size());
-    }
+// The samples of the channel starting at `pcm`, one each `blockAlign` bytes.
+void Channel(const std::uint8_t* pcm, int bits, std::size_t blockAlign, std::size_t blocks,
+             std::int32_t* out) {
+    if (bits == 8) return Channel<8>(pcm, blockAlign, blocks, out);
+    if (bits == 16) return Channel<16>(pcm, blockAlign, blocks, out);
+    Channel<24>(pcm, blockAlign, blocks, out);
 }
 
-// The same on both channels of a stereo frame, the two channels' filters side by side.
-void RunFilters(int level, std::vector<std::int32_t>& first, std::vector<std::int32_t>& second) {
-    const NNFilterSet set = FiltersForLevel(level);
-    for (int s = set.count - 1; s >= 0; --s) {
-        NNFilter a(set.stages[s].order, set.stages[s].shift);
-        NNFilter b(set.stages[s].order, set.stages[s].shift);
-        NNFilter::Compress(a, first.data(), b, second.data(), first.size());
-    }
-}
+// Blocks of a frame worked through at a time: each stage's values stay in the nearer caches, and
+// no copy of a whole frame is made besides its PCM, if that is held at all.
+constexpr std::size_t kPieceBlocks = 4096;
 
-class FrameEncoder {
+// A frame's PCM, a piece at a time: held in memory, or read where it lies in the source into a
+// piece's room.
+class FramePcm {
   public:
-    FrameEncoder(const WavInput& input, int level) : input_(input), level_(level) {}
+    explicit FramePcm(std::span<const std::uint8_t> held) : held_(held), bytes_(held.size()) {}
+    FramePcm(ByteSource& source, std::uint64_t offset, std::size_t bytes,
+             std::vector<std::uint8_t>& room)
+        : source_(&source), offset_(offset), bytes_(bytes), room_(&room) {}
 
-    void Encode(std::span<const std::uint8_t> pcm, FrameWriter& writer) {
-        const int bits = input_.bitsPerSample;
-        const std::size_t bytes = std::size_t(bits / 8);
-        const std::size_t channels = input_.channels;
-        const std::size_t blocks = pcm.size() / (bytes * channels);
-        first_.resize(blocks);
-        second_.resize(channels == 2 ? blocks : 0);
-        for (std::size_t i = 0; i < blocks; ++i) {
-            first_[i] = SampleAt(pcm.data() + i * bytes * channels, bits);
-            if (channels == 2) second_[i] = SampleAt(pcm.data() + (i * 2 + 1) * bytes, bits);
+    std::size_t Bytes() const { return bytes_; }
+
+    // The `bytes` bytes from `at` on, valid until the next call.
+    Error View(std::size_t at, std::size_t bytes, std::span<const std::uint8_t>& view) {
+        if (source_ == nullptr) {
+            view = held_.subspan(at, bytes);
+            return Error::kNone;
         }
-
-        // The frame flags (silence, both channels equal) belong to the preparation of 16-bit
-        // audio; other depths are always coded in full, as the reference writes them.
-        const std::uint32_t flags = bits == 16 ? SixteenBitFlags(channels) : 0;
-        const std::uint32_t crc = FrameCrcValue(UpdateCrc32(0xFFFFFFFFu, pcm));
-        writer.PutBigEndian32(flags ? crc | kCrcHasFlags : crc);
-        if (flags) writer.PutBigEndian32(flags);
-
-        ResidualEncoder coder(writer);
-        const bool mono = channels == 1 || (flags & kFlagPseudoStereo);
-        const bool silent = mono ? (flags & (kFlagLeftSilent | kFlagRightSilent)) != 0
-                                 : (flags & (kFlagLeftSilent | kFlagRightSilent)) ==
-                                       (kFlagLeftSilent | kFlagRightSilent);
-        if (!silent) {
-            if (mono) {
-                EncodeMono(coder);
-            } else {
-                EncodeStereo(coder);
-            }
-        }
-        coder.Finish();
+        room_->resize(bytes);
+        view = *room_;
+        return source_->ReadAt(offset_ + at, *room_);
     }
 
   private:
-    std::uint32_t SixteenBitFlags(std::size_t channels) const {
+    std::span<const std::uint8_t> held_;
+    ByteSource* source_ = nullptr;
+    std::uint64_t offset_ = 0;
+    std::size_t bytes_ = 0;
+    std::vector<std::uint8_t>* room_ = nullptr;
+};
+
+// The level's filters for one channel, applied in the reverse of the decoding order.
+class FilterChain {
+  public:
+    explicit FilterChain(int level) {
+        const NNFilterSet set = FiltersForLevel(level);
+        for (int s = set.count - 1; s >= 0; --s)
+            filters_.emplace_back(set.stages[s].order, set.stages[s].shift);
+    }
+    void Reset() {
+        for (NNFilter& filter : filters_) filter.Reset();
+    }
+    void Compress(std::int32_t* values, std::size_t count) {
+        for (NNFilter& filter : filters_) filter.Compress(values, count);
+    }
+    // The same on both channels of a stereo frame, the two channels' filters side by side.
+    static void Compress(FilterChain& first, std::int32_t* firstValues, FilterChain& second,
+                         std::int32_t* secondValues, std::size_t count) {
+        for (std::size_t s = 0; s < first.filters_.size(); ++s)
+            NNFilter::Compress(first.filters_[s], firstValues, second.filters_[s], secondValues,
+                               count);
+    }
+
+  private:
+    std::vector<NNFilter> filters_;
+};
+
+// Encodes frames one after another, each a piece at a time; one per worker.
+class FrameEncoder {
+  public:
+    FrameEncoder(const WavLayout& format, int level)
+        : bits_(format.bitsPerSample),
+          channels_(format.channels),
+          blockAlign_(std::size_t(format.channels) * (format.bitsPerSample / 8u)),
+          firstFilters_(level),
+          secondFilters_(level),
+          first_(kPieceBlocks),
+          second_(kPieceBlocks) {}
+
+    Error Encode(FramePcm& pcm, FrameWriter& writer) {
+        // The frame flags (silence, both channels equal) belong to the preparation of 16-bit
+        // audio; other depths are always coded in full, as the reference writes them.
         std::uint32_t flags = 0;
-        if (channels == 1) {
-            if (AllZero(first_)) flags |= kFlagMonoSilent;
+        if (bits_ == 16) {
+            if (const Error error = SixteenBitFlags(pcm, flags); error != Error::kNone)
+                return error;
+        }
+        // The CRC covers the whole frame: its place is kept and filled in at the end.
+        const std::size_t crcAt = writer.Bytes().size();
+        writer.PutBigEndian32(0);
+        if (flags) writer.PutBigEndian32(flags);
+
+        ResidualEncoder coder(writer);
+        const bool mono = channels_ == 1 || (flags & kFlagPseudoStereo);
+        const bool silent = mono ? (flags & (kFlagLeftSilent | kFlagRightSilent)) != 0
+                                 : (flags & (kFlagLeftSilent | kFlagRightSilent)) ==
+                                       (kFlagLeftSilent | kFlagRightSilent);
+        mono_ = MonoPredictor<std::int32_t>();
+        stereo_ = StereoPredictor<std::int32_t>();
+        firstFilters_.Reset();
+        secondFilters_.Reset();
+        firstModel_ = ResidualModel();
+        secondModel_ = ResidualModel();
+
+        std::uint32_t crc = 0xFFFFFFFFu;
+        const std::size_t pieceBytes = kPieceBlocks * blockAlign_;
+        for (std::size_t at = 0; at < pcm.Bytes(); at += pieceBytes) {
+            std::span<const std::uint8_t> piece;
+            if (const Error error = pcm.View(at, std::min(pieceBytes, pcm.Bytes() - at), piece);
+                error != Error::kNone)
+                return error;
+            crc = UpdateCrc32(crc, piece);
+            if (silent) continue;
+            if (mono) {
+                EncodeMono(piece, coder);
+            } else {
+                EncodeStereo(piece, coder);
+            }
+        }
+        coder.Finish();
+        const std::uint32_t value = FrameCrcValue(crc);
+        writer.PatchBigEndian32(crcAt, flags ? value | kCrcHasFlags : value);
+        return Error::kNone;
+    }
+
+  private:
+    // Looks at the frame only as far as it takes to rule every flag out, which is at once for
+    // most sound.
+    Error SixteenBitFlags(FramePcm& pcm, std::uint32_t& flags) {
+        bool leftSound = false, rightSound = false, differ = false;
+        const std::size_t pieceBytes = kPieceBlocks * blockAlign_;
+        for (std::size_t at = 0; at < pcm.Bytes(); at += pieceBytes) {
+            std::span<const std::uint8_t> piece;
+            if (const Error error = pcm.View(at, std::min(pieceBytes, pcm.Bytes() - at), piece);
+                error != Error::kNone)
+                return error;
+            if (channels_ == 1) {
+                leftSound = std::any_of(piece.begin(), piece.end(),
+                                        [](std::uint8_t byte) { return byte != 0; });
+                if (leftSound) break;
+                continue;
+            }
+            std::uint16_t left = 0, right = 0, difference = 0;
+            for (std::size_t i = 0; i + 4 <= piece.size(); i += 4) {
+                const std::uint16_t l = Le16(piece.data() + i);
+                const std::uint16_t r = Le16(piece.data() + i + 2);
+                left |= l;
+                right |= r;
+                difference |= std::uint16_t(l ^ r);
+            }
+            leftSound = leftSound || left != 0;
+            rightSound = rightSound || right != 0;
+            differ = differ || difference != 0;
+            if (leftSound && rightSound && differ) break;
+        }
+        flags = 0;
+        if (channels_ == 1) {
+            if (!leftSound) flags |= kFlagMonoSilent;
         } else {
-            if (AllZero(second_)) flags |= kFlagLeftSilent;
-            if (AllZero(first_)) flags |= kFlagRightSilent;
-            if (first_ == second_) flags |= kFlagPseudoStereo;
+            if (!rightSound) flags |= kFlagLeftSilent;
+            if (!leftSound) flags |= kFlagRightSilent;
+            if (!differ) flags |= kFlagPseudoStereo;
         }
-        return flags;
+        return Error::kNone;
     }
 
-    void EncodeMono(ResidualEncoder& coder) {
-        MonoPredictor<std::int32_t> predictor;
-        for (std::int32_t& v : first_) v = predictor.Compress(v);
-        RunFilters(level_, first_);
-        ResidualModel model, unused;
-        coder.Encode(first_.data(), nullptr, first_.size(), model, unused);
+    void EncodeMono(std::span<const std::uint8_t> piece, ResidualEncoder& coder) {
+        const std::size_t blocks = piece.size() / blockAlign_;
+        std::int32_t* values = first_.data();
+        Channel(piece.data(), bits_, blockAlign_, blocks, values);
+        // A local copy: stores through `values` cannot reach it, so it stays in registers.
+        MonoPredictor<std::int32_t> predictor = mono_;
+        for (std::size_t i = 0; i < blocks; ++i) values[i] = predictor.Compress(values[i]);
+        mono_ = predictor;
+        firstFilters_.Compress(values, blocks);
+        coder.Encode(values, nullptr, blocks, firstModel_, secondModel_);
     }
 
-    void EncodeStereo(ResidualEncoder& coder) {
-        // The first coded channel is the difference, the second the mid value.
-        StereoPredictor<std::int32_t> predictor;
-        for (std::size_t i = 0; i < first_.size(); ++i) {
-            const std::int32_t difference = second_[i] - first_[i];
-            const std::int32_t mid = first_[i] + difference / 2;
-            first_[i] = difference;
-            second_[i] = mid;
-            predictor.Compress(first_[i], second_[i]);
+    void EncodeStereo(std::span<const std::uint8_t> piece, ResidualEncoder& coder) {
+        const std::size_t blocks = piece.size() / blockAlign_;
+        std::int32_t* first = first_.data();
+        std::int32_t* second = second_.data();
+        Channel(piece.data(), bits_, blockAlign_, blocks, first);
+        Channel(piece.data() + blockAlign_ / 2, bits_, blockAlign_, blocks, second);
+        // The first coded channel is the difference, the second the mid value. The predictor is
+        // a local copy for the same reason as in EncodeMono.
+        StereoPredictor<std::int32_t> predictor = stereo_;
+        for (std::size_t i = 0; i < blocks; ++i) {
+            std::int32_t difference = second[i] - first[i];
+            std::int32_t mid = first[i] + difference / 2;
+            predictor.Compress(difference, mid);
+            first[i] = difference;
+            second[i] = mid;
         }
-        RunFilters(level_, first_, second_);
-        ResidualModel firstModel, secondModel;
-        coder.Encode(first_.data(), second_.data(), first_.size(), firstModel, secondModel);
+        stereo_ = predictor;
+        FilterChain::Compress(firstFilters_, first, secondFilters_, second, blocks);
+        coder.Encode(first, second, blocks, firstModel_, secondModel_);
     }
 
-    const WavInput& input_;
-    int level_;
+    int bits_;
+    std::size_t channels_;
+    std::size_t blockAlign_;
+    MonoPredictor<std::int32_t> mono_;
+    StereoPredictor<std::int32_t> stereo_;
+    FilterChain firstFilters_;
+    FilterChain secondFilters_;
+    ResidualModel firstModel_;
+    ResidualModel secondModel_;
     std::vector<std::int32_t> first_;
     std::vector<std::int32_t> second_;
 };
@@ -183,19 +299,27 @@ Error PlanFrames(const WavLayout& layout, int level, FramePlan& plan) {
 // each read most significant byte first (see PackFrameStream).
 class FrameDataPacker {
   public:
-    // Appends to `words` the whole words that `stream` completes.
+    // Appends to `words` the whole words that `stream` completes: the word begun by the last
+    // stream, then whole words with their bytes reversed, and keeps the rest for the next.
     void Pack(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& words) {
         const std::size_t start = words.size();
         words.resize(start + (filled_ + stream.size()) / 4 * 4);
         std::uint8_t* out = words.data() + start;
-        for (const std::uint8_t byte : stream) {
-            word_[3 - filled_] = byte;
-            if (++filled_ == 4) {
-                std::copy(word_.begin(), word_.end(), out);
-                out += 4;
-                filled_ = 0;
-            }
+        std::size_t i = 0;
+        if (filled_ > 0) {
+            for (; filled_ < 4 && i < stream.size(); ++i) word_[3 - filled_++] = stream[i];
+            if (filled_ < 4) return;
+            std::copy(word_.begin(), word_.end(), out);
+            out += 4;
+            filled_ = 0;
         }
+        for (; i + 4 <= stream.size(); i += 4, out += 4) {
+            out[0] = stream[i + 3];
+            out[1] = stream[i + 2];
+            out[2] = stream[i + 1];
+            out[3] = stream[i];
+        }
+        for (; i < stream.size(); ++i) word_[3 - filled_++] = stream[i];
     }
     // The last word: the streams' remaining bytes padded with zeros, or a whole zero word when
     // they ended on a word boundary (PaddedFrameDataBytes).
@@ -210,22 +334,28 @@ class FrameDataPacker {
     std::size_t filled_ = 0;
 };
 
-// What a frame needs between its read and its write.
+// What a frame needs between its read and its write: its PCM, when that is read ahead of the
+// work, and its stream once made.
 struct FrameSlot {
     std::vector<std::uint8_t> pcm;
     FrameWriter stream;
 };
 
-// Copies `bytes` bytes from `from` to `to`, counting them in `md5`, a piece at a time.
-Error CopyAcross(ByteSource& from, std::uint64_t bytes, ByteSink& to, Md5& md5) {
+// Copies `bytes` bytes from `from` to `to`, counting them in `md5`, a piece at a time: from
+// `offset` on when `from` reads anywhere, else from where it is.
+Error CopyAcross(ByteSource& from, std::uint64_t offset, std::uint64_t bytes, ByteSink& to,
+                 Md5& md5) {
     constexpr std::size_t kPiece = 1 << 16;
+    const bool anywhere = from.ReadsAnywhere();
     std::vector<std::uint8_t> piece;
     while (bytes > 0) {
         piece.resize(std::size_t(std::min<std::uint64_t>(bytes, kPiece)));
-        if (const Error error = from.Read(piece); error != Error::kNone) return error;
+        const Error read = anywhere ? from.ReadAt(offset, piece) : from.Read(piece);
+        if (read != Error::kNone) return read;
         md5.Update(piece);
         if (const Error error = to.Write(piece); error != Error::kNone) return error;
         bytes -= piece.size();
+        offset += piece.size();
     }
     return Error::kNone;
 }
@@ -266,8 +396,13 @@ std::vector<std::uint8_t> FileHead(const WavLayout& layout, int level, const Fra
 // it is made, the data that followed the samples, and at last descriptor, header and seek table
 // over their room. The MD5 covers WAV header, frame data and trailer as they pass, then header
 // and seek table.
+//
+// `data` is at the first sample, `dataStart` bytes from its start. A source that reads anywhere
+// is read by the workers, each the pieces of its frame as it goes; from any other the calling
+// thread reads each frame ahead of its work into the frame's slot.
 Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHeader,
-                   ByteSource& data, int level, ByteSink& out, const EncodeOptions& options) {
+                   ByteSource& data, std::uint64_t dataStart, int level, ByteSink& out,
+                   const EncodeOptions& options) {
     FramePlan plan;
     if (const Error error = PlanFrames(layout, level, plan); error != Error::kNone) return error;
     const std::uint32_t totalFrames = plan.totalFrames;
@@ -282,28 +417,43 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     md5.Update(wavHeader);
 
     const unsigned workers = FrameWorkers(options.threads, totalFrames);
-    WavInput format;
-    format.channels = layout.channels;
-    format.bitsPerSample = layout.bitsPerSample;
-    format.sampleRate = layout.sampleRate;
-    std::vector<FrameEncoder> encoders(workers, FrameEncoder(format, level));
+    const bool anywhere = data.ReadsAnywhere();
+    std::vector<FrameEncoder> encoders;
+    encoders.reserve(workers);
+    for (unsigned w = 0; w < workers; ++w) encoders.emplace_back(layout, level);
+    std::vector<std::vector<std::uint8_t>> rooms(workers);  // each worker's piece of PCM
     std::vector<FrameSlot> slots(FrameSlots(workers));
     std::vector<std::uint32_t> seekTable(totalFrames);
-    std::vector<std::uint8_t> words;
+    std::vector<std::uint8_t> words;  // a frame's stream packed; room reserved as for streams
+    words.reserve(plan.PcmBytes(0) + plan.PcmBytes(0) / 8 + (1 << 16));
     FrameDataPacker packer;
     std::uint64_t position = 0;  // stream bytes written so far
 
     FrameStages stages;
-    stages.read = [&](std::uint32_t frame, unsigned slot) {
-        std::vector<std::uint8_t>& pcm = slots[slot].pcm;
-        pcm.resize(plan.PcmBytes(frame));
-        return data.Read(pcm);
-    };
-    stages.work = [&](std::uint32_t, unsigned slot, unsigned worker) {
+    if (!anywhere) {
+        stages.read = [&](std::uint32_t frame, unsigned slot) {
+            std::vector<std::uint8_t>& pcm = slots[slot].pcm;
+            pcm.resize(plan.PcmBytes(frame));
+            return data.Read(pcm);
+        };
+    }
+    stages.work = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
         FrameSlot& s = slots[slot];
         s.stream.Clear();
-        encoders[worker].Encode(s.pcm, s.stream);
-        return Error::kNone;
+        // Noise codes to a little more than its PCM; anything beyond still grows the room.
+        const std::size_t pcmBytes = plan.PcmBytes(frame);
+        s.stream.Expect(pcmBytes + pcmBytes / 8 + (1 << 16));
+        if (anywhere) {
+            const std::uint64_t offset =
+                dataStart + std::uint64_t(frame) * plan.perFrame * plan.blockAlign;
+            FramePcm pcm(data, offset, plan.PcmBytes(frame), rooms[worker]);
+            return encoders[worker].Encode(pcm, s.stream);
+        }
+        FramePcm pcm(s.pcm);
+        const Error error = encoders[worker].Encode(pcm, s.stream);
+        // Dropped once encoded: only the frames being worked on or read ahead hold PCM.
+        if (workers > 1) std::vector<std::uint8_t>().swap(s.pcm);
+        return error;
     };
     stages.write = [&](std::uint32_t frame, unsigned slot) {
         // Frames follow each other without gaps, starting anywhere within a word.
@@ -330,7 +480,9 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     const std::array<std::uint8_t, 4> last = packer.Finish();
     md5.Update(last);
     if (const Error error = out.Write(last); error != Error::kNone) return error;
-    if (const Error error = CopyAcross(data, layout.trailerBytes, out, md5); error != Error::kNone)
+    if (const Error error =
+            CopyAcross(data, dataStart + layout.dataBytes, layout.trailerBytes, out, md5);
+        error != Error::kNone)
         return error;
 
     std::vector<std::uint8_t> head = FileHead(layout, level, plan, seekTable, frameBytes);
@@ -349,7 +501,7 @@ Error Encode(ByteSource& wav, int level, ByteSink& out, const EncodeOptions& opt
         std::vector<std::uint8_t> header;
         if (const Error error = ReadWavHeader(wav, layout, header); error != Error::kNone)
             return error;
-        return EncodeStream(layout, header, wav, level, out, options);
+        return EncodeStream(layout, header, wav, header.size(), level, out, options);
     } catch (const std::bad_alloc&) {
         return Error::kOutOfMemory;
     }
@@ -368,7 +520,7 @@ Error Encode(const WavInput& input, int level, std::vector<std::uint8_t>& out,
     MemorySink sink(out);
     Error error;
     try {
-        error = EncodeStream(layout, input.header, data, level, sink, options);
+        error = EncodeStream(layout, input.header, data, 0, level, sink, options);
     } catch (const std::bad_alloc&) {
         error = Error::kOutOfMemory;
     }

@@ -46,19 +46,40 @@ std::filesystem::path FilePath(const char* utf8) {
 }
 
 Error FileSource::Open(const char* path) {
+    const std::lock_guard lock(mutex_);
     at_ = 0;
+    streamAt_ = 0;
     return OpenForReading(path, in_, size_);
 }
 
-Error FileSource::Read(std::span<std::uint8_t> into) {
-    if (into.size() > size_ - at_) return Error::kTruncated;
+Error FileSource::ReadFrom(std::uint64_t offset, std::span<std::uint8_t> into) {
+    if (offset > size_ || into.size() > size_ - offset) return Error::kTruncated;
     if (into.empty()) return Error::kNone;
+    if (offset != streamAt_) {
+        in_.clear();
+        in_.seekg(std::streamoff(offset));
+    }
     in_.read(reinterpret_cast<char*>(into.data()), std::streamsize(into.size()));
     const std::uint64_t got = std::uint64_t(in_.gcount());
-    at_ += got;
+    streamAt_ = offset + got;
     // A file that shrinks while it is read ends early.
-    if (got < into.size()) return in_.eof() ? Error::kTruncated : Error::kIo;
+    if (got < into.size()) {
+        streamAt_ = ~std::uint64_t(0);  // unknown: the next read seeks
+        return in_.eof() ? Error::kTruncated : Error::kIo;
+    }
     return Error::kNone;
+}
+
+Error FileSource::Read(std::span<std::uint8_t> into) {
+    const std::lock_guard lock(mutex_);
+    const Error error = ReadFrom(at_, into);
+    if (error == Error::kNone) at_ += into.size();
+    return error;
+}
+
+Error FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+    const std::lock_guard lock(mutex_);
+    return ReadFrom(offset, into);
 }
 
 Error FileStore::Open(const char* path) {

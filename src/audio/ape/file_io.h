@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -17,18 +18,25 @@ namespace ape {
 // system's code page on some.
 std::filesystem::path FilePath(const char* utf8);
 
-// A file read from start to end.
+// A file read from start to end, and anywhere from any thread.
 class FileSource final : public ByteSource {
   public:
     // Error::kIo when the file cannot be opened.
     Error Open(const char* path);
     std::uint64_t Size() const override { return size_; }
     Error Read(std::span<std::uint8_t> into) override;
+    bool ReadsAnywhere() const override { return true; }
+    Error ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
   private:
+    // Reads `into` from `offset` on; with `mutex_` held.
+    Error ReadFrom(std::uint64_t offset, std::span<std::uint8_t> into);
+
+    std::mutex mutex_;  // one stream for every reader
     std::ifstream in_;
     std::uint64_t size_ = 0;
-    std::uint64_t at_ = 0;
+    std::uint64_t at_ = 0;        // where Read goes on from
+    std::uint64_t streamAt_ = 0;  // where the stream is: reads in turn need no seek
 };
 
 // A file read anywhere, a range at a time into one buffer.

@@ -120,7 +120,7 @@ unsigned FrameWorkers(unsigned requested, std::uint32_t frames) {
     return std::max(1u, unsigned(std::min<std::uint32_t>(workers, frames)));
 }
 
-unsigned FrameSlots(unsigned workers) { return workers <= 1 ? 1 : workers + 2; }
+unsigned FrameSlots(unsigned workers) { return workers <= 1 ? 1 : workers + 1; }
 
 Error RunFramePipeline(std::uint32_t frames, unsigned workers, const FrameStages& stages,
                        const FramesDone& done) {

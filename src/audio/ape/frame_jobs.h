@@ -36,8 +36,9 @@ struct FrameStages {
     std::function<Error(std::uint32_t frame, unsigned slot)> write;
 };
 
-// The slots a pipeline on `workers` workers uses: one frame for each worker and two more, read
-// ahead or waiting for an earlier frame to be written.
+// The slots a pipeline on `workers` workers uses: one frame for each worker and one more, read
+// ahead or waiting for an earlier frame to be written. Each holds a frame's stream at least, so
+// fewer slots is less memory; one spare keeps the workers busy while the oldest frame finishes.
 unsigned FrameSlots(unsigned workers);
 
 // Runs the stages for frames 0 .. frames-1 on `workers` threads (on the calling thread alone when

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace ape {
 
@@ -10,15 +11,22 @@ void FrameWriter::PutBigEndian32(std::uint32_t value) {
 }
 
 std::vector<std::uint8_t> FrameWriter::Take() {
-    bytes_.resize(size_);
-    std::vector<std::uint8_t> out = std::move(bytes_);
-    bytes_.clear();
+    std::vector<std::uint8_t> out(bytes_.get(), bytes_.get() + size_);
+    bytes_.reset();
+    capacity_ = 0;
     size_ = 0;
     return out;
 }
 
 void FrameWriter::Grow(std::size_t count) {
-    bytes_.resize(std::max({bytes_.size() * 2, size_ + count, std::size_t(4096)}));
+    Resize(std::max({capacity_ * 2, size_ + count, std::size_t(4096)}));
+}
+
+void FrameWriter::Resize(std::size_t capacity) {
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[capacity]);  // left uninitialised
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,

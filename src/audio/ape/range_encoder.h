@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -21,9 +22,20 @@ class FrameWriter {
         ++size_;
     }
     void PutBigEndian32(std::uint32_t value);
+    // Replaces the four bytes from `at` with `value`, most significant first.
+    void PatchBigEndian32(std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            bytes_[at + std::size_t(i)] = std::uint8_t(value >> (24 - 8 * i));
+    }
+    // Makes room for a stream of `bytes` in all at once. The room is left untouched, so memory
+    // the stream does not reach costs nothing; growing by doubling would touch up to twice the
+    // stream.
+    void Expect(std::size_t bytes) {
+        if (bytes > capacity_) Resize(bytes);
+    }
     // Empties the stream, keeping its storage.
     void Clear() { size_ = 0; }
-    std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), size_}; }
+    std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), size_}; }
     // Hands the stream over, leaving the writer empty.
     std::vector<std::uint8_t> Take();
 
@@ -32,14 +44,16 @@ class FrameWriter {
 
     // Room for `count` more bytes after the stream; where they go.
     std::uint8_t* Reserve(std::size_t count) {
-        if (bytes_.size() - size_ < count) Grow(count);
-        return bytes_.data() + size_;
+        if (capacity_ - size_ < count) Grow(count);
+        return bytes_.get() + size_;
     }
     void Grow(std::size_t count);
+    void Resize(std::size_t capacity);
     // Takes the bytes up to `end` (within the reserved room) into the stream.
-    void Commit(const std::uint8_t* end) { size_ = std::size_t(end - bytes_.data()); }
+    void Commit(const std::uint8_t* end) { size_ = std::size_t(end - bytes_.get()); }
 
-    std::vector<std::uint8_t> bytes_;  // the stream, then room
+    std::unique_ptr<std::uint8_t[]> bytes_;  // the stream, then room never written
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
