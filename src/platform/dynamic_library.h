@@ -43,5 +43,8 @@ std::filesystem::path LibrarySearchDirectory();
 
 // The platform's file name for a shared library of the given base name: "Name" -> "libName.so".
 std::string SharedLibraryFileName(std::string_view baseName);
+// The platform's file name for a library that carries its major version in the name, as FFmpeg's
+// do: ("avutil", 57) -> "libavutil.so.57", on Windows "avutil-57.dll".
+std::string VersionedSharedLibraryFileName(std::string_view baseName, int major);
 
 }  // namespace platform

@@ -71,4 +71,8 @@ std::string SharedLibraryFileName(std::string_view baseName) {
     return name;
 }
 
+std::string VersionedSharedLibraryFileName(std::string_view baseName, int major) {
+    return SharedLibraryFileName(baseName) + "." + std::to_string(major);
+}
+
 }  // namespace platform
