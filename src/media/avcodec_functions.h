@@ -5,12 +5,14 @@
 
 #include "media/av_library.h"
 #include "media/ffmpeg.h"
+#include "platform/dynamic_library.h"
 
 namespace media {
 
-// "libavcodec.so.<major>", the major version of the headers the component is built with.
+// The platform's name of libavcodec with the major version of the headers the component is built
+// with ("libavcodec.so.<major>", "avcodec-<major>.dll").
 inline std::string AVCodecFileName() {
-    return "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avcodec", LIBAVCODEC_VERSION_MAJOR);
 }
 
 struct CAVCodecFunctions {

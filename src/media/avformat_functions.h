@@ -5,12 +5,14 @@
 
 #include "media/av_library.h"
 #include "media/ffmpeg.h"
+#include "platform/dynamic_library.h"
 
 namespace media {
 
-// "libavformat.so.<major>", the major version of the headers the component is built with.
+// The platform's name of libavformat with the major version of the headers the component is built
+// with ("libavformat.so.<major>", "avformat-<major>.dll").
 inline std::string AVFormatFileName() {
-    return "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avformat", LIBAVFORMAT_VERSION_MAJOR);
 }
 
 struct CAVFormatFunctions {

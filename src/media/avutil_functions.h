@@ -5,12 +5,14 @@
 
 #include "media/av_library.h"
 #include "media/ffmpeg.h"
+#include "platform/dynamic_library.h"
 
 namespace media {
 
-// "libavutil.so.<major>", the major version of the headers the component is built with.
+// The platform's name of libavutil with the major version of the headers the component is built
+// with ("libavutil.so.<major>", "avutil-<major>.dll").
 inline std::string AVUtilFileName() {
-    return "libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avutil", LIBAVUTIL_VERSION_MAJOR);
 }
 
 struct CAVUtilFunctions {

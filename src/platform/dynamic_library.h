@@ -44,4 +44,8 @@ std::filesystem::path LibrarySearchDirectory();
 // The platform's file name for a shared library of the given base name: "Name" -> "libName.so".
 std::string SharedLibraryFileName(std::string_view baseName);
 
+// The file name of a library with its major version in it, as FFmpeg names its libraries:
+// "avformat", 59 -> "libavformat.so.59" (POSIX) or "avformat-59.dll" (Windows).
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major);
+
 }  // namespace platform

@@ -71,4 +71,8 @@ std::string SharedLibraryFileName(std::string_view baseName) {
     return name;
 }
 
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major) {
+    return SharedLibraryFileName(baseName) + "." + std::to_string(major);
+}
+
 }  // namespace platform

@@ -75,4 +75,10 @@ std::string SharedLibraryFileName(std::string_view baseName) {
     return name;
 }
 
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major) {
+    std::string name(baseName);
+    name += "-" + std::to_string(major) + ".dll";
+    return name;
+}
+
 }  // namespace platform
