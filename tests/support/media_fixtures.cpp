@@ -34,7 +34,13 @@ std::string Run(const std::string& command, int* status) {
         output.append(buffer.data(), n);
     const int result = _pclose(pipe);
     if (status) *status = result;
-    return output;
+    // The tools write text with CR LF line ends on Windows; the tests read lines as on POSIX.
+    std::string text;
+    text.reserve(output.size());
+    for (std::size_t i = 0; i < output.size(); ++i)
+        if (!(output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n'))
+            text += output[i];
+    return text;
 }
 
 fs::path ToolPath(const std::string& name) {
@@ -102,6 +108,12 @@ fs::path Media(const std::string& name, const std::string& arguments) {
         return target;
     }
     fs::rename(partial, target, error);
+    if (error && fs::exists(target)) {
+        // Windows renames nothing over a file another program has open: a program beside this
+        // one made the same fixture first.
+        fs::remove(partial, error);
+        return target;
+    }
     EXPECT_FALSE(error) << error.message();
     return target;
 }
