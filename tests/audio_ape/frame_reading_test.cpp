@@ -17,6 +17,7 @@
 #include "audio/ape/wav_input.h"
 #include "audio_ape/wav_data.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(FrameReadingTest, AFileIsReadAnywhereFromSeveralThreadsAndKeepsItsPlaceInTu
     const fs::path path = TenSeconds();
     const std::vector<std::uint8_t> bytes = ape_test::ReadBytes(path);
     ape::FileSource file;
-    ASSERT_EQ(file.Open(path.c_str()), ape::Error::kNone);
+    ASSERT_EQ(file.Open(platform::PathUtf8(path).c_str()), ape::Error::kNone);
     ASSERT_TRUE(file.ReadsAnywhere());
 
     std::vector<std::uint8_t> head(1000);

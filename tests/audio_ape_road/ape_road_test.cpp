@@ -15,6 +15,7 @@
 #include "audio/ape_road/monkey.h"
 #include "audio_ape/wav_data.h"
 #include "conversion_road/conversion_fixture.h"
+#include "platform/path_text.h"
 #include "process/process_probe.h"
 
 namespace {
@@ -127,7 +128,8 @@ TEST_F(ApeRoadTest, PcmWavIsCompressedStraightAwayAtTheInsaneLevel) {
 
 TEST_F(ApeRoadTest, ApeInputIsRecompressedAtTheNormalLevelForAnUnknownSetting) {
     const fs::path fast = Output("fast.ape");
-    ASSERT_EQ(CompressFile(PcmWav().c_str(), fast.c_str(), 1000, nullptr, nullptr, nullptr),
+    ASSERT_EQ(CompressFile(platform::PathUtf8(PcmWav()).c_str(), platform::PathUtf8(fast).c_str(),
+                           1000, nullptr, nullptr, nullptr),
               kApeSuccess);
     ASSERT_EQ(OpenFile(fast), S_OK);
     AskForApe(7);
@@ -280,7 +282,8 @@ TEST_F(ApeRoadTest, CloseStopsEachStageAndLeavesNothing) {
 TEST_F(ApeRoadTest, FailuresAreReportedOnceWithACodeAndLeaveNoOutput) {
     // A Monkey's Audio file with a damaged frame, and an output in a directory that is a file.
     const fs::path damaged = Output("damaged.ape");
-    ASSERT_EQ(CompressFile(PcmWav().c_str(), damaged.c_str(), 2000, nullptr, nullptr, nullptr),
+    ASSERT_EQ(CompressFile(platform::PathUtf8(PcmWav()).c_str(),
+                           platform::PathUtf8(damaged).c_str(), 2000, nullptr, nullptr, nullptr),
               kApeSuccess);
     {
         std::vector<std::uint8_t> bytes = ape_test::ReadBytes(damaged);

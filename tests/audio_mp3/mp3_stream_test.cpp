@@ -1,8 +1,6 @@
 // The WAV stage streaming into the MP3 encoder: both run at once, no WAV file is ever made, the
 // encoder's output is the one it makes from a WAV file, and a child that dies mid-way is an error
 // that leaves nothing.
-#include <signal.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,22 +11,10 @@
 namespace mp3_test {
 namespace {
 
+using process_test::ChildNamed;
 using process_test::Eventually;
 using process_test::HasChildren;
-
-// The pid of this process's child whose program is `name`; 0 when there is none.
-int ChildNamed(const std::string& name) {
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream children(task.path() / "children");
-        for (int pid = 0; children >> pid;) {
-            std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
-            std::string program;
-            std::getline(commandLine, program, '\0');
-            if (fs::path(program).filename() == name) return pid;
-        }
-    }
-    return 0;
-}
+using process_test::KillAtOnce;
 
 // The decoded samples of a file as the converter tool gives them, as text for a comparison.
 std::string DecodedSamplesDigest(const fs::path& file) {
@@ -148,7 +134,7 @@ TEST_F(Mp3RoadTest, AChildThatDiesMidWayIsAnErrorAndLeavesNothing) {
         const TPollResult result = PollUntil([&](const TPollResult& soFar) {
             if (!killed && soFar.times.back() > 10.0) {
                 const int pid = ChildNamed(victim);
-                killed = pid != 0 && ::kill(pid, SIGKILL) == 0;
+                killed = pid != 0 && KillAtOnce(pid);
             }
             return false;
         });

@@ -116,6 +116,8 @@ TEST_F(SaveRefusalTest, AnOutputDirectoryThatCannotTakeTheFileIsRefused) {
     std::ofstream(Output("plain-file")) << "x";
     std::vector<fs::path> outputs = {Output("missing") / "out.mp4",
                                      Output("plain-file") / "out.mp4"};
+#ifndef _WIN32
+    // Windows lets anyone write into a directory marked read-only.
     if (::geteuid() != 0) {
         fs::create_directory(Output("locked"));
         fs::permissions(Output("locked"), fs::perms::owner_read | fs::perms::owner_exec);
@@ -123,6 +125,7 @@ TEST_F(SaveRefusalTest, AnOutputDirectoryThatCannotTakeTheFileIsRefused) {
     } else {
         std::cout << "[ SKIPPED  ] a directory without write permission: root may write there\n";
     }
+#endif
     for (const TRoad road : {TRoad::kProcess, TRoad::kMp3}) {
         for (const fs::path& output : outputs) {
             SCOPED_TRACE(output.string());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 #include "process/execute.h"
 #include "process/process_probe.h"
@@ -49,7 +50,7 @@ TEST(ExecuteStopTest, AConversionAskedToQuitLeavesAPlayableFileAKilledOneDoesNot
         // Far longer than the test: only a stop ends it early.
         ASSERT_TRUE(execute.Run({L"-y", L"-f", L"lavfi", L"-i",
                                  L"testsrc=duration=60:size=640x360:rate=25", L"-c:v", L"libx264",
-                                 L"-preset", L"ultrafast", platform::AnsiToWide(output.native())}));
+                                 L"-preset", L"ultrafast", platform::PathWide(output)}));
         // Polled like a road does until the tool has written some of the file.
         char buffer[1025] = {};
         std::string text;
@@ -86,6 +87,9 @@ TEST(ExecuteStopTest, AConversionAskedToQuitLeavesAPlayableFileAKilledOneDoesNot
     }
 }
 
+#ifndef _WIN32
+// The tools are shell scripts; the Windows runner's stop is tested on its own child program in
+// tests/platform/win32_child_process_test.cpp.
 TEST(ExecuteStopTest, StopOfAToolThatIgnoresItsInputKillsItAfterTheGrace) {
     const struct {
         const char* name;
@@ -109,5 +113,7 @@ TEST(ExecuteStopTest, StopOfAToolThatIgnoresItsInputKillsItAfterTheGrace) {
     EXPECT_FALSE(never.Stop(milliseconds(300))) << "nothing ran";
     EXPECT_FALSE(process_test::HasChildren());
 }
+
+#endif
 
 }  // namespace

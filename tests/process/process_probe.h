@@ -1,13 +1,16 @@
 // Test-only looks at processes and descriptors through the OS, a descriptor opened the way many
 // hosts open theirs, and waiting for a condition without a timed assertion (the limit only keeps
-// a broken build from hanging).
+// a broken build from hanging). The looks at processes have a Windows form (process_probe.cpp);
+// the descriptors and the shell script are POSIX alone.
 #pragma once
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +22,19 @@
 
 namespace process_test {
 
+#ifdef _WIN32
+// No such process at all: ended, and no handle to it is left anywhere.
+bool IsReaped(int pid);
+// Ended, whether or not a handle to it is still held.
+bool IsDead(int pid);
+// True while a process started by this one still runs.
+bool HasChildren();
+// The id of a running child of this process whose program is `name` (no ".exe"); 0 when there is
+// none.
+int ChildNamed(const std::string& name);
+// Ends the process at once, as a crash or the task manager would.
+bool KillAtOnce(int pid);
+#else
 // No such process at all: ended and reaped.
 inline bool IsReaped(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -37,6 +53,23 @@ inline bool HasChildren() {
     siginfo_t info{};
     return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
 }
+
+// The pid of this process's child whose program is `name`; 0 when there is none.
+inline int ChildNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (int pid = 0; children >> pid;) {
+            std::ifstream commandLine("/proc/" + std::to_string(pid) + "/cmdline");
+            std::string program;
+            std::getline(commandLine, program, '\0');
+            if (std::filesystem::path(program).filename() == name) return pid;
+        }
+    }
+    return 0;
+}
+
+// Ends the process at once, as a crash or the OOM killer would.
+inline bool KillAtOnce(pid_t pid) { return ::kill(pid, SIGKILL) == 0; }
 
 // The pipes this process holds open, as the system names them ("pipe:[1234]").
 inline std::set<std::string> OpenPipes() {
@@ -77,6 +110,8 @@ class InheritableFile {
 inline constexpr char kListOwnDescriptors[] =
     "extra=0; for f in /proc/$$/fd/*; do [ -e \"$f\" ] || continue; n=${f##*/}; echo \"$n\"; "
     "case $n in 0|1|2) ;; *) extra=1 ;; esac; done; exit $extra";
+
+#endif
 
 template <typename Condition>
 bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
