@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "platform/path_text.h"
@@ -85,6 +86,39 @@ fs::path ToolPath(const std::string& name) {
 }
 
 std::string Tool(const std::string& name) { return name; }
+
+#endif
+
+#if defined(_WIN32)
+
+std::string Run(const TEnvironment& environment, const std::string& command, int* status) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& [name, value] : environment) {
+        const char* before = std::getenv(name.c_str());
+        saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    const std::string output = Run(command, status);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+    return output;
+}
+
+const char* TempDirectoryVariable() { return "TMP"; }
+
+#else
+
+std::string Run(const TEnvironment& environment, const std::string& command, int* status) {
+    std::string assignments;
+    for (const auto& [name, value] : environment) assignments += name + "=" + Quoted(value) + " ";
+    return Run(assignments + command, status);
+}
+
+const char* TempDirectoryVariable() { return "TMPDIR"; }
 
 #endif
 
