@@ -9,10 +9,10 @@
 
 namespace media {
 
-// "libavcodec.so.<major>" (on Windows "avcodec-<major>.dll"), the major version of the headers the
-// component is built with.
+// The platform's name of libavcodec with the major version of the headers the component is built
+// with ("libavcodec.so.<major>", "avcodec-<major>.dll").
 inline std::string AVCodecFileName() {
-    return platform::VersionedSharedLibraryFileName("avcodec", LIBAVCODEC_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avcodec", LIBAVCODEC_VERSION_MAJOR);
 }
 
 struct CAVCodecFunctions {

@@ -9,10 +9,10 @@
 
 namespace media {
 
-// "libavformat.so.<major>" (on Windows "avformat-<major>.dll"), the major version of the headers
-// the component is built with.
+// The platform's name of libavformat with the major version of the headers the component is built
+// with ("libavformat.so.<major>", "avformat-<major>.dll").
 inline std::string AVFormatFileName() {
-    return platform::VersionedSharedLibraryFileName("avformat", LIBAVFORMAT_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avformat", LIBAVFORMAT_VERSION_MAJOR);
 }
 
 struct CAVFormatFunctions {

@@ -9,10 +9,10 @@
 
 namespace media {
 
-// "libavutil.so.<major>" (on Windows "avutil-<major>.dll"), the major version of the headers the
-// component is built with.
+// The platform's name of libavutil with the major version of the headers the component is built
+// with ("libavutil.so.<major>", "avutil-<major>.dll").
 inline std::string AVUtilFileName() {
-    return platform::VersionedSharedLibraryFileName("avutil", LIBAVUTIL_VERSION_MAJOR);
+    return platform::VersionedLibraryFileName("avutil", LIBAVUTIL_VERSION_MAJOR);
 }
 
 struct CAVUtilFunctions {

@@ -43,8 +43,9 @@ std::filesystem::path LibrarySearchDirectory();
 
 // The platform's file name for a shared library of the given base name: "Name" -> "libName.so".
 std::string SharedLibraryFileName(std::string_view baseName);
-// The platform's file name for a library that carries its major version in the name, as FFmpeg's
-// do: ("avutil", 57) -> "libavutil.so.57", on Windows "avutil-57.dll".
-std::string VersionedSharedLibraryFileName(std::string_view baseName, int major);
+
+// The file name of a library with its major version in it, as FFmpeg names its libraries:
+// "avformat", 59 -> "libavformat.so.59" (POSIX) or "avformat-59.dll" (Windows).
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major);
 
 }  // namespace platform

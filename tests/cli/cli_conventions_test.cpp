@@ -71,7 +71,7 @@ class CliConventionsTest : public ::testing::Test {
     }
     // `arguments` already quoted; {IN} {TWO} {WAV} {TURNED} stand for the media, {DIR} for the
     // case's directory.
-    TRun Muravel(std::string arguments, const std::string& environment = "") {
+    TRun Muravel(std::string arguments, fixtures::TEnvironment environment = {}) {
         const std::vector<std::pair<std::string, std::string>> names = {
             {"{IN}", Quoted(Clip())},     {"{TWO}", Quoted(TwoTracks())},
             {"{WAV}", Quoted(Sound())},   {"{TURNED}", Quoted(Turned())},
@@ -80,18 +80,18 @@ class CliConventionsTest : public ::testing::Test {
             for (std::size_t at; (at = arguments.find(name)) != std::string::npos;)
                 arguments.replace(at, name.size(), value);
         TRun run;
-        run.out = fixtures::Run("TMPDIR=" + Quoted(m_dir / "tmp") + " " + environment + " " +
-                                    Quoted(Program()) + " " + arguments + " 2>" +
-                                    Quoted(m_dir / "err.txt"),
-                                &run.status);
+        environment.emplace_back(fixtures::TempDirectoryVariable(), (m_dir / "tmp").string());
+        run.out = fixtures::Run(
+            environment, Quoted(Program()) + " " + arguments + " 2>" + Quoted(m_dir / "err.txt"),
+            &run.status);
         std::ifstream err(m_dir / "err.txt");
         run.err.assign(std::istreambuf_iterator<char>(err), {});
         return run;
     }
     std::string Streams(const fs::path& file) {
-        return fixtures::Run(
-            "ffprobe -v error -show_entries stream=codec_type -of default=nw=1:nk=1 " +
-            Quoted(file));
+        return fixtures::Run(fixtures::Tool("ffprobe") +
+                             " -v error -show_entries stream=codec_type -of default=nw=1:nk=1 " +
+                             Quoted(file));
     }
     fs::path m_dir;
 };
@@ -221,8 +221,9 @@ TEST_F(CliConventionsTest, AChosenAudioStreamKeepsTheVideoAndTheInputsTags) {
     const TRun run = Muravel("convert {TWO} " + Quoted(output) + " --audio-stream 2");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Streams(output), "video\naudio\n");
-    const std::string tags = fixtures::Run(
-        "ffprobe -v error -show_entries format_tags -of default=nw=1 " + Quoted(output));
+    const std::string tags =
+        fixtures::Run(fixtures::Tool("ffprobe") +
+                      " -v error -show_entries format_tags -of default=nw=1 " + Quoted(output));
     EXPECT_NE(tags.find("=Somebody"), std::string::npos) << tags;
     // The component's configured web address is not stamped into the user's file.
     EXPECT_EQ(tags.find("comment"), std::string::npos) << tags;
@@ -251,8 +252,8 @@ TEST_F(CliConventionsTest, ProbeJsonKeepsTheContractsNamesWithNullForUnknown) {
 }
 
 TEST_F(CliConventionsTest, AMissingToolIsNamedWithWhereItWasLookedFor) {
-    const TRun run =
-        Muravel("convert {IN} {DIR}/a.mkv", "MURAVEL_TOOLS_DIR=/nowhere PATH=/nowhere");
+    const TRun run = Muravel("convert {IN} {DIR}/a.mkv",
+                             {{"MURAVEL_TOOLS_DIR", "/nowhere"}, {"PATH", "/nowhere"}});
     EXPECT_EQ(run.status, 12) << run.err;
     EXPECT_NE(run.err.find("The tool ffmpeg was not found; looked in:"), std::string::npos)
         << run.err;

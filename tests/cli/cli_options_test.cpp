@@ -44,7 +44,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 nlohmann::json Streams(const fs::path& file) {
     return nlohmann::json::parse(fixtures::Run(
-        "ffprobe -v error -show_entries stream=codec_name,codec_type,width,height,r_frame_rate,"
+        fixtures::Tool("ffprobe") +
+        " -v error -show_entries stream=codec_name,codec_type,width,height,r_frame_rate,"
         "bit_rate,sample_rate,profile -of json " +
         Quoted(file)))["streams"];
 }
@@ -71,9 +72,8 @@ class CliOptionsTest : public ::testing::Test {
     std::string Muravel(const std::string& arguments, int* status, std::string* errors = nullptr) {
         const fs::path errorFile = m_dir / "stderr.txt";
         const std::string out =
-            fixtures::Run("TMPDIR=" + Quoted(m_dir / "tmp") + " " + Quoted(Program()) + " " +
-                              arguments + " 2>" + Quoted(errorFile),
-                          status);
+            fixtures::Run({{fixtures::TempDirectoryVariable(), (m_dir / "tmp").string()}},
+                          Quoted(Program()) + " " + arguments + " 2>" + Quoted(errorFile), status);
         if (errors) {
             std::ifstream text(errorFile);
             *errors = std::string((std::istreambuf_iterator<char>(text)), {});
@@ -142,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(testCase.param.name);
     });
 
+#if !defined(_WIN32)
 // The progress bar on a terminal 50 columns wide: each redraw fits the line, the last shows 100 %.
+// A pseudo terminal of script(1) with stty's width: POSIX alone.
 TEST_F(CliOptionsTest, TheBarFitsANarrowTerminalAndEndsAtTheWhole) {
     const std::string command = "stty cols 50; TMPDIR=" + Quoted(m_dir / "tmp") + " " +
                                 Quoted(Program()) + " convert " + Quoted(WideClip()) + " " +
@@ -167,6 +169,7 @@ TEST_F(CliOptionsTest, TheBarFitsANarrowTerminalAndEndsAtTheWhole) {
     EXPECT_NE(redraws.back().find("100%"), std::string::npos) << redraws.back();
     EXPECT_NE(redraws.back().find("] "), std::string::npos) << "no bar: " << redraws.back();
 }
+#endif
 
 // With no options the picture keeps the input's size and rate, and the video is encoded at a
 // constant quality rather than at the input's bit rate; the audio is AAC at 128 kbit/s.

@@ -1,8 +1,10 @@
 // The muravel program end to end, as a user runs it.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -45,9 +47,8 @@ class CliTest : public ::testing::Test {
     }
     // Runs muravel with `arguments` (already quoted), standard error into standard output.
     std::string Muravel(const std::string& arguments, int* status) {
-        return fixtures::Run(
-            "TMPDIR=" + Quoted(m_dir / "tmp") + " " + Quoted(Program()) + " " + arguments + " 2>&1",
-            status);
+        return fixtures::Run({{fixtures::TempDirectoryVariable(), (m_dir / "tmp").string()}},
+                             Quoted(Program()) + " " + arguments + " 2>&1", status);
     }
     fs::path m_dir;
 };
@@ -152,6 +153,10 @@ TEST_F(CliTest, FailuresNameTheErrorCode) {
                    &status);
     EXPECT_EQ(status, 2) << text;
 }
+
+#if !defined(_WIN32)
+// The stops by POSIX signals (Ctrl-C, hangup, terminate, kill), sent to a muravel of our own
+// fork; Windows has no such signals.
 
 // A muravel started in the background with `arguments` and its progress as JSON lines, its
 // standard output and error in `log`, and the stop signals as an interactive shell gives them:
@@ -330,5 +335,6 @@ TEST_F(CliTest, TheFilesOfAKilledConversionGoWithTheNextOne) {
                             Quoted(output)),
               "ape\n");
 }
+#endif
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 
 #include "platform/path_text.h"
@@ -34,7 +35,13 @@ std::string Run(const std::string& command, int* status) {
         output.append(buffer.data(), n);
     const int result = _pclose(pipe);
     if (status) *status = result;
-    return output;
+    // The tools write text with CR LF line ends on Windows; the tests read lines as on POSIX.
+    std::string text;
+    text.reserve(output.size());
+    for (std::size_t i = 0; i < output.size(); ++i)
+        if (!(output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n'))
+            text += output[i];
+    return text;
 }
 
 fs::path ToolPath(const std::string& name) {
@@ -82,6 +89,39 @@ std::string Tool(const std::string& name) { return name; }
 
 #endif
 
+#if defined(_WIN32)
+
+std::string Run(const TEnvironment& environment, const std::string& command, int* status) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const auto& [name, value] : environment) {
+        const char* before = std::getenv(name.c_str());
+        saved.emplace_back(name, before ? std::optional<std::string>(before) : std::nullopt);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    const std::string output = Run(command, status);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+    return output;
+}
+
+const char* TempDirectoryVariable() { return "TMP"; }
+
+#else
+
+std::string Run(const TEnvironment& environment, const std::string& command, int* status) {
+    std::string assignments;
+    for (const auto& [name, value] : environment) assignments += name + "=" + Quoted(value) + " ";
+    return Run(assignments + command, status);
+}
+
+const char* TempDirectoryVariable() { return "TMPDIR"; }
+
+#endif
+
 fs::path Media(const std::string& name, const std::string& arguments) {
     const char* configured = std::getenv("MURAVEL_FIXTURE_DIR");
     const fs::path dir = configured ? fs::path(configured) : fs::path(MURAVEL_FIXTURE_DEFAULT_DIR);
@@ -102,6 +142,12 @@ fs::path Media(const std::string& name, const std::string& arguments) {
         return target;
     }
     fs::rename(partial, target, error);
+    if (error && fs::exists(target)) {
+        // Windows renames nothing over a file another program has open: a program beside this
+        // one made the same fixture first.
+        fs::remove(partial, error);
+        return target;
+    }
     EXPECT_FALSE(error) << error.message();
     return target;
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fixtures {
 
@@ -14,6 +16,17 @@ std::filesystem::path Media(const std::string& name, const std::string& argument
 // Runs a command through the shell (cmd.exe on Windows); returns its standard output, and its
 // exit status in `status`.
 std::string Run(const std::string& command, int* status = nullptr);
+
+// Variables for one command alone, name and value.
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs a command as Run does with `environment` added to its variables: before the command in the
+// shell; on Windows, whose shell has no such form, in this program's own environment while the
+// command runs (its children inherit it), and restored afterwards.
+std::string Run(const TEnvironment& environment, const std::string& command, int* status = nullptr);
+
+// The variable naming the directory of temporary files: TMPDIR, TMP on Windows.
+const char* TempDirectoryVariable();
 
 // Quotes a path for the shell.
 std::string Quoted(const std::filesystem::path& path);

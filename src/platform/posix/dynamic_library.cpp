@@ -71,7 +71,7 @@ std::string SharedLibraryFileName(std::string_view baseName) {
     return name;
 }
 
-std::string VersionedSharedLibraryFileName(std::string_view baseName, int major) {
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major) {
     return SharedLibraryFileName(baseName) + "." + std::to_string(major);
 }
 

@@ -75,7 +75,7 @@ std::string SharedLibraryFileName(std::string_view baseName) {
     return name;
 }
 
-std::string VersionedSharedLibraryFileName(std::string_view baseName, int major) {
+std::string VersionedLibraryFileName(std::string_view baseName, unsigned major) {
     std::string name(baseName);
     name += "-" + std::to_string(major) + ".dll";
     return name;
