@@ -13,6 +13,7 @@
 #include "converter/video_converter.h"
 #include "logging/log_record.h"
 #include "media/av_libs.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -147,7 +148,8 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
 
     // A name that is no valid text is left to OpenFile, which refuses it.
     if (const std::optional<std::string> utf8 = platform::Utf16ToUtf8(name)) {
-        if (const std::optional<TORVConverterErrorCode> problem = InputFileProblem(*utf8)) {
+        if (const std::optional<TORVConverterErrorCode> problem =
+                InputFileProblem(platform::Utf8Path(*utf8))) {
             MURAVEL_LOG(m_log, kLevelFailure)
                 << L"Open. The input is no readable regular file: " << name;
             m_lastError.Set(*problem);
