@@ -197,9 +197,13 @@ TEST_F(SaveTest, ToolFailuresThatNoTextExplainsAreStillFailures) {
     com::CBstr none(u"");
     ASSERT_EQ(m_object->SetExtendedVideoOptions(name.Get(), none.Get(), &code), S_OK);
     const std::string path = std::getenv("PATH");
+    const char* toolsDir = std::getenv("MURAVEL_TOOLS_DIR");
+    const std::string savedToolsDir = toolsDir ? toolsDir : "";
     ::setenv("PATH", (m_dir / "empty").c_str(), 1);
+    ::unsetenv("MURAVEL_TOOLS_DIR");
     const HRESULT saved = Save(Output("b.mp4"));
     ::setenv("PATH", path.c_str(), 1);
+    if (toolsDir) ::setenv("MURAVEL_TOOLS_DIR", savedToolsDir.c_str(), 1);
     ASSERT_EQ(saved, S_OK);
     result = PollToEnd();
     ASSERT_EQ(result.codes.size(), 1u);
