@@ -14,6 +14,7 @@
 #include "logging/log_record.h"
 #include "media/av_libs.h"
 #include "platform/environment.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -148,8 +149,10 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     }
 
     // A name that is no valid text is left to OpenFile, which refuses it.
-    if (const std::optional<std::string> utf8 = platform::Utf16ToUtf8(name)) {
-        if (const std::optional<TORVConverterErrorCode> problem = InputFileProblem(*utf8)) {
+    // By its UTF-16 text: a narrow path would be read in the ANSI code page on Windows.
+    if (platform::Utf16ToUtf8(name)) {
+        if (const std::optional<TORVConverterErrorCode> problem =
+                InputFileProblem(platform::Utf16Path(name))) {
             MURAVEL_LOG(m_log, kLevelFailure)
                 << L"Open. The input is no readable regular file: " << name;
             m_lastError.Set(*problem);
