@@ -12,7 +12,8 @@ namespace logs {
 void AppendNarrow(std::wostream& out, std::string_view text) {
     const auto isAscii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
     if (!std::all_of(text.begin(), text.end(), isAscii)) {
-        out << platform::AnsiToWide(text);
+        // The component's narrow text is UTF-8 on every system, not the Windows code page.
+        out << platform::Utf16ToWideLossy(platform::Utf8ToUtf16Lossy(text));
         return;
     }
     // Most pieces are short ASCII: widen them byte by byte in a buffer sized for the piece and

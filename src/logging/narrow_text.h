@@ -1,4 +1,4 @@
-// Appending narrow text (UTF-8, the platform's "ANSI" code page) to a record's wide stream.
+// Appending narrow text (UTF-8 on every system) to a record's wide stream.
 #pragma once
 
 #include <cstddef>

@@ -32,9 +32,9 @@ fs::path TenSeconds() {
     return fixtures::Media(
         "ape_reading_10s_stereo16.wav",
         "-f lavfi -i "
-        "aevalsrc='0.3*sin(2*PI*220*t)+0.2*sin(2*PI*277.2*t)|0.3*sin(2*PI*329.6*t)':s=44100:d=10 "
+        "aevalsrc=\"0.3*sin(2*PI*220*t)+0.2*sin(2*PI*277.2*t)|0.3*sin(2*PI*329.6*t)\":s=44100:d=10 "
         "-f lavfi -i anoisesrc=color=pink:seed=9:amplitude=0.1:sample_rate=44100:duration=10 "
-        "-filter_complex '[1:a]pan=stereo|c0=c0|c1=c0[n];[0:a][n]amix=inputs=2:normalize=0' "
+        "-filter_complex \"[1:a]pan=stereo|c0=c0|c1=c0[n];[0:a][n]amix=inputs=2:normalize=0\" "
         "-c:a pcm_s16le");
 }
 

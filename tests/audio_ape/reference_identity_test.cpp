@@ -24,20 +24,20 @@ struct TShape {
 
 // 0.3 s at 44.1 kHz unless the shape trims it.
 const TShape kShapes[] = {
-    {"left_only", "aevalsrc='0.6*sin(2*PI*440*t)|0':d=0.3:s=44100"},
-    {"right_only", "aevalsrc='0|0.6*sin(2*PI*330*t)':d=0.3:s=44100"},
-    {"equal_channels", "aevalsrc='0.6*sin(2*PI*440*t)|0.6*sin(2*PI*440*t)':d=0.3:s=44100"},
+    {"left_only", "aevalsrc=\"0.6*sin(2*PI*440*t)|0\":d=0.3:s=44100"},
+    {"right_only", "aevalsrc=\"0|0.6*sin(2*PI*330*t)\":d=0.3:s=44100"},
+    {"equal_channels", "aevalsrc=\"0.6*sin(2*PI*440*t)|0.6*sin(2*PI*440*t)\":d=0.3:s=44100"},
     {"silence_click",
-     "aevalsrc='if(eq(n\\,5000)\\,0.9\\,0)|if(eq(n\\,5000)\\,0.9\\,0)':d=0.3:s=44100"},
-    {"silence_stereo", "aevalsrc='0|0':d=0.3:s=44100"},
-    {"silence_mono", "aevalsrc='0':d=0.3:s=44100"},
-    {"one_sample_right_zero", "aevalsrc='0.5|0':d=0.1:s=44100,atrim=end_sample=1"},
+     "aevalsrc=\"if(eq(n\\,5000)\\,0.9\\,0)|if(eq(n\\,5000)\\,0.9\\,0)\":d=0.3:s=44100"},
+    {"silence_stereo", "aevalsrc=\"0|0\":d=0.3:s=44100"},
+    {"silence_mono", "aevalsrc=\"0\":d=0.3:s=44100"},
+    {"one_sample_right_zero", "aevalsrc=\"0.5|0\":d=0.1:s=44100,atrim=end_sample=1"},
     // A flag ruled out only late in the frame, pieces after its start.
     {"equal_but_one_late_sample",
-     "aevalsrc='0.6*sin(2*PI*440*t)|0.6*sin(2*PI*440*t)+if(eq(n\\,12000)\\,0.1\\,0)':d=0.3:s="
+     "aevalsrc=\"0.6*sin(2*PI*440*t)|0.6*sin(2*PI*440*t)+if(eq(n\\,12000)\\,0.1\\,0)\":d=0.3:s="
      "44100"},
     {"right_silent_but_one_late_sample",
-     "aevalsrc='0.6*sin(2*PI*440*t)|if(eq(n\\,12000)\\,0.5\\,0)':d=0.3:s=44100"},
+     "aevalsrc=\"0.6*sin(2*PI*440*t)|if(eq(n\\,12000)\\,0.5\\,0)\":d=0.3:s=44100"},
     {"noise_mono", "anoisesrc=color=pink:seed=3:amplitude=0.7:d=0.3:sample_rate=44100"},
     // One block past a frame of the lower levels.
     {"noise_73729",

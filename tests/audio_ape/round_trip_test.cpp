@@ -29,10 +29,10 @@ const Signal kSignals[] = {
      "pcm_s16le",
      "s16le"},
     {"ape_square_clip_mono.wav",
-     "-f lavfi -i aevalsrc='1.5*(2*gt(sin(2*PI*440*t)\\,0)-1)':d=0.3:s=22050 -c:a pcm_s16le",
+     "-f lavfi -i aevalsrc=\"1.5*(2*gt(sin(2*PI*440*t)\\,0)-1)\":d=0.3:s=22050 -c:a pcm_s16le",
      "s16le"},
     {"ape_sweep_u8.wav",
-     "-f lavfi -i aevalsrc='sin(2*PI*(100+4000*t)*t)':d=0.5:s=22050 -c:a pcm_u8", "u8"},
+     "-f lavfi -i aevalsrc=\"sin(2*PI*(100+4000*t)*t)\":d=0.5:s=22050 -c:a pcm_u8", "u8"},
     {"ape_1_sample.wav",
      "-f lavfi -i anoisesrc=seed=7:amplitude=0.5:d=0.1:sample_rate=44100 -ac 2 -af "
      "atrim=end_sample=1 "
@@ -40,7 +40,7 @@ const Signal kSignals[] = {
      "s16le"},
     {"ape_silence_mono.wav", "-f lavfi -i anullsrc=r=44100:cl=mono -t 0.2 -c:a pcm_s16le", "s16le"},
     {"ape_sweep_s24.wav",
-     "-f lavfi -i aevalsrc='0.9*sin(2*PI*(50+8000*t)*t)|0.7*sin(2*PI*(3000-2000*t)*t)':d=0.5:"
+     "-f lavfi -i aevalsrc=\"0.9*sin(2*PI*(50+8000*t)*t)|0.7*sin(2*PI*(3000-2000*t)*t)\":d=0.5:"
      "s=48000 -c:a pcm_s24le",
      "s24le", 4000},
     {"ape_noise_s24_mono.wav",
@@ -82,13 +82,18 @@ TEST_P(RoundTripTest, GeneratedSignalsDecodeExactly) {
                                  (wavPath.stem().string() + "-" + std::to_string(level) + ".ape");
         std::ofstream(apePath, std::ios::binary)
             .write(reinterpret_cast<const char*>(encoded.data()), std::streamsize(encoded.size()));
+        // Decoded into a file: the text pipe of the fixtures' Run is no place for binary data.
+        const fs::path rawPath = fs::path(apePath).replace_extension(".raw");
         int status = 0;
-        const std::string judged =
-            fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -hide_banner -loglevel error -i " +
-                              fixtures::Quoted(apePath) + " -f " + signal.rawFormat + " -",
-                          &status);
+        fixtures::Run(fixtures::Tool("ffmpeg") + " -nostdin -hide_banner -loglevel error -y -i " +
+                          fixtures::Quoted(apePath) + " -f " + signal.rawFormat + " " +
+                          fixtures::Quoted(rawPath),
+                      &status);
         fs::remove(apePath);
         ASSERT_EQ(status, 0);
+        const std::vector<std::uint8_t> raw = ape_test::ReadBytes(rawPath);
+        fs::remove(rawPath);
+        const std::string judged(raw.begin(), raw.end());
         if (level > signal.judgedUpTo) continue;
         EXPECT_TRUE(std::equal(judged.begin(), judged.end(), input.samples.begin(),
                                input.samples.end(),

@@ -36,10 +36,11 @@ fs::path LongWav() {
     return fixtures::Media(
         "ape_stream_68s_stereo16.wav",
         "-f lavfi -i "
-        "aevalsrc='0.35*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*0.5*t))+0.2*sin(2*PI*277.2*t+2*sin(2*PI*"
-        "5*t))|0.3*sin(2*PI*329.6*t+0.3)+0.2*sin(2*PI*369.9*t)*(0.5+0.5*sin(2*PI*0.25*t))':s=44100:"
+        "aevalsrc=\"0.35*sin(2*PI*220*t)*(0.6+0.4*sin(2*PI*0.5*t))+0.2*sin(2*PI*277.2*t+2*sin(2*PI*"
+        "5*t))|0.3*sin(2*PI*329.6*t+0.3)+0.2*sin(2*PI*369.9*t)*(0.5+0.5*sin(2*PI*0.25*t))\":s="
+        "44100:"
         "d=68 -f lavfi -i anoisesrc=color=pink:seed=3:amplitude=0.05:sample_rate=44100:duration=68 "
-        "-filter_complex '[1:a]pan=stereo|c0=c0|c1=c0[n];[0:a][n]amix=inputs=2:normalize=0' "
+        "-filter_complex \"[1:a]pan=stereo|c0=c0|c1=c0[n];[0:a][n]amix=inputs=2:normalize=0\" "
         "-c:a pcm_s16le");
 }
 
@@ -113,6 +114,8 @@ TEST_F(StreamingTest, FilesEncodeAsInMemoryOnEveryThreadCountAndDecodeExactly) {
     EXPECT_EQ(Names(), (std::set<std::string>{"out.ape", "back.wav"}));
 }
 
+#ifndef _WIN32
+// The reference encoder is a Linux program.
 TEST_F(StreamingTest, FilesEncodeAsTheReferenceEncoderDoes) {
 #ifdef MURAVEL_APE_REFERENCE_ENCODER
     const std::string command = fixtures::Quoted(MURAVEL_APE_REFERENCE_ENCODER) + " " +
@@ -129,6 +132,7 @@ TEST_F(StreamingTest, FilesEncodeAsTheReferenceEncoderDoes) {
     GTEST_SKIP() << "the reference encoder is not beside the project";
 #endif
 }
+#endif
 
 int* g_kill = nullptr;
 int g_reports = 0;

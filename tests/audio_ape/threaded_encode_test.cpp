@@ -64,8 +64,8 @@ const Signal kSignals[] = {
     // Seven whole frames and 1001 blocks; the right channel is silent through the second frame.
     {"ape_threads_stereo16.wav",
      "-f lavfi -i "
-     "aevalsrc='0.5*sin(2*PI*440*t)+0.2*sin(2*PI*3*t)*sin(2*PI*1250*t)|"
-     "if(between(t\\,1.6\\,3.5)\\,0\\,0.4*sin(2*PI*(200+50*t)*t))':s=44100:d=12 "
+     "aevalsrc=\"0.5*sin(2*PI*440*t)+0.2*sin(2*PI*3*t)*sin(2*PI*1250*t)|"
+     "if(between(t\\,1.6\\,3.5)\\,0\\,0.4*sin(2*PI*(200+50*t)*t))\":s=44100:d=12 "
      "-af atrim=end_sample=517097 -c:a pcm_s16le",
      1000, 8},
     // Three whole frames and 5 blocks of pink noise at 24 bits, mono.

@@ -135,12 +135,15 @@ TEST_P(ApeInputLossyTest, OutputHasTheInputsLengthRateAndChannels) {
 
     // Loudness as the input has it: our decoder's samples, not the library's noise.
     int status = -1;
-    const std::string volume = fixtures::Run(
-        fixtures::Tool("ffmpeg") + " -v info -i " + fixtures::Quoted(output) +
-            " -af volumedetect -f null - 2>&1 | grep -o 'max_volume: [-0-9.]*' | cut -d' ' -f2",
-        &status);
-    ASSERT_FALSE(volume.empty());
-    EXPECT_LT(std::stod(volume), -0.5) << "the output clips: the input was misdecoded";
+    const std::string report =
+        fixtures::Run(fixtures::Tool("ffmpeg") + " -v info -i " + fixtures::Quoted(output) +
+                          " -af volumedetect -f null - 2>&1",
+                      &status);
+    const std::string label = "max_volume: ";
+    const std::size_t at = report.find(label);
+    ASSERT_NE(at, std::string::npos) << report;
+    EXPECT_LT(std::stod(report.substr(at + label.size())), -0.5)
+        << "the output clips: the input was misdecoded";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -103,13 +103,13 @@ TEST_F(Mp3RoadTest, NoTemporaryDirectoryIsNeeded) {
     } cases[] = {{m_dir / "missing", "no-tmp.mp3"}, {readOnly, "read-only tmp \xc3\xa9.mp3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
-        ::setenv("TMPDIR", c.temporary.c_str(), 1);
+        ::setenv(fixtures::TempDirectoryVariable(), c.temporary.c_str(), 1);
         ASSERT_EQ(OpenFile(H264Clip()), S_OK);
         AskForMp3();
         const fs::path output = Output(c.output);
         ASSERT_EQ(Save(output), S_OK);
         const TPollResult result = PollToEnd();
-        ::setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
+        ::setenv(fixtures::TempDirectoryVariable(), (m_dir / "tmp").c_str(), 1);
         EXPECT_TRUE(result.codes.empty());
         EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
         const nlohmann::json probe = Probe(output);

@@ -15,6 +15,7 @@
 #include "conversion/pre_pass_command.h"
 #include "conversion/tool_runner.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace conversion {
@@ -455,9 +456,15 @@ TEST(CurrentDialectRunTest, AwkwardNamesReachTheToolWhole) {
     // Relative names, run from the directory that holds them: the leading dash is the first
     // character of the argument.
     CScratchDir dir("names");
+#ifdef _WIN32
+    // No '"' in a Windows name; '^' and '&' are what its shell would escape or split on.
+    const std::string inputName = "-in ^&; \xc3\xa9t\xc3\xa9 'x'.mkv";
+    const std::string outputName = "-out $(ls) & \xe6\x97\xa5\xe6\x9c\xac.mp4";
+#else
     const std::string inputName = "-in $HOME; \"q\" \xc3\xa9t\xc3\xa9 'x'.mkv";
     const std::string outputName = "-out $(ls) ; \"q\" \xe6\x97\xa5\xe6\x9c\xac.mp4";
-    fs::copy_file(Clip4x3(), dir.Path() / inputName);
+#endif
+    fs::copy_file(Clip4x3(), dir.Path() / platform::Utf8Path(inputName));
     TConversionCommandInput in = ClipInput(inputName, 4, 3);
     in.videoFormat = ORV_VIDEO_FORMAT_MPEG4;
     in.videoFrameRate = 25.0;
@@ -472,7 +479,7 @@ TEST(CurrentDialectRunTest, AwkwardNamesReachTheToolWhole) {
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++files;
     EXPECT_EQ(files, 2);
-    const json probe = Probe(dir.Path() / outputName);
+    const json probe = Probe(dir.Path() / platform::Utf8Path(outputName));
     ASSERT_TRUE(probe.is_object());
     EXPECT_EQ(StreamOfType(probe, "video")->value("width", 0), 160);
 }

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 TToolRun RunFfmpeg(const std::vector<std::wstring>& args, const fs::path& workingDirectory) {
     TToolRun run;
-    const fs::path tool = platform::FindOnSearchPath("ffmpeg");
+    const fs::path tool = fixtures::ToolPath("ffmpeg");
     if (tool.empty()) return run;
     std::vector<std::string> narrow = {"-nostdin", "-hide_banner", "-loglevel", "error"};
     for (const std::wstring& arg : args) narrow.push_back(platform::WideToUtf8Lossy(arg));

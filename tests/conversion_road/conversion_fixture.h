@@ -83,15 +83,17 @@ class ConversionTest : public ConverterTest {
             fs::temp_directory_path() / ("muravel-road-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir / "tmp");
         // The component's temporary files go here, so that a test sees every one of them.
-        m_savedTmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        ::setenv("TMPDIR", (m_dir / "tmp").c_str(), 1);
+        m_savedTmp = std::getenv(fixtures::TempDirectoryVariable())
+                         ? std::getenv(fixtures::TempDirectoryVariable())
+                         : "";
+        ::setenv(fixtures::TempDirectoryVariable(), (m_dir / "tmp").c_str(), 1);
     }
     void TearDown() override {
         ConverterTest::TearDown();
         if (m_savedTmp.empty())
-            ::unsetenv("TMPDIR");
+            ::unsetenv(fixtures::TempDirectoryVariable());
         else
-            ::setenv("TMPDIR", m_savedTmp.c_str(), 1);
+            ::setenv(fixtures::TempDirectoryVariable(), m_savedTmp.c_str(), 1);
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }

@@ -24,7 +24,7 @@ constexpr double kToneStart = 3.0;
 // small picture unless `audioOnly`.
 fs::path SilenceThenTone(const std::string& name, bool audioOnly = false) {
     const std::string audio =
-        "-f lavfi -i 'aevalsrc=if(gte(t\\,3)\\,0.5*sin(2*PI*440*t)\\,0):s=48000:d=6' -ac 2 "
+        "-f lavfi -i \"aevalsrc=if(gte(t\\,3)\\,0.5*sin(2*PI*440*t)\\,0):s=48000:d=6\" -ac 2 "
         "-c:a pcm_s24le";
     if (audioOnly) return fixtures::Media(name, audio);
     return fixtures::Media(

@@ -162,8 +162,16 @@ TEST_F(SaveLogTest, AMissingEncoderIsNamedWithThePlacesLookedIn) {
     // Only the converter tool can be found.
     const fs::path tools = m_dir / "only-ffmpeg";
     fs::create_directories(tools);
+#ifdef _WIN32
+    // No symbolic links without a privilege: a copy of the tool with the libraries it loads.
+    const fs::path ffmpeg = fixtures::ToolPath("ffmpeg");
+    for (const auto& entry : fs::directory_iterator(ffmpeg.parent_path()))
+        if (entry.path() == ffmpeg || entry.path().extension() == ".dll")
+            fs::copy_file(entry.path(), tools / entry.path().filename());
+#else
     const std::string ffmpeg = fixtures::ToolPath("ffmpeg").string();
     fs::create_symlink(ffmpeg.substr(0, ffmpeg.find_last_not_of("\r\n") + 1), tools / "ffmpeg");
+#endif
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     const char* oldTools = std::getenv("MURAVEL_TOOLS_DIR");

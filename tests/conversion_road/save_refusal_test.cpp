@@ -88,7 +88,10 @@ TEST_F(SaveRefusalTest, TheInputIsNeverTheOutputByAnyName) {
     const fs::path input = OwnInput();
     const std::string before = Bytes(input);
     fs::create_directory(Output("sub"));
+#ifndef _WIN32
+    // A symbolic link takes a privilege on Windows.
     fs::create_symlink(input, Output("link.mp4"));
+#endif
     fs::create_hard_link(input, Output("hard.mp4"));
     const struct {
         const char* name;
@@ -97,7 +100,9 @@ TEST_F(SaveRefusalTest, TheInputIsNeverTheOutputByAnyName) {
         {"the same name", input},
         {"relative", "./big.mp4"},
         {"through a directory and back", Output("sub") / ".." / "big.mp4"},
+#ifndef _WIN32
         {"a symbolic link", Output("link.mp4")},
+#endif
         {"a hard link", Output("hard.mp4")},
     };
     for (const TRoad road : {TRoad::kProcess, TRoad::kMp3}) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion_fixture.h"
+#include "platform/path_text.h"
 #include "process/process_probe.h"
 
 namespace conversion_test {
@@ -220,12 +221,17 @@ TEST_F(SaveTest, ACommandLineBeyondTheSystemLimitStartsNothing) {
 }
 
 TEST_F(SaveTest, NamesReachTheToolWhole) {
-    const std::string awkward = "-a \"quoted\" $HOME; rm x 'é'";
-    const fs::path input = m_dir / (awkward + ".mp4");
+#ifdef _WIN32
+    // No '"' in a Windows name; '^' and '&' are what its shell would escape or split on.
+    const std::string awkward = "-a ^& $HOME; rm x '\xc3\xa9'";
+#else
+    const std::string awkward = "-a \"quoted\" $HOME; rm x '\xc3\xa9'";
+#endif
+    const fs::path input = m_dir / platform::Utf8Path(awkward + ".mp4");
     fs::copy_file(H264Clip(), input);
     ASSERT_EQ(OpenFile(input), S_OK);
     AskForMpeg4();
-    const fs::path output = m_dir / (awkward + " out.mp4");
+    const fs::path output = m_dir / platform::Utf8Path(awkward + " out.mp4");
     ASSERT_EQ(Save(output), S_OK);
     const TPollResult result = PollToEnd();
     EXPECT_TRUE(result.codes.empty());

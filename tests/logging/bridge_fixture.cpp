@@ -1,5 +1,9 @@
 #include "bridge_fixture.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -46,6 +50,10 @@ fs::path InstallBridge(const fs::path& directory, const fs::path& library) {
 }
 
 bool IsMapped(const fs::path& file) {
+#ifdef _WIN32
+    // A module is found by its full path while it is loaded.
+    return ::GetModuleHandleW(fs::canonical(file).make_preferred().c_str()) != nullptr;
+#else
     const std::string wanted = fs::canonical(file).string();
     std::ifstream maps("/proc/self/maps");
     for (std::string line; std::getline(maps, line);) {
@@ -54,6 +62,7 @@ bool IsMapped(const fs::path& file) {
             return true;
     }
     return false;
+#endif
 }
 
 void BridgeFixture::SetUp() {

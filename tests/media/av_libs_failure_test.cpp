@@ -49,9 +49,16 @@ TEST_F(AvLibsTest, MissingFunctionIsNamedAndALaterCallRetriesFromTheStart) {
 
     // Once the real library stands under that name, the same call succeeds.
     fs::remove(m_dir / media::AVFormatFileName());
+#ifdef _WIN32
+    // A symbolic link takes a privilege there: a copy of the real library stands in.
+    fs::copy_file(real->FilePath(), m_dir / media::AVFormatFileName());
+    const fs::path expected = fs::canonical(m_dir / media::AVFormatFileName());
+#else
     fs::create_symlink(real->FilePath(), m_dir / media::AVFormatFileName());
+    const fs::path expected = real->FilePath();
+#endif
     const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
-    EXPECT_EQ(avformat.m_library.FilePath(), real->FilePath());
+    EXPECT_EQ(avformat.m_library.FilePath(), expected);
     EXPECT_EQ(AV_VERSION_MAJOR(avformat.avformat_version()), LIBAVFORMAT_VERSION_MAJOR);
     EXPECT_NE(avformat.av_guess_format("matroska", nullptr, nullptr), nullptr);
 }

@@ -16,6 +16,8 @@ class ExecuteLogTest : public logging_test::BridgeFixture {
     std::string LogText() const { return platform_test::ReadAll(m_logFile); }
 };
 
+#ifndef _WIN32
+// The tool is the POSIX shell.
 TEST_F(ExecuteLogTest, ARunLogsCreationCommandLineAndDestruction) {
     {
         CExecute execute("/bin/sh", true, true);
@@ -26,6 +28,7 @@ TEST_F(ExecuteLogTest, ARunLogsCreationCommandLineAndDestruction) {
               "4 Execute \"/bin/sh\" -c \"exit 0\"\n"
               "4 Execute [CExecute] ~CExecute\n");
 }
+#endif
 
 TEST_F(ExecuteLogTest, AFailedStartLogsTheSystemErrorCode) {
     {

@@ -16,11 +16,37 @@ namespace fs = std::filesystem;
 using platform_test::ScopedEnv;
 using platform_test::ScratchDir;
 
+#ifdef _WIN32
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kPathSeparator = ':';
+#endif
+
+// Windows tells a program by its extension, POSIX by its permission: a file of the tool's name
+// that is no program is one without ".exe" there, one without the execute bit here.
 fs::path MakeTool(const fs::path& directory, const std::string& name, bool executable = true) {
+#ifdef _WIN32
+    const fs::path path = directory / (executable ? platform::ExecutableFileName(name) : name);
+    platform_test::WriteAll(path, "MZ");
+#else
     const fs::path path = directory / name;
     platform_test::WriteAll(path, "#!/bin/sh\nexit 0\n");
     fs::permissions(path, executable ? fs::perms::owner_all : fs::perms::owner_read);
+#endif
     return path;
+}
+
+// Turns a tool made with executable = false into a program; returns its path.
+fs::path MakeExecutable(const fs::path& tool) {
+#ifdef _WIN32
+    const fs::path program =
+        fs::path(tool).replace_filename(platform::ExecutableFileName(tool.filename().string()));
+    fs::rename(tool, program);
+    return program;
+#else
+    fs::permissions(tool, fs::perms::owner_all);
+    return tool;
+#endif
 }
 
 std::string UniqueName() {
@@ -41,8 +67,7 @@ TEST(FindToolTest, LooksInTheToolsDirectoryBeforeThePath) {
     // Present in the tools directory but not executable: skipped.
     const fs::path toolsTool = MakeTool(tools.Path(), name, false);
     EXPECT_EQ(FindTool(name), pathTool);
-    fs::permissions(toolsTool, fs::perms::owner_all);
-    EXPECT_EQ(FindTool(name), toolsTool);
+    EXPECT_EQ(FindTool(name), MakeExecutable(toolsTool));
 }
 
 TEST(FindToolTest, TheComponentsOwnDirectoryComesFirst) {
@@ -60,7 +85,8 @@ TEST(FindToolTest, PathEntriesAreSearchedInOrderAndEmptyOnesSkipped) {
     ScratchDir second;
     ScratchDir current;
     const std::string name = UniqueName();
-    const std::string path = ":" + first.Path().string() + "::" + second.Path().string() + ":";
+    const std::string path = kPathSeparator + first.Path().string() + kPathSeparator +
+                             kPathSeparator + second.Path().string() + kPathSeparator;
     ScopedEnv pathVariable("PATH", path.c_str());
     ScopedEnv toolsDir(kToolsDirVariable, nullptr);
     // An empty entry would be the working directory.
@@ -107,7 +133,7 @@ TEST_F(ToolLookupLogTest, AMissingToolIsLoggedWithEveryPlaceLookedIn) {
     ScratchDir tools;
     ScratchDir onPath;
     const std::string name = UniqueName();
-    const std::string path = onPath.Path().string() + ":/nonexistent";
+    const std::string path = onPath.Path().string() + kPathSeparator + "/nonexistent";
     ScopedEnv pathVariable("PATH", path.c_str());
     ScopedEnv toolsDir(kToolsDirVariable, tools.Path().string().c_str());
     auto logger = ConnectedLogger();

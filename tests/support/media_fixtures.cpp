@@ -25,7 +25,9 @@ std::string Run(const std::string& command, int* status) {
     std::string output;
     // cmd.exe drops the first and the last quote of its command line when there are more: a
     // quoted program with quoted arguments keeps its quotes inside a pair of its own.
-    FILE* pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+    // The command is UTF-8; the narrow _popen would read it in the system's code page.
+    const std::wstring wide = platform::Utf16ToWideLossy(platform::Utf8ToUtf16Lossy(command));
+    FILE* pipe = _wpopen((L"\"" + wide + L"\"").c_str(), L"rb");
     if (!pipe) {
         if (status) *status = -1;
         return output;

@@ -51,6 +51,12 @@ bool ReadLevel(int& level) {
 void AppendUtf8(std::string& out, const wchar_t* text) {
     for (; text && *text; ++text) {
         auto c = static_cast<std::uint32_t>(*text);
+        // A 16-bit wchar_t (Windows) is UTF-16: a surrogate pair is one character.
+        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 &&
+            text[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[1]) - 0xDC00);
+            ++text;
+        }
         if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
