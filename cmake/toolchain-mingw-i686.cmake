@@ -30,6 +30,8 @@ endif()
 # No runtime DLLs beside ours: libgcc, libstdc++ and winpthread go into each binary.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive")
+# Libraries loaded by path alone (add_library MODULE) too.
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_SHARED_LINKER_FLAGS_INIT}")
 
 # Programs run under Wine in the build's own 32-bit prefix, made on first use.
 get_filename_component(_muravel_wine_run "${CMAKE_CURRENT_LIST_DIR}/../tools/windows/wine-run.sh" ABSOLUTE)

@@ -13,6 +13,7 @@
 #include "converter/video_converter.h"
 #include "logging/log_record.h"
 #include "media/av_libs.h"
+#include "platform/environment.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
 
@@ -98,8 +99,9 @@ std::int32_t Clamp32(std::int64_t value) {
 }  // namespace
 
 std::u16string DefaultCommentText() {
-    if (const char* configured = std::getenv("MURAVEL_DEFAULT_COMMENT"))
-        return platform::Utf8ToUtf16Lossy(configured);
+    // Set to nothing, it leaves the comment out.
+    if (const auto configured = platform::EnvironmentVariable("MURAVEL_DEFAULT_COMMENT"))
+        return platform::Utf8ToUtf16Lossy(*configured);
     return u"https://muravel.dev";
 }
 

@@ -251,6 +251,8 @@ TEST_F(CliConventionsTest, ProbeJsonKeepsTheContractsNamesWithNullForUnknown) {
     EXPECT_EQ(both[1]["AudioStreams"][0]["codec"], "pcm_s16le");
 }
 
+#if !defined(_WIN32)
+// The Windows build puts the tools beside the module, where the lookup looks first.
 TEST_F(CliConventionsTest, AMissingToolIsNamedWithWhereItWasLookedFor) {
     const TRun run = Muravel("convert {IN} {DIR}/a.mkv",
                              {{"MURAVEL_TOOLS_DIR", "/nowhere"}, {"PATH", "/nowhere"}});
@@ -260,5 +262,6 @@ TEST_F(CliConventionsTest, AMissingToolIsNamedWithWhereItWasLookedFor) {
     EXPECT_NE(run.err.find("/nowhere"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
+#endif
 
 }  // namespace

@@ -119,19 +119,20 @@ TEST_F(CliTest, WithoutAGpuTheProbeSaysSoAndConvertUsesTheCpu) {
 }
 
 TEST_F(CliTest, TheExampleHostCreatesTheRegisteredConverterByProgId) {
-    const std::string registry = "MURAVEL_REGISTRY=" + Quoted(m_dir / "registry") + " ";
+    const fixtures::TEnvironment registry = {{"MURAVEL_REGISTRY", (m_dir / "registry").string()}};
     int status = -1;
-    std::string text = fixtures::Run(registry + Quoted(Program()) + " register 2>&1", &status);
+    std::string text = fixtures::Run(registry, Quoted(Program()) + " register 2>&1", &status);
     ASSERT_EQ(status, 0) << text;
     const fs::path example = Program().parent_path() / "muravel-host-example";
-    text = fixtures::Run(registry + Quoted(example) + " " + Quoted(Clip()) + " " +
-                             Quoted(m_dir / "hosted.mp4") + " 2>&1",
-                         &status);
+    text = fixtures::Run(
+        registry,
+        Quoted(example) + " " + Quoted(Clip()) + " " + Quoted(m_dir / "hosted.mp4") + " 2>&1",
+        &status);
     EXPECT_EQ(status, 0) << text;
     EXPECT_TRUE(fs::exists(m_dir / "hosted.mp4"));
-    text = fixtures::Run(registry + Quoted(Program()) + " unregister 2>&1", &status);
+    text = fixtures::Run(registry, Quoted(Program()) + " unregister 2>&1", &status);
     EXPECT_EQ(status, 0) << text;
-    text = fixtures::Run(registry + Quoted(example) + " a b 2>&1", &status);
+    text = fixtures::Run(registry, Quoted(example) + " a b 2>&1", &status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(text.find("not registered"), std::string::npos) << text;
 }

@@ -37,9 +37,20 @@ TEST_F(CreationFailureTest, FailsCleanlyWithoutLibavformatThenSucceedsOnceItIsIn
 
     // The library is put in place: the next creation binds it from the start.
     fs::remove(installed);
+#if defined(_WIN32)
+    fs::copy_file(REAL_AVFORMAT, installed);  // a symbolic link needs a privilege there
+#else
     fs::create_symlink(REAL_AVFORMAT, installed);
+#endif
     ASSERT_EQ(CVideoConverter::CreateInstance(IID_IVideoConverter, &face), S_OK);
     static_cast<IVideoConverter*>(face)->Release();
     EXPECT_EQ(CVideoConverter::LiveObjectCount(), 0);
+#if defined(_WIN32)
+    // The libraries stay loaded for the life of the process, and Windows removes no loaded
+    // library: the next run removes it first.
+    std::error_code loaded;
+    fs::remove(installed, loaded);
+#else
     fs::remove(installed);
+#endif
 }

@@ -19,6 +19,7 @@
 #include "com/bstr.h"
 #include "converter_fixture.h"
 #include "media_fixtures.h"
+#include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -265,7 +266,13 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
         fs::copy_file(whole, truncated);
         fs::resize_file(truncated, fs::file_size(whole) / 3);
     }
-    const fs::path strangeName = dir / "-a \"b\" $c; ü.mp4";
+    // Characters that mean something to a shell; Windows allows no double quote in a name.
+#if defined(_WIN32)
+    const std::u16string strangeTitle = u"-a 'b' %c%; & ^ ü";
+#else
+    const std::u16string strangeTitle = u"-a \"b\" $c; ü";
+#endif
+    const fs::path strangeName = dir / platform::Utf16Path(strangeTitle + u".mp4");
     fs::copy_file(H264Mp4(), strangeName);
 
     for (const fs::path& bad : {empty, random, truncated}) {
@@ -288,7 +295,7 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
 
     ASSERT_EQ(OpenFile(strangeName), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->m_bstrTitle.View(), u"-a \"b\" $c; ü");
+    EXPECT_EQ(m_object->m_bstrTitle.View(), strangeTitle);
     fs::remove_all(dir);
 }
 

@@ -63,13 +63,15 @@ TEST_F(RawStreamOpenTest, RawVideoDurationCountsUpToTheLastPacket) {
     const std::string source = "-f lavfi -i testsrc=size=320x240:rate=";
     for (const Case& c : {
              Case{"scan_h264.h264", "25 -frames:v 76 -c:v libx264 -preset ultrafast -f h264"},
-             Case{"scan_h264_bframes.h264",
-                  "30000/1001 -frames:v 91 -c:v libx264 -preset medium -bf 3 -f h264"},
-             Case{"scan_hevc.hevc",
-                  "25 -frames:v 76 -c:v libx265 -preset ultrafast -x265-params log-level=error "
-                  "-f hevc"},
-             Case{"scan_mpeg2.m2v", "25 -frames:v 76 -c:v mpeg2video -bf 2 -f mpeg2video"},
-             Case{"scan_mpeg4.m4v", "25 -frames:v 77 -c:v mpeg4 -bf 2 -f m4v"},
+                 Case{"scan_h264_bframes.h264",
+                      "30000/1001 -frames:v 91 -c:v libx264 -preset medium -bf 3 -f h264"},
+#if !defined(_WIN32)  // the FFmpeg of the Windows build has no HEVC encoder
+                 Case{"scan_hevc.hevc",
+                      "25 -frames:v 76 -c:v libx265 -preset ultrafast -x265-params log-level=error "
+                      "-f hevc"},
+#endif
+                 Case{"scan_mpeg2.m2v", "25 -frames:v 76 -c:v mpeg2video -bf 2 -f mpeg2video"},
+                 Case{"scan_mpeg4.m4v", "25 -frames:v 77 -c:v mpeg4 -bf 2 -f m4v"},
          }) {
         SCOPED_TRACE(c.name);
         const fs::path file = Media(c.name, source + c.arguments);

@@ -7,6 +7,7 @@
 #include "converter/catalogue.h"
 #include "direct_fixture.h"
 #include "platform/path_text.h"
+#include "support/method_call.h"
 
 namespace direct_test {
 namespace {
@@ -48,7 +49,7 @@ TEST(DirectEntrySlots, TheFaceAndTheCallbackKeepTheirSlotOrder) {
 TEST_F(DirectEntryTest, ACallThroughARawSlotReachesTheConverter) {
     // Slot 10, GetInputVideoStreamCount, as a C host calls it.
     ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
-    using Slot = int (*)(IMediaTranscoder*);
+    using Slot = int(MURAVEL_TEST_METHOD_CALL*)(IMediaTranscoder*);
     Slot const* table = *reinterpret_cast<Slot* const*>(&T());
     EXPECT_EQ(table[10](&T()), 1);
 }

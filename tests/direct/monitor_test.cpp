@@ -94,6 +94,8 @@ TEST_F(DirectEntryTest, ADecodeFailureIsReportedBeforeTheMonitorFinishes) {
     EXPECT_EQ(T().GetLastErrorCode(), ORV_CONVERTER_ERROR_SUCCESS);
 }
 
+#if !defined(_WIN32)
+// Only ffmpeg where the tools are looked for: the Windows build's module has lame beside it.
 TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
     // Both inputs made while the whole PATH still holds.
     const fs::path wav =
@@ -132,6 +134,7 @@ TEST_F(DirectEntryTest, AnMp3EncoderThatCannotStartIsReportedOnce) {
     // The monitors are joined before their callbacks go.
     EXPECT_EQ(Free(), 0u);
 }
+#endif
 
 TEST_F(DirectEntryTest, StopMonitorBeforeTheFirstCycleFinishesWithoutAnyProgressQuery) {
     ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);

@@ -39,7 +39,7 @@ TEST_F(DirectEntryTest, NonAsciiPathsReachTheConverterAndTheConverterTool) {
 // The UTF-8 form stays within what the converter's Open takes itself (1039 bytes).
 fs::path PathOfLength(const fs::path& base, std::size_t target) {
     const std::string astral = "\xF0\x9F\x8E\xAC";  // U+1F3AC
-    std::size_t length = platform::Utf8ToUtf16(base.string())->size();
+    std::size_t length = platform::Utf8ToUtf16(platform::PathUtf8(base))->size();
     fs::path path = base;
     while (length + 1 + 200 + 1 + 30 < target) {
         path /= std::string(200, 'd');
@@ -49,7 +49,7 @@ fs::path PathOfLength(const fs::path& base, std::size_t target) {
     for (int i = 0; i < 5; ++i) file += astral;
     const std::size_t left = target - length - 1 - 10;  // after the separator and the astrals
     file += std::string(left - 4, 'a') + ".mp4";
-    return path / file;
+    return path / platform::Utf8Path(file);
 }
 
 TEST_F(DirectEntryTest, APathOfMoreThan1023Utf16CharactersBecomesTheEmptyName) {
@@ -60,8 +60,8 @@ TEST_F(DirectEntryTest, APathOfMoreThan1023Utf16CharactersBecomesTheEmptyName) {
     for (const TCase& c : {TCase{1023, 0}, TCase{1024, -1}}) {
         SCOPED_TRACE(c.length);
         const fs::path path = PathOfLength(m_dir / std::to_string(c.length), c.length);
-        ASSERT_EQ(platform::Utf8ToUtf16(path.string())->size(), c.length);
-        ASSERT_LT(path.string().size(), 1040u);
+        ASSERT_EQ(platform::Utf8ToUtf16(platform::PathUtf8(path))->size(), c.length);
+        ASSERT_LT(platform::PathUtf8(path).size(), 1040u);
         fs::create_directories(path.parent_path());
         fs::copy_file(Clip(), path);
         EXPECT_EQ(T().Open(platform::PathUtf8(path).c_str()), c.expected);

@@ -14,6 +14,7 @@
 #include "cuda_transcoder_host.h"
 #include "gpu/cuda_library.h"
 #include "media_fixtures.h"
+#include "support/method_call.h"
 
 namespace gpu_test {
 namespace {
@@ -137,7 +138,7 @@ template <typename Signature>
 struct SlotFunction;
 template <typename Result, typename... Params>
 struct SlotFunction<Result(Params...)> {
-    using Type = Result (*)(void*, Params...);
+    using Type = Result(MURAVEL_TEST_METHOD_CALL*)(void*, Params...);
 };
 
 template <typename Signature, typename... Args>

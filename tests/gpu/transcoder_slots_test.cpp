@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gpu/cuda_transcoder.h"
+#include "support/method_call.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ template <typename Signature>
 struct SlotFunction;
 template <typename Result, typename... Params>
 struct SlotFunction<Result(Params...)> {
-    using Type = Result (*)(void*, Params...);
+    using Type = Result(MURAVEL_TEST_METHOD_CALL*)(void*, Params...);
 };
 using SlotCall = std::function<void(IVideoTranscoder* object, int slot)>;
 

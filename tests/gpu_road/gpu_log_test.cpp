@@ -71,6 +71,7 @@ TEST_F(GpuLogTest, TheProbeLogsTheGpuItsRatioAndTheCpu) {
     EXPECT_EQ(CountOf(L"performance: 500 U"), 1);
 }
 
+#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuLogTest, AMuxWithoutClosingStatisticsLogsTheToolsFailure) {
     const fs::path dir = m_dir / "tools";
     fs::create_directories(dir);
@@ -99,6 +100,7 @@ TEST_F(GpuLogTest, AMuxWithoutClosingStatisticsLogsTheToolsFailure) {
     EXPECT_TRUE(Logged(L"2 NVT FFMpeg error detected."));
     EXPECT_TRUE(Logged(L"5 NVT nothing muxed\n") || CountOf(L"NVT nothing muxed") == 1);
 }
+#endif
 
 }  // namespace
 }  // namespace gpu_road_test

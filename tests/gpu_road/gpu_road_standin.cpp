@@ -135,15 +135,26 @@ class CStandInTranscoder final : public IVideoTranscoder {
     void Encode() {
         const std::int32_t* w = m_settings.words;
         static const char* const profiles[] = {"baseline", "main", "high"};
-        std::string command = "ffmpeg -v error -y -i '" + m_input.string() +
-                              "' -map 0:v:0 -c:v libx264 -pix_fmt yuv420p -profile:v " +
-                              profiles[w[1] >= 0 && w[1] <= 2 ? w[1] : 1] +
-                              " -vf scale=" + std::to_string(w[3]) + ":" + std::to_string(w[4]) +
-                              ",setsar=" + std::to_string(w[5]) + "/" + std::to_string(w[6]) +
-                              ":max=65535";
+#if defined(_WIN32)
+        // The build's ffmpeg.exe, through cmd.exe, which drops the outer pair of quotes.
+        const char* bin = std::getenv("MURAVEL_BIN_DIR");
+        const std::string q = "\"";
+        std::string command = q + q + (bin ? bin : ".") + "/ffmpeg.exe" + q;
+#else
+        const std::string q = "'";
+        std::string command = "ffmpeg";
+#endif
+        command += " -v error -y -i " + q + m_input.string() + q +
+                   " -map 0:v:0 -c:v libx264 -pix_fmt yuv420p -profile:v " +
+                   profiles[w[1] >= 0 && w[1] <= 2 ? w[1] : 1] +
+                   " -vf scale=" + std::to_string(w[3]) + ":" + std::to_string(w[4]) +
+                   ",setsar=" + std::to_string(w[5]) + "/" + std::to_string(w[6]) + ":max=65535";
         if (w[19] > 0)
             command += " -fps_mode cfr -r " + std::to_string(w[19]) + "/" + std::to_string(w[20]);
-        command += " -b:v " + std::to_string(w[13]) + " -f matroska '" + m_output.string() + "'";
+        command += " -b:v " + std::to_string(w[13]) + " -f matroska " + q + m_output.string() + q;
+#if defined(_WIN32)
+        command += q;
+#endif
         m_progress = 0.5;
         m_result = std::system(command.c_str()) == 0 ? 0 : 1;
         m_progress = 1.0;

@@ -166,6 +166,7 @@ TEST_F(GpuRoadTest, AFailedGpuRunFailsEveryPollAndLeavesNothing) {
     conversion_test::ExpectNothingOrPlayable(output);
 }
 
+#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuRoadTest, AMuxWithoutClosingStatisticsFails) {
     InstallTool("echo 'Press [q] to stop, [?] for help'; echo 'Conversion failed!' >&2; exit 1");
     ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
@@ -179,7 +180,9 @@ TEST_F(GpuRoadTest, AMuxWithoutClosingStatisticsFails) {
     EXPECT_EQ(m_object->Close(), S_OK);
     conversion_test::ExpectNothingOrPlayable(output);
 }
+#endif
 
+#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuRoadTest, AMuxErrorTextIsReportedAndKept) {
     // An encoder that cannot be opened, said before the tool gives up.
     InstallTool(
@@ -192,6 +195,7 @@ TEST_F(GpuRoadTest, AMuxErrorTextIsReportedAndKept) {
     ExpectFailingPolls(m_object, ORV_CONVERTER_ERROR_INVALID_PRESET);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
 }
+#endif
 
 TEST_F(GpuRoadTest, CloseDuringTheGpuStageStopsTheWorkerAndLeavesNothing) {
     StandIn().setRun(kWorker);
@@ -264,6 +268,7 @@ TEST_F(GpuRoadTest, CloseAfterTheEndAndOnAnIdleObjectChangeNothing) {
     EXPECT_EQ(TempFilesLeft(), 0);
 }
 
+#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 // The road alone, with a job of 100 seconds: the GPU stage's 85 % and the mux's 15 %.
 TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     InstallTool(
@@ -315,6 +320,7 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     EXPECT_EQ(TempFilesLeft(), 0);
     library.FreeCUDATranscoder(transcoder);
 }
+#endif
 
 }  // namespace
 }  // namespace gpu_road_test

@@ -62,7 +62,7 @@ fs::path Input() {
 class GpuSoftwareTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const fs::path library = BinDirectory() / "libCudaTranscoder.so";
+        const fs::path library = BinDirectory() / platform::SharedLibraryFileName("CudaTranscoder");
         if (!fs::exists(library))
             GTEST_SKIP() << library.string()
                          << " is not built: the GPU road's software-mode conversions need the "
@@ -75,7 +75,8 @@ class GpuSoftwareTest : public ::testing::Test {
                 ("muravel-gpu-software-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir);
 
-        m_module = platform::DynamicLibrary::Load(BinDirectory() / "libMuravel.so");
+        m_module = platform::DynamicLibrary::Load(BinDirectory() /
+                                                  platform::SharedLibraryFileName("Muravel"));
         ASSERT_TRUE(m_module);
         auto* const getClassObject =
             m_module->Lookup<DllGetClassObjectFunction>("DllGetClassObject");

@@ -17,6 +17,14 @@ using platform::RegistryRoot;
 
 namespace {
 
+// A locale other than the one the program starts in, by the platform's own name for it; German
+// writes numbers with a decimal comma.
+#if defined(_WIN32)
+constexpr const char* kOtherLocale = "de-DE";
+#else
+constexpr const char* kOtherLocale = "C.UTF-8";
+#endif
+
 std::wstring Text(const GUID& guid) {
     const std::string text = com::GuidToString(guid);
     return std::wstring(text.begin(), text.end());
@@ -191,14 +199,14 @@ TEST_F(RegistrationTest, ThreadLocaleIsRestoredAndDoesNotChangeTheKeys) {
     const auto underDefault = ClassesRootLines(Registry());
     ASSERT_EQ(m_module.unregisterServer(), S_OK);
 
-    const platform::CThreadLocaleScope utf8("C.UTF-8");
-    ASSERT_TRUE(utf8.Active()) << "the C.UTF-8 locale is missing";
-    ASSERT_EQ(platform::ThreadLocaleName(), "C.UTF-8");
+    const platform::CThreadLocaleScope utf8(kOtherLocale);
+    ASSERT_TRUE(utf8.Active()) << "the other locale is missing";
+    ASSERT_EQ(platform::ThreadLocaleName(), kOtherLocale);
     EXPECT_EQ(m_module.registerServer(), S_OK);
-    EXPECT_EQ(platform::ThreadLocaleName(), "C.UTF-8");
+    EXPECT_EQ(platform::ThreadLocaleName(), kOtherLocale);
     EXPECT_EQ(ClassesRootLines(Registry()), underDefault);
     EXPECT_EQ(m_module.unregisterServer(), S_OK);
-    EXPECT_EQ(platform::ThreadLocaleName(), "C.UTF-8");
+    EXPECT_EQ(platform::ThreadLocaleName(), kOtherLocale);
 }
 
 // A registry that cannot be written or read: both entry points return the first failure, as
@@ -216,15 +224,15 @@ TEST_F(RegistrationTest, TheFirstFailureIsReturnedAndTheLocaleRestored) {
         {notADirectory / "registry", HRESULT_FROM_WIN32(1117)},  // ERROR_IO_DEVICE
         {malformed, HRESULT_FROM_WIN32(13)},                     // ERROR_INVALID_DATA
     };
-    const platform::CThreadLocaleScope utf8("C.UTF-8");
+    const platform::CThreadLocaleScope utf8(kOtherLocale);
     ASSERT_TRUE(utf8.Active());
     for (const TCase& test : cases) {
         SCOPED_TRACE(test.file.string());
         UseRegistryFile(test.file);
         EXPECT_EQ(m_module.registerServer(), test.expected);
-        EXPECT_EQ(platform::ThreadLocaleName(), "C.UTF-8");
+        EXPECT_EQ(platform::ThreadLocaleName(), kOtherLocale);
         EXPECT_EQ(m_module.unregisterServer(), test.expected);
-        EXPECT_EQ(platform::ThreadLocaleName(), "C.UTF-8");
+        EXPECT_EQ(platform::ThreadLocaleName(), kOtherLocale);
     }
     std::ifstream text(malformed);
     std::string first;

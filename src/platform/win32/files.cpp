@@ -132,6 +132,10 @@ std::optional<fs::path> CreateUniqueTempFile(const fs::path& directory, std::str
 }
 
 TFileKind FileKind(const fs::path& path) {
+    // No file system of Windows holds a name part longer than this; Wine would call it missing.
+    constexpr std::size_t kLongestNamePart = 255;
+    for (const fs::path& part : path)
+        if (part.native().size() > kLongestNamePart) return TFileKind::kBadName;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         switch (::GetLastError()) {
