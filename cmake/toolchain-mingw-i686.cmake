@@ -28,6 +28,11 @@ if(MURAVEL_WIN_PREFIX)
 endif()
 
 # No runtime DLLs beside ours: libgcc, libstdc++ and winpthread go into each binary.
+# Floating point in SSE2 registers as on x86-64: x87's extended precision rounds products such as
+# 1000000 * 1.2 to 1199999 when truncated. Every processor Windows still runs on has SSE2.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
+
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive")
 # Libraries loaded by path alone (add_library MODULE) too.
