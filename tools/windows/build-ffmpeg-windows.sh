@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds FFmpeg 5.1 for 32-bit Windows from Debian's own source packages, with lame and x264
-# cross-built as static libraries, and installs it into a cache directory outside the checkout.
+# Builds FFmpeg 5.1 for 32-bit Windows from Debian's own source packages, with lame, x264, libogg,
+# libvorbis and libvpx cross-built as static libraries, and installs it into a cache directory
+# outside the checkout.
 # Prints the installed prefix (bin/ include/ lib/) as the last line on stdout; all else goes to
 # stderr. A warm run finds the tree by its key and returns at once.
 #
 # The key names everything the tree depends on: the three source versions, the configure flags,
-# the cross compiler's and nasm's versions and the recipe revision below. Change any of them and a
+# the cross compiler's and nasm's versions and the recipe revision below (raise it when a step
+# changes in a way the flags do not show). Change any of them and a
 # new tree is built beside the old ones.
 #
 # Environment:
@@ -14,20 +16,32 @@
 #   MURAVEL_WIN_JOBS   make -j (nproc, at most 8)
 set -euo pipefail
 
-RECIPE=1
+RECIPE=2
 TRIPLE=i686-w64-mingw32
 CC=$TRIPLE-gcc-posix
 CXX=$TRIPLE-g++-posix
 CACHE=${MURAVEL_WIN_CACHE:-/var/cache/muravel-win}
 WORK=${MURAVEL_WIN_WORK:-/var/tmp/muravel-win-build}
 JOBS=${MURAVEL_WIN_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 8 ? 8 : n)))}
-SOURCES=(ffmpeg x264 lame)
+SOURCES=(ffmpeg x264 lame libogg libvorbis libvpx)
 
 LAME_FLAGS=(--host=$TRIPLE --enable-static --disable-shared --disable-gtktest)
+# -municode: the frontend's entry is wmain (see build_lame); given to make only, as configure's
+# test programs have a plain main.
+LAME_LDFLAGS=-municode
 X264_FLAGS=(--host=$TRIPLE --cross-prefix=$TRIPLE- --enable-static --disable-cli --disable-opencl)
+OGG_FLAGS=(--host=$TRIPLE --enable-static --disable-shared)
+VORBIS_FLAGS=(--host=$TRIPLE --enable-static --disable-shared --disable-oggtest --disable-docs
+              --disable-examples)
+# VP8 encoding is all the catalogue asks of libvpx (FFmpeg decodes VP8 and VP9 itself); VP9 would
+# more than double the library's build time.
+VPX_FLAGS=(--target=x86-win32-gcc --as=nasm --enable-static --disable-shared --disable-vp9
+           --disable-vp8-decoder --disable-examples --disable-tools --disable-docs
+           --disable-unit-tests --enable-pic)
 FFMPEG_FLAGS=(--enable-cross-compile --target-os=mingw32 --arch=x86 --cross-prefix=$TRIPLE-
               --enable-shared --disable-static --enable-gpl --enable-libx264 --enable-libmp3lame
-              --enable-zlib --enable-w32threads --disable-autodetect --disable-doc)
+              --enable-libvorbis --enable-libvpx --enable-zlib --enable-w32threads
+              --disable-autodetect --disable-doc)
 # libgcc and winpthread go into every DLL and program: nothing else has to sit beside them.
 STATIC_LDFLAGS="-static-libgcc -static"
 
@@ -68,7 +82,10 @@ done
 key_text() {
     echo "recipe $RECIPE"
     for s in "${SOURCES[@]}"; do echo "$s ${VERSION[$s]}"; done
-    echo "lame ${LAME_FLAGS[*]}"
+    echo "lame ${LAME_FLAGS[*]} $LAME_LDFLAGS"
+    echo "ogg ${OGG_FLAGS[*]}"
+    echo "vorbis ${VORBIS_FLAGS[*]}"
+    echo "vpx ${VPX_FLAGS[*]}"
     echo "x264 ${X264_FLAGS[*]}"
     echo "ffmpeg ${FFMPEG_FLAGS[*]}"
     echo "ldflags $STATIC_LDFLAGS"
@@ -112,23 +129,99 @@ apt-get source -q "${sources[@]}" >"$build/apt-source.log" 2>&1 ||
     { cat "$build/apt-source.log" >&2; exit 1; }
 srcdir() { find "$build" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -n1; }
 
-log "lame ${VERSION[lame]}"
-(cd "$(srcdir lame)" &&
-    CC=$CC LDFLAGS="$STATIC_LDFLAGS" ./configure --prefix="$stage" "${LAME_FLAGS[@]}" &&
-    make -j"$JOBS" && make install) >"$build/lame.log" 2>&1 || { tail -n 40 "$build/lame.log" >&2; exit 1; }
+# One step in a subshell that stops at its first failing command (bash ignores -e inside an ||
+# list, hence the detour through rc); its output goes to $build/NAME.log, the tail of which is
+# shown when it fails.
+step() {
+    local name=$1 at=$SECONDS rc
+    shift
+    log "$name"
+    set +e
+    (set -e; "$@") >"$build/${name%% *}.log" 2>&1
+    rc=$?
+    set -e
+    [ $rc -eq 0 ] || { tail -n 40 "$build/${name%% *}.log" >&2; exit 1; }
+    log "$name: $((SECONDS - at)) s"
+}
 
-log "x264 ${VERSION[x264]}"
-(cd "$(srcdir x264)" &&
-    CC=$CC ./configure --prefix="$stage" "${X264_FLAGS[@]}" &&
-    make -j"$JOBS" && make install) >"$build/x264.log" 2>&1 || { tail -n 40 "$build/x264.log" >&2; exit 1; }
+# lame's frontend has a Unicode entry for Windows (wmain, the arguments in UTF-8, files opened by
+# their UTF-16 names, ID3v2 text converted through the code pages) that its sources keep from
+# MinGW builds; without it the MinGW frontend reads its arguments in the ANSI code page and, with
+# no iconv, knows no --id3v2-utf16. The step turns it on for MinGW.
+build_lame() {
+    cd "$(srcdir lame)"
+    sed -i 's/^#if defined( _WIN32 ) && !defined(__MINGW32__)$/#if defined( _WIN32 )/' frontend/*.c
+    grep -q '^int wmain' frontend/main.c
+    CC=$CC LDFLAGS="$STATIC_LDFLAGS" ./configure --prefix="$stage" "${LAME_FLAGS[@]}"
+    make -j"$JOBS" LDFLAGS="$STATIC_LDFLAGS $LAME_LDFLAGS"
+    make install
+    # The tag options exist only in the Unicode frontend, which takes its arguments wide. (grep
+    # reads to the end: with -q the writer would die of SIGPIPE and pipefail fail the step.)
+    strings "$stage/bin/lame.exe" | grep -- '--id3v2-utf16' >/dev/null
+    $TRIPLE-objdump -p "$stage/bin/lame.exe" | grep __wgetmainargs >/dev/null
+}
+step "lame ${VERSION[lame]}" build_lame
 
-log "ffmpeg ${VERSION[ffmpeg]}"
-(cd "$(srcdir ffmpeg)" &&
+build_x264() {
+    cd "$(srcdir x264)"
+    CC=$CC ./configure --prefix="$stage" "${X264_FLAGS[@]}"
+    make -j"$JOBS"
+    make install
+}
+step "x264 ${VERSION[x264]}" build_x264
+
+build_ogg() {
+    cd "$(srcdir libogg)"
+    CC=$CC ./configure --prefix="$stage" "${OGG_FLAGS[@]}"
+    make -j"$JOBS"
+    make install
+}
+step "libogg ${VERSION[libogg]}" build_ogg
+
+build_vorbis() {
+    cd "$(srcdir libvorbis)"
+    CC=$CC PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" PKG_CONFIG_PATH="" \
+        ./configure --prefix="$stage" --with-ogg="$stage" "${VORBIS_FLAGS[@]}"
+    make -j"$JOBS"
+    make install
+}
+step "libvorbis ${VERSION[libvorbis]}" build_vorbis
+
+build_vpx() {
+    cd "$(srcdir libvpx)"
+    CC=$CC CXX=$CXX AR=$TRIPLE-ar LD=$CC STRIP=$TRIPLE-strip AS=nasm CROSS=$TRIPLE- \
+        ./configure --prefix="$stage" "${VPX_FLAGS[@]}"
+    make -j"$JOBS"
+    make install
+}
+step "libvpx ${VERSION[libvpx]}" build_vpx
+
+build_ffmpeg() {
+    cd "$(srcdir ffmpeg)"
     PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig" PKG_CONFIG_PATH="" ./configure --prefix="$stage" \
         "${FFMPEG_FLAGS[@]}" --cc="$CC" --cxx="$CXX" --pkg-config=pkg-config \
         --pkg-config-flags=--static --extra-cflags="-I$stage/include" \
-        --extra-ldflags="-L$stage/lib $STATIC_LDFLAGS" &&
-    make -j"$JOBS" && make install) >"$build/ffmpeg.log" 2>&1 || { tail -n 40 "$build/ffmpeg.log" >&2; exit 1; }
+        --extra-ldflags="-L$stage/lib $STATIC_LDFLAGS"
+    make -j"$JOBS"
+    make install
+}
+step "ffmpeg ${VERSION[ffmpeg]}" build_ffmpeg
+
+# Every program and DLL imports only what Windows itself has (what Wine ships as its own) and the
+# tree's own DLLs: nothing has to be found elsewhere.
+check_imports() {
+    local system=/usr/lib/i386-linux-gnu/wine/i386-windows file dll bad=0
+    for file in "$stage"/bin/*.dll "$stage"/bin/*.exe; do
+        for dll in $($TRIPLE-objdump -p "$file" | awk '/DLL Name:/ {print $3}'); do
+            [ -f "$stage/bin/$dll" ] && continue
+            [ -f "$system/${dll,,}" ] && continue
+            echo "${file##*/} imports $dll, which is neither the tree's nor the system's"
+            bad=1
+        done
+    done
+    return $bad
+}
+step imports check_imports
 
 # The .pc files name the staging directory; the tree is used from its final place.
 sed -i "s|$stage|$PREFIX|g" "$stage"/lib/pkgconfig/*.pc
