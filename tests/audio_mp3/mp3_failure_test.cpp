@@ -3,6 +3,7 @@
 #include <string>
 
 #include "audio_mp3/mp3_road_fixture.h"
+#include "platform/scratch.h"
 #include "process/process_probe.h"
 
 namespace mp3_test {
@@ -128,9 +129,18 @@ TEST_F(Mp3FailureTest, AMissingEncoderIsAnError) {
     ASSERT_FALSE(ffmpeg.empty());
     const fs::path tools = m_dir / "only-ffmpeg";
     fs::create_directories(tools);
+#ifdef _WIN32
+    // No symbolic links without a privilege: a copy of the tool with the libraries it loads.
+    for (const auto& entry : fs::directory_iterator(fs::path(ffmpeg).parent_path()))
+        if (entry.path() == fs::path(ffmpeg) || entry.path().extension() == ".dll")
+            fs::copy_file(entry.path(), tools / entry.path().filename());
+#else
     fs::create_symlink(ffmpeg, tools / "ffmpeg");
+#endif
     m_savedPath = std::getenv("PATH");
     ::setenv("PATH", tools.c_str(), 1);
+    // The Windows suite names the build's tools directory, which holds the encoder too.
+    const platform_test::ScopedEnv noToolsDir("MURAVEL_TOOLS_DIR", nullptr);
 
     // Straight to the encoder, and before a WAV stage (the encoder starts first, so nothing
     // decodes for nothing): the first poll tells, and nothing runs.

@@ -24,9 +24,9 @@ std::wstring LameFileArgument(std::wstring_view name) {
 }
 
 // The encoder's ID3 options. Its version 2 frames take the text in UTF-16 (converted from the
-// locale's encoding of the arguments), except the comment: a UTF-16 comment frame comes out
-// with a byte-order mark the media libraries refuse, so the whole comment is lost; in Latin-1
-// it is kept, with '?' for the characters Latin-1 lacks.
+// arguments: in the locale's encoding on Linux, read as UTF-16 on Windows), except the comment: a
+// UTF-16 comment frame comes out with a byte-order mark the media libraries refuse, so the whole
+// comment is lost; in Latin-1 it is kept, with '?' for the characters Latin-1 lacks.
 void AddTagOptions(const TOutputTags& tags, conversion::CClassicLine& line) {
     const std::vector<TTagText> texts = NonEmptyTags(tags);
     if (texts.empty()) return;
