@@ -5,10 +5,9 @@
 # Prints the installed prefix (bin/ include/ lib/) as the last line on stdout; all else goes to
 # stderr. A warm run finds the tree by its key and returns at once.
 #
-# The key names everything the tree depends on: the three source versions, the configure flags,
-# the cross compiler's and nasm's versions and the recipe revision below (raise it when a step
-# changes in a way the flags do not show). Change any of them and a
-# new tree is built beside the old ones.
+# The key names everything the tree depends on: the source versions, the configure flags, the
+# cross compiler's and nasm's versions and the recipe revision below (raise it when a step changes
+# in a way the flags do not show). Change any of them and a new tree is built beside the old ones.
 #
 # Environment:
 #   MURAVEL_WIN_CACHE  where the trees live (/var/cache/muravel-win)
@@ -33,8 +32,8 @@ X264_FLAGS=(--host=$TRIPLE --cross-prefix=$TRIPLE- --enable-static --disable-cli
 OGG_FLAGS=(--host=$TRIPLE --enable-static --disable-shared)
 VORBIS_FLAGS=(--host=$TRIPLE --enable-static --disable-shared --disable-oggtest --disable-docs
               --disable-examples)
-# VP8 encoding is all the catalogue asks of libvpx (FFmpeg decodes VP8 and VP9 itself); VP9 would
-# more than double the library's build time.
+# VP8 encoding is all the catalogue asks of libvpx (FFmpeg decodes VP8 and VP9 itself): the rest
+# would only lengthen a cold build.
 VPX_FLAGS=(--target=x86-win32-gcc --as=nasm --enable-static --disable-shared --disable-vp9
            --disable-vp8-decoder --disable-examples --disable-tools --disable-docs
            --disable-unit-tests --enable-pic)
