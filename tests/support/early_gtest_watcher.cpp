@@ -11,18 +11,28 @@
 // After windows.h.
 #include <tlhelp32.h>
 
-#include <mutex>
-#include <set>
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
-std::mutex g_attachedMutex;
-std::set<DWORD> g_attached;  // the threads that have run the TLS callbacks
+// The first threads that have run the TLS callbacks; no lock, as the loader's is held there.
+constexpr unsigned kKeptThreads = 64;
+std::atomic<DWORD> g_attached[kKeptThreads];
+std::atomic<unsigned> g_attachedCount{0};
 
 void NTAPI OnThreadEvent(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_ATTACH) return;
-    const std::lock_guard lock(g_attachedMutex);
-    g_attached.insert(::GetCurrentThreadId());
+    const unsigned slot = g_attachedCount.fetch_add(1);
+    if (slot < kKeptThreads) g_attached[slot].store(::GetCurrentThreadId());
+}
+
+bool HasAttached(DWORD thread) {
+    const unsigned count = std::min(g_attachedCount.load(), kKeptThreads);
+    for (unsigned slot = 0; slot < count; ++slot)
+        if (g_attached[slot].load() == thread) return true;
+    // Beyond the kept ones nothing is known: no wait for them.
+    return g_attachedCount.load() > kKeptThreads;
 }
 
 // The linker runs every callback between the C runtime's .CRT$XLA and .CRT$XLZ.
@@ -36,12 +46,11 @@ bool OtherThreadsAttached() {
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
     bool attached = true;
-    const std::lock_guard lock(g_attachedMutex);
     for (BOOL more = ::Thread32First(snapshot, &entry); more && attached;
          more = ::Thread32Next(snapshot, &entry)) {
         if (entry.th32OwnerProcessID == ::GetCurrentProcessId() &&
             entry.th32ThreadID != ::GetCurrentThreadId())
-            attached = g_attached.count(entry.th32ThreadID) != 0;
+            attached = HasAttached(entry.th32ThreadID);
     }
     ::CloseHandle(snapshot);
     return attached;
