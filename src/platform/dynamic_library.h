@@ -15,6 +15,13 @@ class DynamicLibrary {
     static std::unique_ptr<DynamicLibrary> Load(const std::filesystem::path& path,
                                                 std::string* error = nullptr);
 
+    // Loads a library of the operating system's own by its bare file name, from the system's
+    // directory only (System32 on Windows; the loader's default path elsewhere): never from the
+    // library search directory, the program's or the current directory, where a file of the
+    // same name could have been put. A name with a directory part is refused.
+    static std::unique_ptr<DynamicLibrary> LoadSystem(const std::filesystem::path& fileName,
+                                                      std::string* error = nullptr);
+
     ~DynamicLibrary();
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;

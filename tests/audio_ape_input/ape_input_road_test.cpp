@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "audio/ape/sdk_functions.h"
@@ -43,7 +44,15 @@ fs::path Ape24(int seconds) {
         EXPECT_EQ(CompressFile(platform::PathUtf8(wav).c_str(), platform::PathUtf8(partial).c_str(),
                                5000, &percent, nullptr, &kill),
                   0);
-        fs::rename(partial, ape);
+        std::error_code error;
+        fs::rename(partial, ape, error);
+        if (error && fs::exists(ape)) {
+            // Windows renames nothing over a file another program has open: a program beside
+            // this one made the same fixture first.
+            fs::remove(partial, error);
+            return ape;
+        }
+        EXPECT_FALSE(error) << error.message();
     }
     return ape;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "cuda_transcoder_host.h"
@@ -73,6 +74,47 @@ TEST(CudaTranscoderAvailability, WithoutAnEncoderStartRefusesAndInfoSaysSo) {
     EXPECT_FALSE(Library().getInfo(transcoder.Get(), &info));
     EXPECT_EQ(info.nPerformance, 0u);
     EXPECT_STREQ(info.szName, "");
+}
+
+// The driver is the system's: a file of its name beside the host, in the current directory or in
+// the component's library directory is never loaded, and the GPU stays unavailable.
+TEST(CudaTranscoderAvailability, ADriverPlantedBesideTheHostIsNeverLoaded) {
+    ASSERT_TRUE(Library().IsLoaded()) << Library().Error();
+#ifdef _WIN32
+    const char* const driverFile = "nvcuda.dll";
+#else
+    const char* const driverFile = "libcuda.so.1";
+#endif
+    const fs::path dir = fs::temp_directory_path() /
+                         ("muravel-planted-driver-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir);
+    fs::copy_file(PLANTED_CUDA_DRIVER, dir / driverFile);
+    const fs::path mark = dir / "loaded.mark";
+    ASSERT_TRUE(
+        platform::SetEnvironmentVariable("MURAVEL_PLANTED_DRIVER_MARK", mark.string().c_str()));
+    ASSERT_TRUE(platform::SetEnvironmentVariable(kSoftwareModeVariable, "0"));
+    const fs::path savedDirectory = platform::LibrarySearchDirectory();
+    const fs::path savedCurrent = fs::current_path();
+    platform::SetLibrarySearchDirectory(dir);
+    fs::current_path(dir);
+
+    const bool available = Library().isAvailable();
+    CTranscoder transcoder;
+    TCUDAInfo info{};
+    const bool infoGiven = Library().getInfo(transcoder.Get(), &info);
+
+    fs::current_path(savedCurrent);
+    platform::SetLibrarySearchDirectory(savedDirectory);
+    EXPECT_FALSE(fs::exists(mark)) << "the planted driver was loaded";
+    if (!fs::exists("/dev/nvidia0")) {
+        EXPECT_FALSE(available);
+        EXPECT_FALSE(infoGiven);
+        EXPECT_STREQ(info.szName, "");
+    }
+    EXPECT_STRNE(info.szName, "Planted");
+    transcoder.Free();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 // The caller hands over exactly 260 and 84 bytes; the library writes those and no more.

@@ -95,5 +95,53 @@ TEST_F(DynamicLibraryTest, FailuresCarryTheLoadersReason) {
     }
 }
 
+// A system library is taken from the system's own place only: a file of its name in the library
+// search directory, the current directory or the program's is never loaded in its stead.
+TEST_F(DynamicLibraryTest, ASystemLibraryComesFromTheSystemOnly) {
+    std::string error;
+    const auto system = DynamicLibrary::LoadSystem(kSystemLibrary, &error);
+    ASSERT_TRUE(system) << error;
+    EXPECT_EQ(system->FilePath().filename(), kSystemLibrary);
+    const auto cosine = system->Lookup<double(double)>("cos");
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_EQ(cosine(0.0), 1.0);
+
+    // Our own library under a name of its own, in the search directory and the current one: the
+    // ordinary load finds it there, the system load does not.
+    platform_test::ScratchDir dir;
+    const std::string planted = SharedLibraryFileName("muravel_planted_driver");
+    fs::copy_file(kTestLibDir / kTestLibName, dir.Path() / planted);
+    SetLibrarySearchDirectory(dir.Path());
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const auto fromSystem = DynamicLibrary::LoadSystem(planted, &error);
+    EXPECT_FALSE(fromSystem) << "a system load took " << fromSystem->FilePath();
+    EXPECT_NE(error.find(planted), std::string::npos) << error;
+    // Nor once the planted one is loaded: a module of that name is not taken for the system's.
+    const auto ordinary = DynamicLibrary::Load(planted, &error);
+    EXPECT_TRUE(ordinary) << "the ordinary load takes the search directory";
+    const auto again = DynamicLibrary::LoadSystem(planted, &error);
+    fs::current_path(before);
+    EXPECT_FALSE(again) << "a system load took " << again->FilePath();
+}
+
+TEST_F(DynamicLibraryTest, ASystemLoadRefusesAnythingButABareName) {
+    const fs::path refused[] = {
+        fs::path(),
+        kTestLibDir / kTestLibName,
+        fs::path("..") / kTestLibName,
+        fs::path("sub") / kSystemLibrary,
+    };
+    for (const fs::path& name : refused) {
+        SCOPED_TRACE(name.string());
+        std::string error;
+        EXPECT_EQ(DynamicLibrary::LoadSystem(name, &error), nullptr);
+        EXPECT_NE(error.find("bare library file name"), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(DynamicLibrary::LoadSystem("muravel_no_such_system_library.dll", &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace platform

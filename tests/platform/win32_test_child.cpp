@@ -8,6 +8,12 @@
 //   leave-beside OUT  make a file beside OUT, say "ready", wait for ever
 //   spawn-sleeper     start this program again with "sleep" through the process runner, say
 //                     the grandchild's id and wait for ever
+//   console [conout]  say what the console queries answer ("out=0 err=1 columns=80"); with
+//                     conout, standard error is the console's screen buffer first
+//   stop-request W    send Ctrl-C to the own process group, with a stop request scope open
+//                     (W = scope) or after one has ended (W = after-scope); say "requested" or
+//                     "not requested" (the default handling ends the process instead)
+//   module-path       say the module path as hex of its UTF-8
 #include <windows.h>
 // After windows.h.
 #include <fcntl.h>
@@ -16,10 +22,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/files.h"
+#include "platform/module_path.h"
 #include "platform/process.h"
+#include "platform/stop_requests.h"
 #include "platform/text.h"
 #include "platform/unique_file.h"
 
@@ -95,6 +105,35 @@ int wmain(int argc, wchar_t** argv) {
         if (!grandchild) return 1;
         Say(std::to_string(grandchild->Id()) + "\n");
         WaitForEver();
+    }
+    if (mode == L"console") {
+        if (argc > 2 && std::wstring(argv[2]) == L"conout") {
+            ::SetStdHandle(STD_ERROR_HANDLE, ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                           nullptr, OPEN_EXISTING, 0, nullptr));
+        }
+        Say("out=" + std::to_string(platform::StandardOutputIsTerminal()) +
+            " err=" + std::to_string(platform::StandardErrorIsTerminal()) +
+            " columns=" + std::to_string(platform::TerminalColumns(-1)) + "\n");
+        return 0;
+    }
+    if (mode == L"stop-request" && argc > 2) {
+        const bool inScope = std::wstring(argv[2]) == L"scope";
+        std::optional<platform::CStopRequestScope> scope;
+        scope.emplace();
+        if (!inScope) scope.reset();
+        if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+            Say("no console event: " + std::to_string(::GetLastError()) + "\n");
+            return 3;
+        }
+        // The event arrives on a thread of its own; the wait is only a guard.
+        for (int waited = 0; waited < 400 && !(scope && scope->Requested()); ++waited) ::Sleep(25);
+        Say(scope && scope->Requested() ? "requested\n" : "not requested\n");
+        return 0;
+    }
+    if (mode == L"module-path") {
+        Say(Hex(platform::ModuleFilePath().native()) + "\n");
+        return 0;
     }
     return 2;
 }

@@ -20,10 +20,11 @@ using CuDeviceGet = int MURAVEL_CUDA_API(int* device, int ordinal);
 using CuDeviceGetName = int MURAVEL_CUDA_API(char* name, int length, int device);
 
 // Loaded once and kept: the driver starts threads of its own once initialised, and libavcodec
-// holds it too while an NVENC encoder is open.
+// holds it too while an NVENC encoder is open. The driver is the system's: it is taken from the
+// system's directory only, never from beside the module, where a file of its name could be put.
 const platform::DynamicLibrary* Driver() {
     static const platform::DynamicLibrary* const driver =
-        platform::DynamicLibrary::Load(kDriverFile).release();
+        platform::DynamicLibrary::LoadSystem(kDriverFile).release();
     return driver;
 }
 

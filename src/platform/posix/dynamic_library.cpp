@@ -54,6 +54,23 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const fs::path& path, std::
         new DynamicLibrary(handle, LoadedFilePath(handle, target)));
 }
 
+std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadSystem(const fs::path& fileName,
+                                                           std::string* error) {
+    if (fileName.empty() || fileName.has_parent_path() || fileName != fileName.filename()) {
+        if (error) *error = "not a bare library file name: \"" + fileName.string() + "\"";
+        return nullptr;
+    }
+    // A name without a slash is looked for only along the loader's own path.
+    ::dlerror();
+    void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        if (error) *error = LoaderError("cannot load library");
+        return nullptr;
+    }
+    return std::unique_ptr<DynamicLibrary>(
+        new DynamicLibrary(handle, LoadedFilePath(handle, fileName)));
+}
+
 DynamicLibrary::DynamicLibrary(void* handle, fs::path filePath)
     : m_handle(handle), m_filePath(std::move(filePath)) {}
 

@@ -19,6 +19,17 @@ fs::path LoadedFilePath(HMODULE module, const fs::path& requested) {
     return path.empty() ? requested : fs::path(path);
 }
 
+// No message box for a library that is missing or damaged: the caller reports it.
+HMODULE LoadQuietly(const fs::path& target, DWORD flags, DWORD* loadError) {
+    DWORD previousMode = 0;
+    const bool modeSet =
+        ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != 0;
+    HMODULE module = ::LoadLibraryExW(target.c_str(), nullptr, flags);
+    *loadError = ::GetLastError();
+    if (modeSet) ::SetThreadErrorMode(previousMode, nullptr);
+    return module;
+}
+
 }  // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const fs::path& path, std::string* error) {
@@ -44,19 +55,47 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const fs::path& path, std::
         target.make_preferred();
         flags = LOAD_WITH_ALTERED_SEARCH_PATH;
     }
-    // No message box for a library that is missing or damaged: the caller reports it.
-    DWORD previousMode = 0;
-    const bool modeSet =
-        ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previousMode) != 0;
-    HMODULE module = ::LoadLibraryExW(target.c_str(), nullptr, flags);
-    const DWORD loadError = ::GetLastError();
-    if (modeSet) ::SetThreadErrorMode(previousMode, nullptr);
+    DWORD loadError = 0;
+    HMODULE module = LoadQuietly(target, flags, &loadError);
     if (!module) {
         if (error) *error = target.string() + ": " + WindowsErrorText(loadError);
         return nullptr;
     }
     return std::unique_ptr<DynamicLibrary>(
         new DynamicLibrary(module, LoadedFilePath(module, target)));
+}
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::LoadSystem(const fs::path& fileName,
+                                                           std::string* error) {
+    if (fileName.empty() || fileName.has_parent_path() || fileName != fileName.filename() ||
+        fileName.has_root_name()) {
+        if (error) *error = "not a bare library file name: \"" + fileName.string() + "\"";
+        return nullptr;
+    }
+    // By its full name in System32, so that a module of the same name loaded from elsewhere
+    // before is not handed back; the libraries it needs come from System32 alone too.
+    const std::wstring systemDirectory =
+        FillPath([](wchar_t* buffer, DWORD size) { return ::GetSystemDirectoryW(buffer, size); });
+    if (systemDirectory.empty()) {
+        if (error) *error = "no system directory: " + WindowsErrorText(::GetLastError());
+        return nullptr;
+    }
+    const fs::path target = fs::path(systemDirectory) / fileName;
+    DWORD loadError = 0;
+    HMODULE module = LoadQuietly(target, LOAD_LIBRARY_SEARCH_SYSTEM32, &loadError);
+    if (!module) {
+        if (error) *error = target.string() + ": " + WindowsErrorText(loadError);
+        return nullptr;
+    }
+    std::unique_ptr<DynamicLibrary> library(
+        new DynamicLibrary(module, LoadedFilePath(module, target)));
+    std::error_code code;
+    if (!fs::equivalent(library->FilePath().parent_path(), systemDirectory, code)) {
+        if (error)
+            *error = fileName.string() + ": already loaded from " + library->FilePath().string();
+        return nullptr;
+    }
+    return library;
 }
 
 DynamicLibrary::DynamicLibrary(void* handle, fs::path filePath)

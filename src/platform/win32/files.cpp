@@ -152,8 +152,11 @@ TFileKind FileKind(const fs::path& path) {
         }
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileKind::kDirectory;
-    // Devices (NUL, CON, pipes) have no attributes of a file on disk.
     if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileKind::kSpecial;
+    // Devices (NUL, CON, COM1, pipes) answer with the attributes of a plain file: what the name
+    // opens is asked instead.
+    const UniqueHandle opened = OpenForQuery(path, 0);
+    if (opened.Valid() && ::GetFileType(opened.Get()) != FILE_TYPE_DISK) return TFileKind::kSpecial;
     return TFileKind::kRegular;
 }
 
