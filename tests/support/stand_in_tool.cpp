@@ -18,6 +18,13 @@
 //   say-args              each argument as a line "[argument]" on standard output
 //   say-env NAME...       the variables' values, blank-separated, as a line on standard output
 //   say-file PATH         the file's text on standard error
+//   say-forever TEXT      lines "TEXT" on standard output until a write fails, then exit 1
+//   say-directory         the working directory as a line on standard output
+//   pass-input            standard input copied to standard output, to its end
+//   pass-input-upper      the same, with the letters a-z in capitals
+//   count-input           the number of bytes of standard input, to its end, as a line
+//   answer-line           reads one line of standard input and says "got LINE"
+//   close-input           closes standard input
 //   append PATH TEXT      TEXT and a line end added to the file
 //   append-args PATH      the arguments, blank-separated, as one line added to the file
 //   write-args PATH       the arguments, one a line, as the file's whole text
@@ -189,6 +196,36 @@ class CStandIn {
                 text += (i > 1 ? " " : "") + std::string(value ? value : "");
             }
             Write(stdout, text + "\n");
+        } else if (verb == "say-forever") {
+            const std::string line = arg(1) + "\n";
+            while (std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+                   std::fflush(stdout) == 0) {
+            }
+            return 1;
+        } else if (verb == "say-directory") {
+            const std::u8string directory = fs::current_path(ignored).u8string();
+            Write(stdout, std::string(directory.begin(), directory.end()) + "\n");
+        } else if (verb == "pass-input" || verb == "pass-input-upper") {
+            const bool upper = verb == "pass-input-upper";
+            char buffer[4096];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+                if (upper)
+                    for (std::size_t i = 0; i < n; ++i)
+                        if (buffer[i] >= 'a' && buffer[i] <= 'z') buffer[i] = buffer[i] - 'a' + 'A';
+                Write(stdout, std::string(buffer, n));
+            }
+        } else if (verb == "count-input") {
+            char buffer[4096];
+            std::size_t total = 0;
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) total += n;
+            Write(stdout, std::to_string(total) + "\n");
+        } else if (verb == "answer-line") {
+            std::string line;
+            for (int ch; (ch = std::fgetc(stdin)) != EOF && ch != '\n';)
+                line += static_cast<char>(ch);
+            Write(stdout, "got " + line + "\n");
+        } else if (verb == "close-input") {
+            stand_in::CloseStandardInput();
         } else if (verb == "say-file") {
             Write(stderr, ReadAll(PathOf(arg(1))));
         } else if (verb == "append") {

@@ -18,6 +18,9 @@ int RunInheritingStreams(const std::filesystem::path& program,
 // process id, and waits for it; its exit status as RunInheritingStreams gives it.
 int SpawnAndWait(const std::filesystem::path& program, const std::function<void(int)>& started);
 
+// Closes the system's handle of standard input, as a child that reads no more does.
+void CloseStandardInput();
+
 // Line ends as written, not translated (Windows); nothing elsewhere.
 void UseBinaryStreams();
 

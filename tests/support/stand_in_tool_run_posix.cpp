@@ -1,6 +1,7 @@
 // The stand-in tool's runs on POSIX: posix_spawn with the caller's descriptors and environment.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -47,6 +48,8 @@ int SpawnAndWait(const std::filesystem::path& program, const std::function<void(
     started(pid);
     return WaitFor(pid);
 }
+
+void CloseStandardInput() { ::close(STDIN_FILENO); }
 
 void UseBinaryStreams() {}
 

@@ -63,7 +63,13 @@ int SpawnAndWait(const std::filesystem::path& program, const std::function<void(
     return WaitFor(process->hProcess);
 }
 
+void CloseStandardInput() {
+    ::CloseHandle(::GetStdHandle(STD_INPUT_HANDLE));
+    ::SetStdHandle(STD_INPUT_HANDLE, nullptr);
+}
+
 void UseBinaryStreams() {
+    ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
 }
