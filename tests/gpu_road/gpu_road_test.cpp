@@ -180,17 +180,29 @@ TEST_F(GpuRoadTest, AMuxWithoutClosingStatisticsFails) {
 }
 
 TEST_F(GpuRoadTest, AMuxErrorTextIsReportedAndKept) {
-    // An encoder that cannot be opened, said before the tool gives up.
-    InstallTool({Line({"say",
-                       "Error while opening encoder for output stream #0:1 - maybe incorrect "
-                       "parameters such as bit_rate, rate, width or height"}),
-                 Line({"exit", "1"})});
-    ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
-    AllowGpu();
-    SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
-    ASSERT_EQ(Save(Output("out.mp4")), S_OK);
-    ExpectFailingPolls(m_object, ORV_CONVERTER_ERROR_INVALID_PRESET);
-    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
+    // An encoder that cannot be opened, said before the tool gives up: at its very end, or while
+    // it still runs (a poll reads the text before the tool has ended).
+    const std::string text = Line({"say",
+                                   "Error while opening encoder for output stream #0:1 - maybe "
+                                   "incorrect parameters such as bit_rate, rate, width or height"});
+    const struct {
+        const char* name;
+        std::vector<std::string> script;
+    } cases[] = {
+        {"said as it ends", {text, Line({"exit", "1"})}},
+        {"said a while before it ends", {text, Line({"sleep", "1"}), Line({"exit", "1"})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallTool(c.script);
+        ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
+        AllowGpu();
+        SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
+        ASSERT_EQ(Save(Output("out.mp4")), S_OK);
+        ExpectFailingPolls(m_object, ORV_CONVERTER_ERROR_INVALID_PRESET);
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
+        EXPECT_EQ(m_object->Close(), S_OK);
+    }
 }
 
 TEST_F(GpuRoadTest, CloseDuringTheGpuStageStopsTheWorkerAndLeavesNothing) {

@@ -296,24 +296,33 @@ TEST_F(ChildProcessTest, WrittenInputReachesTheChildAndAClosedInputCostsTheHostN
     EXPECT_FALSE(silent->WriteInput("q"));
 }
 
-#ifndef _WIN32
-// POSIX only: the cases close the shell's descriptors and leave a grandchild holding the pipe.
 TEST_F(ChildProcessTest, AwaitOutputWakesForTextForTheEndOfThePipeAndForTheChildsEnd) {
+    const fs::path sleeper = stand_in::Install(m_dir.Path() / "sleeper", {Line({"sleep", "1000"})});
     struct Case {
         const char* name;
-        const char* script;
+        std::vector<std::string> script;
         bool waiting;
         bool ended;
     };
     // The limit only keeps a broken build from hanging; each case wakes long before it.
     const Case cases[] = {
-        {"text", "echo x; exec sleep 1000", true, false},
-        {"pipe closed, child running", "exec >&- 2>&-; exec sleep 1000", false, true},
-        {"child ended, a grandchild holds the pipe", "sleep 1000 & exit 0", false, false},
+        {"text", {Line({"say", "x"}), Line({"sleep", "1000"})}, true, false},
+#ifndef _WIN32
+        // POSIX only: under Wine the pipe outlives the child's closing of its standard handles,
+        // as with its input above.
+        {"pipe closed, child running",
+         {Line({"close-output"}), Line({"sleep", "1000"})},
+         false,
+         true},
+#endif
+        {"child ended, a grandchild holds the pipe",
+         {Line({"start", stand_in::Text(sleeper)}), Line({"exit", "0"})},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto child = StartShell(c.script);
+        auto child = StartTool(c.script);
         ASSERT_TRUE(child);
         OutputState state;
         ASSERT_TRUE(Eventually([&] {
@@ -329,7 +338,6 @@ TEST_F(ChildProcessTest, AwaitOutputWakesForTextForTheEndOfThePipeAndForTheChild
             << "a closed pipe has ended";
     }
 }
-#endif
 
 }  // namespace
 }  // namespace platform

@@ -24,7 +24,9 @@
 //   pass-input-upper      the same, with the letters a-z in capitals
 //   count-input           the number of bytes of standard input, to its end, as a line
 //   answer-line           reads one line of standard input and says "got LINE"
+//   quit-on-q             reads one byte of standard input: ends with 0 for "q", else with 1
 //   close-input           closes standard input
+//   close-output          closes standard output and standard error
 //   append PATH TEXT      TEXT and a line end added to the file
 //   append-args PATH      the arguments, blank-separated, as one line added to the file
 //   write-args PATH       the arguments, one a line, as the file's whole text
@@ -36,6 +38,7 @@
 //   sleep SECS            waits SECS seconds
 //   run PROGRAM           runs PROGRAM with this program's arguments and standard streams;
 //                         its exit status is kept
+//   start PROGRAM         starts PROGRAM without arguments and leaves it running
 //   spawn PROGRAM         starts PROGRAM without arguments, says "<own id> <its id>" and waits
 //                         for it; its exit status is kept
 //   exit N|status         ends with N, or with the kept status
@@ -224,8 +227,13 @@ class CStandIn {
             for (int ch; (ch = std::fgetc(stdin)) != EOF && ch != '\n';)
                 line += static_cast<char>(ch);
             Write(stdout, "got " + line + "\n");
+        } else if (verb == "quit-on-q") {
+            return std::fgetc(stdin) == 'q' ? 0 : 1;
         } else if (verb == "close-input") {
             stand_in::CloseStandardInput();
+        } else if (verb == "close-output") {
+            std::fflush(nullptr);
+            stand_in::CloseStandardOutputs();
         } else if (verb == "say-file") {
             Write(stderr, ReadAll(PathOf(arg(1))));
         } else if (verb == "append") {
@@ -257,6 +265,9 @@ class CStandIn {
             std::this_thread::sleep_for(std::chrono::seconds(std::atoi(arg(1).c_str())));
         } else if (verb == "run") {
             m_status = stand_in::RunInheritingStreams(PathOf(arg(1)), m_arguments);
+        } else if (verb == "start") {
+            std::fflush(nullptr);
+            if (!stand_in::Start(PathOf(arg(1)))) return 127;
         } else if (verb == "spawn") {
             std::fflush(nullptr);
             m_status = stand_in::SpawnAndWait(PathOf(arg(1)), [](int child) {

@@ -18,8 +18,14 @@ int RunInheritingStreams(const std::filesystem::path& program,
 // process id, and waits for it; its exit status as RunInheritingStreams gives it.
 int SpawnAndWait(const std::filesystem::path& program, const std::function<void(int)>& started);
 
+// Starts `program` without arguments, with the caller's standard streams, and leaves it running;
+// false when it did not start.
+bool Start(const std::filesystem::path& program);
+
 // Closes the system's handle of standard input, as a child that reads no more does.
 void CloseStandardInput();
+// The same for standard output and standard error.
+void CloseStandardOutputs();
 
 // Line ends as written, not translated (Windows); nothing elsewhere.
 void UseBinaryStreams();

@@ -49,7 +49,14 @@ int SpawnAndWait(const std::filesystem::path& program, const std::function<void(
     return WaitFor(pid);
 }
 
+bool Start(const std::filesystem::path& program) { return Spawn(program, {}) != 0; }
+
 void CloseStandardInput() { ::close(STDIN_FILENO); }
+
+void CloseStandardOutputs() {
+    ::close(STDOUT_FILENO);
+    ::close(STDERR_FILENO);
+}
 
 void UseBinaryStreams() {}
 

@@ -63,6 +63,22 @@ int SpawnAndWait(const std::filesystem::path& program, const std::function<void(
     return WaitFor(process->hProcess);
 }
 
+bool Start(const std::filesystem::path& program) {
+    const std::optional<PROCESS_INFORMATION> process = Spawn(program, {});
+    if (!process) return false;
+    ::CloseHandle(process->hProcess);
+    return true;
+}
+
+void CloseStandardOutputs() {
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    ::CloseHandle(output);
+    if (error != output) ::CloseHandle(error);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, nullptr);
+    ::SetStdHandle(STD_ERROR_HANDLE, nullptr);
+}
+
 void CloseStandardInput() {
     ::CloseHandle(::GetStdHandle(STD_INPUT_HANDLE));
     ::SetStdHandle(STD_INPUT_HANDLE, nullptr);
