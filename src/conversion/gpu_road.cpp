@@ -172,6 +172,14 @@ void CGpuRoad::MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCod
     if (const std::optional<std::int64_t> found = FindProgressTime(chunk))
         seconds = static_cast<double>(*found);
     if (m_pExecute->Running()) {
+        // An error the tool says while it still runs decides its end unless it says another.
+        if (!chunk.empty() && !IsBlankText(chunk)) {
+            if (const std::optional<TORVConverterErrorCode> code =
+                    ClassifyErrorText(chunk.data(), chunk.size())) {
+                m_textCode = *code;
+                MURAVEL_LOG(m_context.gpuLog, kLevelDetail) << platform::AnsiToWide(chunk);
+            }
+        }
         m_dTimeProcessed = seconds;
         *pdTimeProcessed = m_job.duration * kGpuShare + seconds * kMuxShare;
         return;

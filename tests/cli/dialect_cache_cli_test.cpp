@@ -8,6 +8,7 @@
 #include <string>
 
 #include "media_fixtures.h"
+#include "support/stand_in_tool.h"
 
 namespace fs = std::filesystem;
 using fixtures::Quoted;
@@ -20,35 +21,52 @@ class DialectCacheCliTest : public ::testing::Test {
         m_dir = fs::temp_directory_path() /
                 ("muravel-cli-cache-" + std::to_string(std::random_device{}()));
         fs::create_directories(m_dir / "tmp");
-        fs::create_directories(m_dir / "tools");
-        std::string ffmpeg = fixtures::ToolPath("ffmpeg").string();
-        while (!ffmpeg.empty() && (ffmpeg.back() == '\n' || ffmpeg.back() == '\r'))
-            ffmpeg.pop_back();
+        const fs::path ffmpeg = fixtures::ToolPath("ffmpeg");
         ASSERT_FALSE(ffmpeg.empty());
+        const fs::path bin = std::getenv("MURAVEL_BIN_DIR");
+#if defined(_WIN32)
+        // The program looks for its tools beside itself first, and the Windows build keeps the
+        // real ones there: a copy of the program, with its DLLs, beside the stand-in instead.
+        const fs::path toolDir = m_dir / "program";
+        fs::create_directories(toolDir);
+        for (const auto& entry : fs::directory_iterator(bin)) {
+            const fs::path file = entry.path();
+            if (file.extension() != ".dll" && file.filename() != "muravel.exe") continue;
+            std::error_code linked;
+            fs::create_hard_link(file, toolDir / file.filename(), linked);
+            if (linked) fs::copy_file(file, toolDir / file.filename());
+        }
+        m_program = toolDir / "muravel.exe";
+#else
+        const fs::path toolDir = m_dir / "tools";
+        m_program = bin / "muravel";
+#endif
+        m_toolsDir = toolDir;
         // The real tool, noting each version query first.
-        const fs::path tool = m_dir / "tools" / "ffmpeg";
-        std::ofstream(tool) << "#!/bin/sh\n[ \"$1\" = -version ] && echo asked >> "
-                            << Quoted(m_dir / "asked.txt") << "\nexec " << Quoted(ffmpeg)
-                            << " \"$@\"\n";
-        fs::permissions(tool, fs::perms::owner_all);
+        using stand_in::Line;
+        stand_in::Install(
+            toolDir / "ffmpeg",
+            {Line({"?first=-version", "append", stand_in::Text(m_dir / "asked.txt"), "asked"}),
+             Line({"run", stand_in::Text(ffmpeg)}), Line({"exit", "status"})});
     }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
-    // Converts the clip to `name` with `environment` ("NAME=VALUE ..."); the exit status.
-    int Convert(const std::string& environment, const std::string& name) {
+    // Converts the clip to `name` with `environment` added; the exit status.
+    int Convert(fixtures::TEnvironment environment, const std::string& name) {
         const fs::path clip = fixtures::Media(
             "cli_cache_clip.mp4",
             "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
             "sine=sample_rate=44100:duration=1 -c:v libx264 -preset ultrafast -c:a aac");
+        environment.emplace_back(fixtures::TempDirectoryVariable(), (m_dir / "tmp").string());
+        environment.emplace_back("MURAVEL_TOOLS_DIR", m_toolsDir.string());
         int status = -1;
-        const std::string text = fixtures::Run(
-            "TMPDIR=" + Quoted(m_dir / "tmp") + " MURAVEL_TOOLS_DIR=" + Quoted(m_dir / "tools") +
-                " " + environment + " " +
-                Quoted(fs::path(std::getenv("MURAVEL_BIN_DIR")) / "muravel") + " convert " +
-                Quoted(clip) + " " + Quoted(m_dir / name) + " --video mpeg4 --audio aac 2>&1",
-            &status);
+        const std::string text =
+            fixtures::Run(environment,
+                          Quoted(m_program) + " convert " + Quoted(clip) + " " +
+                              Quoted(m_dir / name) + " --video mpeg4 --audio aac 2>&1",
+                          &status);
         EXPECT_EQ(status, 0) << text;
         return status;
     }
@@ -65,10 +83,12 @@ class DialectCacheCliTest : public ::testing::Test {
         return text.empty() ? -1 : std::stod(text);
     }
     fs::path m_dir;
+    fs::path m_toolsDir;
+    fs::path m_program;
 };
 
 TEST_F(DialectCacheCliTest, TheSecondConversionAsksTheToolNothing) {
-    const std::string cache = "XDG_CACHE_HOME=" + Quoted(m_dir / "cache");
+    const fixtures::TEnvironment cache = {{"XDG_CACHE_HOME", (m_dir / "cache").string()}};
     ASSERT_EQ(Convert(cache, "first.mp4"), 0);
     EXPECT_EQ(TimesAsked(), 1);
     EXPECT_TRUE(fs::is_regular_file(m_dir / "cache" / "muravel" / "tool-dialects"));
@@ -79,7 +99,8 @@ TEST_F(DialectCacheCliTest, TheSecondConversionAsksTheToolNothing) {
 }
 
 TEST_F(DialectCacheCliTest, TurnedOffEveryConversionAsksAndNothingIsWritten) {
-    const std::string off = "XDG_CACHE_HOME=" + Quoted(m_dir / "cache") + " MURAVEL_NO_CACHE=1";
+    const fixtures::TEnvironment off = {{"XDG_CACHE_HOME", (m_dir / "cache").string()},
+                                        {"MURAVEL_NO_CACHE", "1"}};
     ASSERT_EQ(Convert(off, "first.mp4"), 0);
     ASSERT_EQ(Convert(off, "second.mp4"), 0);
     EXPECT_EQ(TimesAsked(), 2);

@@ -12,6 +12,7 @@
 #include "conversion/converter_tool.h"
 #include "conversion/tool_dialect_cache.h"
 #include "platform/scratch.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
@@ -44,13 +45,12 @@ class DialectCacheTest : public ::testing::Test {
 
     // A tool that notes each version query in asked.txt and answers with `versionLine`.
     void InstallTool(const std::string& versionLine) {
-        std::ofstream(Tool()) << "#!/bin/sh\n"
-                              << "[ \"$1\" = -version ] && echo asked >> '"
-                              << (m_dir / "asked.txt").string() << "'\n"
-                              << "echo '" << versionLine << "'\n";
-        fs::permissions(Tool(), fs::perms::owner_all);
+        m_tool = stand_in::Install(m_dir / "tools" / "ffmpeg",
+                                   {stand_in::Line({"?first=-version", "append",
+                                                    stand_in::Text(m_dir / "asked.txt"), "asked"}),
+                                    stand_in::Line({"say", versionLine})});
     }
-    fs::path Tool() const { return m_dir / "tools" / "ffmpeg"; }
+    fs::path Tool() const { return m_tool; }
     int TimesAsked() const {
         std::ifstream in(m_dir / "asked.txt");
         int count = 0;
@@ -64,6 +64,7 @@ class DialectCacheTest : public ::testing::Test {
     }
 
     fs::path m_dir;
+    fs::path m_tool;
     ScopedEnv m_noCache{conversion::kNoCacheVariable, nullptr};
     std::optional<ScopedEnv> m_cacheHome;
 };
@@ -156,28 +157,38 @@ TEST_F(DialectCacheTest, ACacheThatCannotBeWrittenAsksTheToolEachTimeAndStillAns
 }
 
 TEST_F(DialectCacheTest, WhereTheCacheLivesAndWhenItIsOff) {
-    const std::string home = (m_dir / "home").string(), xdg = (m_dir / "cache").string();
+    const std::string home = (m_dir / "home").string(), xdg = (m_dir / "cache").string(),
+                      local = (m_dir / "local").string();
     const fs::path inHome = m_dir / "home" / ".cache" / "muravel" / "tool-dialects";
+#if defined(_WIN32)
+    // Where Windows keeps a user's caches comes before HOME there.
+    const fs::path inLocal = m_dir / "local" / "muravel" / "tool-dialects";
+#else
+    const fs::path inLocal = inHome;
+#endif
     fs::create_directories(home);
     using Text = std::optional<std::string>;
     const struct {
         const char* what;
-        Text xdg, home, noCache;
+        Text xdg, home, noCache, localAppData;
         std::optional<fs::path> file;
     } cases[] = {
-        {"XDG_CACHE_HOME", xdg, home, {}, CacheFile()},
-        {"a relative XDG_CACHE_HOME is not used", "relative/cache", home, {}, inHome},
-        {"HOME alone", {}, home, {}, inHome},
-        {"neither", {}, {}, {}, std::nullopt},
-        {"turned off", xdg, home, "1", std::nullopt},
-        {"turned off by any other word", {}, home, "yes", std::nullopt},
-        {"\"0\" leaves it on", xdg, home, "0", CacheFile()},
+        {"XDG_CACHE_HOME", xdg, home, {}, local, CacheFile()},
+        {"a relative XDG_CACHE_HOME is not used", "relative/cache", home, {}, {}, inHome},
+        {"HOME alone", {}, home, {}, {}, inHome},
+        {"LOCALAPPDATA, which only Windows reads", {}, home, {}, local, inLocal},
+        {"a relative LOCALAPPDATA is not used", {}, home, {}, "relative/local", inHome},
+        {"neither", {}, {}, {}, {}, std::nullopt},
+        {"turned off", xdg, home, "1", local, std::nullopt},
+        {"turned off by any other word", {}, home, "yes", {}, std::nullopt},
+        {"\"0\" leaves it on", xdg, home, "0", {}, CacheFile()},
     };
     const auto text = [](const Text& value) { return value ? value->c_str() : nullptr; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedEnv xdgEnv("XDG_CACHE_HOME", text(c.xdg));
         ScopedEnv homeEnv("HOME", text(c.home));
+        ScopedEnv localEnv("LOCALAPPDATA", text(c.localAppData));
         ScopedEnv off(conversion::kNoCacheVariable, text(c.noCache));
         EXPECT_EQ(conversion::DialectCacheFile(), c.file);
     }

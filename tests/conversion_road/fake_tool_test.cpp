@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "conversion_fixture.h"
+#include "support/stand_in_tool.h"
 
 namespace conversion_test {
 namespace {
@@ -15,16 +16,9 @@ class FakeToolTest : public ConversionTest {
     // its arguments, one per line, into args.txt and a short clip as its last argument.
     void InstallTool(const std::string& versionLine) {
         m_toolDir = m_dir / "tools";
-        fs::create_directories(m_toolDir);
-        const fs::path script = m_toolDir / "ffmpeg";
-        std::ofstream(script) << "#!/bin/sh\n"
-                              << "if [ \"$1\" = -version ]; then echo '" << versionLine
-                              << "'; exit 0; fi\n"
-                              << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                              << (m_dir / "args.txt").string() << "'\n"
-                              << "for a in \"$@\"; do last=$a; done; cp '" << H264Clip().string()
-                              << "' \"$last\"\n";
-        fs::permissions(script, fs::perms::owner_all);
+        stand_in::InstallTool(m_toolDir, "ffmpeg", versionLine,
+                              {stand_in::Line({"write-args", stand_in::Text(m_dir / "args.txt")}),
+                               stand_in::Line({"copy-to-last", stand_in::Text(H264Clip())})});
         m_savedToolsDir = std::getenv("MURAVEL_TOOLS_DIR") ? std::getenv("MURAVEL_TOOLS_DIR") : "";
         ::setenv("MURAVEL_TOOLS_DIR", m_toolDir.c_str(), 1);
     }

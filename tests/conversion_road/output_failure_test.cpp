@@ -1,5 +1,10 @@
 // Outputs the converter tool cannot write, told by its own texts: each becomes the output's code.
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -59,7 +64,19 @@ TEST_F(OutputFailureTest, AnOutputFileWithoutWritePermission) {
 #endif
     std::ofstream(Output("read-only.mp4")) << "kept";
     fs::permissions(Output("read-only.mp4"), fs::perms::owner_read);
+#if defined(_WIN32)
+    // Wine, running as root here, lets the read-only attribute be replaced; what denies the
+    // write on every Windows is a program that holds the file open without sharing writes, as a
+    // player does.
+    int held = -1;
+    ASSERT_EQ(::_wsopen_s(&held, Output("read-only.mp4").c_str(), _O_RDONLY | _O_BINARY, _SH_DENYWR,
+                          _S_IREAD),
+              0);
     EXPECT_EQ(Convert(H264Clip(), Output("read-only.mp4")), kOutputCode);
+    ::_close(held);
+#else
+    EXPECT_EQ(Convert(H264Clip(), Output("read-only.mp4")), kOutputCode);
+#endif
     std::ifstream in(Output("read-only.mp4"));
     std::string text;
     in >> text;

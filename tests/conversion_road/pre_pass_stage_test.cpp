@@ -11,6 +11,7 @@
 #include "conversion/process_road.h"
 #include "conversion_fixture.h"
 #include "process/process_probe.h"
+#include "support/stand_in_tool.h"
 
 namespace conversion_test {
 namespace {
@@ -65,27 +66,22 @@ class PrePassStageTest : public ConversionTest {
     // when there is one, writes nothing when there is the file "empty", else runs and keeps a
     // copy of the WAV file as prepass.wav.
     void InstallGatedTool() {
-        const std::string real = fixtures::ToolPath("ffmpeg").string();
+        const std::string real = stand_in::Text(fixtures::ToolPath("ffmpeg"));
         const fs::path toolDir = m_dir / "tools";
-        fs::create_directories(toolDir);
-        const std::string dir = m_dir.string();
-        std::ofstream(toolDir / "ffmpeg")
-            << "#!/bin/sh\n"
-            << "for a in \"$@\"; do last=$a; done\n"
-            << "printf '%s\\n' \"$*\" >> '" << dir << "/calls.txt'\n"
-            << "case \"$last\" in '" << dir
-            << "/tmp/'*)\n"
-            // Bounded, so that a Save that waits for the pre-pass still ends.
-            << "  i=0; while [ ! -e '" << dir << "/go' ] && [ $i -lt 3000 ]; do sleep 0.01; "
-            << "i=$((i+1)); done\n"
-            << "  if [ -e '" << dir << "/fail' ]; then cat '" << dir << "/fail' >&2; exit 1; fi\n"
-            << "  if [ -e '" << dir << "/empty' ]; then exit 0; fi\n"
-            << "  '" << real << "' \"$@\"; status=$?\n"
-            << "  cp \"$last\" '" << dir << "/prepass.wav'; touch '" << dir << "/prepass-done'\n"
-            << "  exit $status;;\n"
-            << "esac\n"
-            << "exec '" << real << "' \"$@\"\n";
-        fs::permissions(toolDir / "ffmpeg", fs::perms::owner_all);
+        const auto in = [&](const char* name) { return stand_in::Text(m_dir / name); };
+        const std::string prePass = "?last-in=" + in("tmp");
+        using stand_in::Line;
+        stand_in::Install(
+            toolDir / "ffmpeg",
+            {Line({"append-args", in("calls.txt")}),
+             // Bounded, so that a Save that waits for the pre-pass still ends.
+             Line({prePass, "wait-for", in("go"), "30"}),
+             Line({prePass, "?exists=" + in("fail"), "say-file", in("fail")}),
+             Line({prePass, "?exists=" + in("fail"), "exit", "1"}),
+             Line({prePass, "?exists=" + in("empty"), "exit", "0"}), Line({prePass, "run", real}),
+             Line({prePass, "copy-last", in("prepass.wav")}),
+             Line({prePass, "touch", in("prepass-done")}), Line({prePass, "exit", "status"}),
+             Line({"run", real}), Line({"exit", "status"})});
         m_savedToolsDir = std::getenv("MURAVEL_TOOLS_DIR") ? std::getenv("MURAVEL_TOOLS_DIR") : "";
         ::setenv("MURAVEL_TOOLS_DIR", toolDir.c_str(), 1);
     }

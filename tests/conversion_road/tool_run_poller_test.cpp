@@ -7,9 +7,11 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "conversion/tool_run.h"
 #include "process/process_probe.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ using conversion::CToolRun;
 using conversion::TConsoleMarkers;
 using conversion::TRunnerState;
 
-constexpr char kShell[] = "/bin/sh";
+using stand_in::Line;
 
 TConsoleMarkers NoMarkers() { return {{"banner end"}, "closing text"}; }
 
@@ -36,6 +38,10 @@ class ToolRunTest : public ::testing::Test {
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
+    // A stand-in tool of its own name doing `lines`.
+    fs::path Tool(const std::string& name, const std::vector<std::string>& lines) const {
+        return stand_in::Install(m_dir / name, lines);
+    }
     fs::path m_dir;
 };
 
@@ -47,25 +53,29 @@ TEST_F(ToolRunTest, TheEndIsJudgedOnTheStartTheStatusAndTheOutput) {
     const struct {
         const char* name;
         fs::path tool;
-        std::wstring script;
         const fs::path* output;
         TORVConverterErrorCode expected;
     } cases[] = {
-        {"no tool", fs::path(), L"exit 0", nullptr, ORV_CONVERTER_ERROR_INTERNAL},
-        {"a tool that is not there", m_dir / "missing", L"exit 0", nullptr,
-         ORV_CONVERTER_ERROR_INTERNAL},
-        {"non-zero status", kShell, L"exit 3", nullptr, ORV_CONVERTER_ERROR_UNKNOWN},
-        {"killed by a signal", kShell, L"kill -9 $$", nullptr, ORV_CONVERTER_ERROR_UNKNOWN},
-        {"no output file", kShell, L"exit 0", &m_dir, ORV_CONVERTER_ERROR_UNKNOWN},
-        {"an empty output file", kShell, L"exit 0", &empty, ORV_CONVERTER_ERROR_UNKNOWN},
-        {"an output file with bytes", kShell, L"exit 0", &written, ORV_CONVERTER_ERROR_SUCCESS},
-        {"no output asked about", kShell, L"exit 0", nullptr, ORV_CONVERTER_ERROR_SUCCESS},
+        {"no tool", fs::path(), nullptr, ORV_CONVERTER_ERROR_INTERNAL},
+        {"a tool that is not there", m_dir / "missing", nullptr, ORV_CONVERTER_ERROR_INTERNAL},
+        {"non-zero status", Tool("exits3", {Line({"exit", "3"})}), nullptr,
+         ORV_CONVERTER_ERROR_UNKNOWN},
+        {"killed by a signal", Tool("crashes", {Line({"crash"})}), nullptr,
+         ORV_CONVERTER_ERROR_UNKNOWN},
+        {"no output file", Tool("exits0", {Line({"exit", "0"})}), &m_dir,
+         ORV_CONVERTER_ERROR_UNKNOWN},
+        {"an empty output file", Tool("exits0", {Line({"exit", "0"})}), &empty,
+         ORV_CONVERTER_ERROR_UNKNOWN},
+        {"an output file with bytes", Tool("exits0", {Line({"exit", "0"})}), &written,
+         ORV_CONVERTER_ERROR_SUCCESS},
+        {"no output asked about", Tool("exits0", {Line({"exit", "0"})}), nullptr,
+         ORV_CONVERTER_ERROR_SUCCESS},
     };
     const fs::path missingOutput = m_dir / "never-written";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CToolRun run(c.tool, NoMarkers(), logs::CTaggedLog());
-        const bool started = run.Start({L"-c", c.script});
+        const bool started = run.Start({});
         EXPECT_EQ(started, c.expected != ORV_CONVERTER_ERROR_INTERNAL);
         WaitForEnd(run);
         run.Drain([](std::string_view) { return true; });
@@ -78,9 +88,9 @@ TEST_F(ToolRunTest, TheEndIsJudgedOnTheStartTheStatusAndTheOutput) {
 
 TEST_F(ToolRunTest, TheDrainHandsOverEveryChunkUntilTheReaderHasEnough) {
     // More than one chunk of text, and a last line that must not be lost.
-    CToolRun run(kShell, NoMarkers(), logs::CTaggedLog());
-    ASSERT_TRUE(
-        run.Start({L"-c", L"i=0; while [ $i -lt 300 ]; do echo line $i; i=$((i+1)); done"}));
+    const fs::path tool = Tool("lines", {Line({"say-lines", "300", "line"})});
+    CToolRun run(tool, NoMarkers(), logs::CTaggedLog());
+    ASSERT_TRUE(run.Start({}));
     WaitForEnd(run);
     std::string text;
     run.Drain([&](std::string_view chunk) {
@@ -91,9 +101,8 @@ TEST_F(ToolRunTest, TheDrainHandsOverEveryChunkUntilTheReaderHasEnough) {
     EXPECT_EQ(text.substr(0, 7), "line 0\n");
     EXPECT_EQ(text.substr(text.size() - 9), "line 299\n");
 
-    CToolRun stopped(kShell, NoMarkers(), logs::CTaggedLog());
-    ASSERT_TRUE(
-        stopped.Start({L"-c", L"i=0; while [ $i -lt 300 ]; do echo line $i; i=$((i+1)); done"}));
+    CToolRun stopped(tool, NoMarkers(), logs::CTaggedLog());
+    ASSERT_TRUE(stopped.Start({}));
     WaitForEnd(stopped);
     int chunks = 0;
     stopped.Drain([&](std::string_view) { return ++chunks < 1; });
@@ -101,8 +110,9 @@ TEST_F(ToolRunTest, TheDrainHandsOverEveryChunkUntilTheReaderHasEnough) {
 }
 
 TEST_F(ToolRunTest, ARunningToolIsReadInChunksAndCanBeKilled) {
-    CToolRun run(kShell, NoMarkers(), logs::CTaggedLog());
-    ASSERT_TRUE(run.Start({L"-c", L"echo started; exec sleep 30"}));
+    CToolRun run(Tool("sleeps", {Line({"say", "started"}), Line({"sleep", "30"})}), NoMarkers(),
+                 logs::CTaggedLog());
+    ASSERT_TRUE(run.Start({}));
     std::string text;
     EXPECT_TRUE(process_test::Eventually([&] {
         text.append(run.ReadChunk());

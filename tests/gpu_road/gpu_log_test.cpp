@@ -71,14 +71,11 @@ TEST_F(GpuLogTest, TheProbeLogsTheGpuItsRatioAndTheCpu) {
     EXPECT_EQ(CountOf(L"performance: 500 U"), 1);
 }
 
-#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuLogTest, AMuxWithoutClosingStatisticsLogsTheToolsFailure) {
     const fs::path dir = m_dir / "tools";
-    fs::create_directories(dir);
-    std::ofstream(dir / "ffmpeg") << "#!/bin/sh\n"
-                                  << "if [ \"$1\" = -version ]; then echo 'ffmpeg version 5.1'; "
-                                     "exit 0; fi\necho 'nothing muxed'; exit 1\n";
-    fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
+    stand_in::InstallTool(
+        dir, "ffmpeg", "ffmpeg version 5.1",
+        {stand_in::Line({"say", "nothing muxed"}), stand_in::Line({"exit", "1"})});
     m_tools.emplace("MURAVEL_TOOLS_DIR", dir.string());
 
     ASSERT_EQ(m_object->Open(conversion_test::Name(conversion_test::H264Clip()).Get()), S_OK);
@@ -100,7 +97,6 @@ TEST_F(GpuLogTest, AMuxWithoutClosingStatisticsLogsTheToolsFailure) {
     EXPECT_TRUE(Logged(L"2 NVT FFMpeg error detected."));
     EXPECT_TRUE(Logged(L"5 NVT nothing muxed\n") || CountOf(L"NVT nothing muxed") == 1);
 }
-#endif
 
 }  // namespace
 }  // namespace gpu_road_test

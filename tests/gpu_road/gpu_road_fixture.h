@@ -9,10 +9,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "conversion_road/conversion_fixture.h"
 #include "gpu/cuda_transcoder.h"
 #include "platform/dynamic_library.h"
+#include "support/stand_in_tool.h"
 
 namespace gpu_road_test {
 
@@ -121,15 +123,9 @@ class GpuRoadTest : public conversion_test::ConversionTest {
     }
     // A converter tool of the test's own: `body` is the shell script run for anything but
     // -version.
-    void InstallTool(const std::string& body) {
+    void InstallTool(const std::vector<std::string>& lines) {
         const fs::path dir = m_dir / "tools";
-        fs::create_directories(dir);
-        const fs::path script = dir / "ffmpeg";
-        std::ofstream(script) << "#!/bin/sh\n"
-                              << "if [ \"$1\" = -version ]; then echo 'ffmpeg version 5.1.9'; "
-                                 "exit 0; fi\n"
-                              << body << "\n";
-        fs::permissions(script, fs::perms::owner_all);
+        stand_in::InstallTool(dir, "ffmpeg", "ffmpeg version 5.1.9", lines);
         m_tools.emplace("MURAVEL_TOOLS_DIR", dir.string());
     }
     // The files of the temporary directory whose names the road's temporaries have.

@@ -2,10 +2,6 @@
 // hands the library and the converter tool, its progress, its failures and Close in each stage.
 #include "conversion/gpu_road.h"
 
-#if !defined(_WIN32)
-#include <signal.h>
-#endif
-
 #include <chrono>
 #include <thread>
 #include <typeinfo>
@@ -13,6 +9,7 @@
 #include "conversion/process_road.h"
 #include "gpu/cuda_library.h"
 #include "gpu_road_fixture.h"
+#include "process/process_probe.h"
 
 namespace gpu_road_test {
 namespace {
@@ -20,6 +17,7 @@ namespace {
 using conversion_test::Probe;
 using conversion_test::StreamsOf;
 using conversion_test::TPollResult;
+using stand_in::Line;
 
 bool OnGpuRoad(CVideoConverter* object) {
     return dynamic_cast<CGpuRoad*>(object->Road()) != nullptr;
@@ -166,9 +164,9 @@ TEST_F(GpuRoadTest, AFailedGpuRunFailsEveryPollAndLeavesNothing) {
     conversion_test::ExpectNothingOrPlayable(output);
 }
 
-#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuRoadTest, AMuxWithoutClosingStatisticsFails) {
-    InstallTool("echo 'Press [q] to stop, [?] for help'; echo 'Conversion failed!' >&2; exit 1");
+    InstallTool({Line({"say", "Press [q] to stop, [?] for help"}),
+                 Line({"say-error", "Conversion failed!"}), Line({"exit", "1"})});
     ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
     AllowGpu();
     SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
@@ -180,22 +178,32 @@ TEST_F(GpuRoadTest, AMuxWithoutClosingStatisticsFails) {
     EXPECT_EQ(m_object->Close(), S_OK);
     conversion_test::ExpectNothingOrPlayable(output);
 }
-#endif
 
-#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 TEST_F(GpuRoadTest, AMuxErrorTextIsReportedAndKept) {
-    // An encoder that cannot be opened, said before the tool gives up.
-    InstallTool(
-        "echo 'Error while opening encoder for output stream #0:1 - maybe incorrect "
-        "parameters such as bit_rate, rate, width or height'; exit 1");
-    ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
-    AllowGpu();
-    SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
-    ASSERT_EQ(Save(Output("out.mp4")), S_OK);
-    ExpectFailingPolls(m_object, ORV_CONVERTER_ERROR_INVALID_PRESET);
-    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
+    // An encoder that cannot be opened, said before the tool gives up: at its very end, or while
+    // it still runs (a poll reads the text before the tool has ended).
+    const std::string text = Line({"say",
+                                   "Error while opening encoder for output stream #0:1 - maybe "
+                                   "incorrect parameters such as bit_rate, rate, width or height"});
+    const struct {
+        const char* name;
+        std::vector<std::string> script;
+    } cases[] = {
+        {"said as it ends", {text, Line({"exit", "1"})}},
+        {"said a while before it ends", {text, Line({"sleep", "1"}), Line({"exit", "1"})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallTool(c.script);
+        ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
+        AllowGpu();
+        SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
+        ASSERT_EQ(Save(Output("out.mp4")), S_OK);
+        ExpectFailingPolls(m_object, ORV_CONVERTER_ERROR_INVALID_PRESET);
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
+        EXPECT_EQ(m_object->Close(), S_OK);
+    }
 }
-#endif
 
 TEST_F(GpuRoadTest, CloseDuringTheGpuStageStopsTheWorkerAndLeavesNothing) {
     StandIn().setRun(kWorker);
@@ -225,12 +233,10 @@ TEST_F(GpuRoadTest, CloseDuringTheGpuStageStopsTheWorkerAndLeavesNothing) {
     EXPECT_EQ(time, -1.0);
 }
 
-#if !defined(_WIN32)
-// POSIX only: the stand-in tool is a shell script, and whether it still runs is asked with kill.
 TEST_F(GpuRoadTest, CloseDuringTheMuxEndsTheToolAndLeavesNothing) {
     const fs::path pidFile = m_dir / "tool.pid";
-    InstallTool("echo $$ > '" + pidFile.string() +
-                "'; echo 'Press [q] to stop, [?] for help'; exec sleep 60");
+    InstallTool({Line({"write-id", stand_in::Text(pidFile)}),
+                 Line({"say", "Press [q] to stop, [?] for help"}), Line({"sleep", "60"})});
     ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
     AllowGpu();
     SetFormats(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000);
@@ -245,15 +251,14 @@ TEST_F(GpuRoadTest, CloseDuringTheMuxEndsTheToolAndLeavesNothing) {
     int pid = 0;
     std::ifstream(pidFile) >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(pid, 0), 0);
+    EXPECT_FALSE(process_test::IsDead(pid));
 
     EXPECT_EQ(m_object->Close(), S_OK);
-    EXPECT_NE(::kill(pid, 0), 0) << "the muxing tool still runs";
+    EXPECT_TRUE(process_test::IsEndedAndWaitedFor(pid)) << "the muxing tool still runs";
     EXPECT_EQ(TempFilesLeft(), 0);
     EXPECT_FALSE(fs::exists(output));
     conversion_test::ExpectNothingOrPlayable(output);
 }
-#endif
 
 TEST_F(GpuRoadTest, CloseAfterTheEndAndOnAnIdleObjectChangeNothing) {
     ASSERT_EQ(OpenFile(conversion_test::H264Clip()), S_OK);
@@ -268,13 +273,13 @@ TEST_F(GpuRoadTest, CloseAfterTheEndAndOnAnIdleObjectChangeNothing) {
     EXPECT_EQ(TempFilesLeft(), 0);
 }
 
-#if !defined(_WIN32)  // a shell-script stand-in for the converter tool
 // The road alone, with a job of 100 seconds: the GPU stage's 85 % and the mux's 15 %.
 TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
-    InstallTool(
-        "echo 'Press [q] to stop, [?] for help'; "
-        "echo 'frame=  100 fps=0.0 q=-1.0 size=  1kB time=00:00:40.00 bitrate=1.0kbits/s "
-        "speed=1x'; exec sleep 60");
+    InstallTool({Line({"say", "Press [q] to stop, [?] for help"}),
+                 Line({"say",
+                       "frame=  100 fps=0.0 q=-1.0 size=  1kB time=00:00:40.00 "
+                       "bitrate=1.0kbits/s speed=1x"}),
+                 Line({"sleep", "60"})});
     StandIn().setRun(kFinishedByTest);
     gpu::CCudaLibrary library(GPU_STANDIN);
     IVideoTranscoder* transcoder = nullptr;
@@ -320,7 +325,6 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     EXPECT_EQ(TempFilesLeft(), 0);
     library.FreeCUDATranscoder(transcoder);
 }
-#endif
 
 }  // namespace
 }  // namespace gpu_road_test

@@ -4,52 +4,70 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "media_fixtures.h"
 #include "module_host.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
-using fixtures::Quoted;
 using module_test::ClassesRootLines;
 
 namespace {
 
-fs::path Program() { return module_test::BuiltModule().parent_path() / "muravel"; }
+fs::path Program() {
+    return module_test::BuiltModule().parent_path() / platform::ExecutableFileName("muravel");
+}
 
-std::string Command(const fs::path& registry, const char* verb) {
-    return "MURAVEL_REGISTRY=" + Quoted(registry) + " " + Quoted(Program()) + " " + verb;
+// One `muravel <verb>` on `registry`, started.
+std::unique_ptr<platform::ChildProcess> Start(const fs::path& registry, const char* verb) {
+    platform::ChildProcessOptions options;
+    options.environment = {"MURAVEL_REGISTRY=" + registry.string()};
+    std::error_code error;
+    auto child = platform::ChildProcess::Start(Program(), {verb}, options, &error);
+    EXPECT_TRUE(child) << Program() << ": " << error.message();
+    return child;
+}
+
+// Waits for the child's end; its exit status (-1 when it did not start or end), and its console
+// text added to `text`.
+int Finish(platform::ChildProcess* child, std::string& text) {
+    if (!child) return -1;
+    char buffer[4096];
+    for (;;) {
+        const bool ended =
+            child->Wait(std::chrono::milliseconds(10)) != platform::WaitStatus::TimedOut;
+        for (platform::OutputChunk chunk; (chunk = child->ReadOutput(buffer, sizeof buffer)).bytes;)
+            text.append(buffer, chunk.bytes);
+        if (ended) break;
+    }
+    const std::optional<std::uint32_t> code = child->ExitCode();
+    return code ? static_cast<int>(*code) : -1;
 }
 
 // Runs one command alone; fails the calling test when it does not exit 0.
 void RunAlone(const fs::path& registry, const char* verb) {
-    int status = -1;
-    const std::string text = fixtures::Run(Command(registry, verb) + " 2>&1", &status);
-    EXPECT_EQ(status, 0) << text;
+    std::string text;
+    const auto child = Start(registry, verb);
+    EXPECT_EQ(Finish(child.get(), text), 0) << text;
 }
 
-// A shell that starts `each` registrations and as many unregistrations in the background,
-// alternately, and exits non-zero when any of them does.
-std::string RivalsScript(const fs::path& registry, int each, const fs::path& errors) {
-    std::string script = "pids=''; ";
-    for (int i = 0; i < each; ++i) {
-        for (const char* verb : {"register", "unregister"}) {
-            script += Command(registry, verb) + " >/dev/null 2>>" + Quoted(errors) +
-                      " & pids=\"$pids $!\"; ";
-        }
-    }
-    return script + "s=0; for p in $pids; do wait $p || s=1; done; exit $s";
-}
-
-std::string FileText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// Starts `each` registrations and as many unregistrations at once, alternately, and waits for
+// them all; 0 when every one exits 0, else 1, with their texts in `errors`.
+int RunRivals(const fs::path& registry, int each, std::string& errors) {
+    std::vector<std::unique_ptr<platform::ChildProcess>> rivals;
+    for (int i = 0; i < each; ++i)
+        for (const char* verb : {"register", "unregister"}) rivals.push_back(Start(registry, verb));
+    int status = 0;
+    for (auto& rival : rivals)
+        if (Finish(rival.get(), errors) != 0) status = 1;
+    return status;
 }
 
 TEST(RegistrationConcurrencyTest, RivalProcessesLeaveTheRegistryRegisteredOrUnregistered) {
@@ -70,14 +88,16 @@ TEST(RegistrationConcurrencyTest, RivalProcessesLeaveTheRegistryRegisteredOrUnre
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const fs::path file = directory.Path() / ("registry-" + std::to_string(round));
-        const fs::path errors = directory.Path() / ("errors-" + std::to_string(round));
+        std::string errors;
         RunAlone(file, "register");
         ASSERT_EQ(ClassesRootLines(platform::Registry(file)), registered);
 
         std::atomic<bool> done{false};
         int exitStatus = -1;
         std::jthread rivals([&] {
-            exitStatus = std::system(RivalsScript(file, kEach, errors).c_str());
+            // The rivals are started and waited for by this thread: a child ends with the thread
+            // that started it.
+            exitStatus = RunRivals(file, kEach, errors);
             done = true;
         });
         // A host activating meanwhile reads the registry: it must find one state or the other.
@@ -87,7 +107,7 @@ TEST(RegistrationConcurrencyTest, RivalProcessesLeaveTheRegistryRegisteredOrUnre
             if (seen != registered && seen != unregistered) ++mixedReads;
         }
         rivals.join();
-        EXPECT_EQ(exitStatus, 0) << FileText(errors);
+        EXPECT_EQ(exitStatus, 0) << errors;
         const std::vector<std::wstring> end = ClassesRootLines(platform::Registry(file));
         if (end != registered && end != unregistered) {
             ++mixedEnds;

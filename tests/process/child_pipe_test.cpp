@@ -6,10 +6,12 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "process/execute.h"
 #include "process/process_probe.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
@@ -21,8 +23,43 @@ using platform::OutputChunk;
 using platform::WaitStatus;
 using process_test::Eventually;
 using process_test::HasChildren;
+#ifndef _WIN32
 using process_test::kListOwnDescriptors;
+#endif
+using stand_in::Line;
 
+// The children are copies of the stand-in tool doing what their scripts say, in a directory of
+// the test's own.
+class ChildPipeTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("muravel-child-pipe-" +
+                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    fs::path Tool(const std::vector<std::string>& lines) {
+        return stand_in::Install(m_dir / ("tool" + std::to_string(++m_tools)), lines);
+    }
+    std::unique_ptr<ChildProcess> StartTool(const std::vector<std::string>& lines,
+                                            ChildPipe* inputFrom, ChildPipe* outputTo,
+                                            std::error_code* error = nullptr) {
+        ChildProcessOptions options;
+        options.inputFrom = inputFrom;
+        options.outputTo = outputTo;
+        return ChildProcess::Start(Tool(lines), {}, options, error);
+    }
+
+    fs::path m_dir;
+    int m_tools = 0;
+};
+
+#ifndef _WIN32
 constexpr char kShell[] = "/bin/sh";
 
 std::unique_ptr<ChildProcess> StartShell(const std::string& script, ChildPipe* inputFrom,
@@ -32,6 +69,7 @@ std::unique_ptr<ChildProcess> StartShell(const std::string& script, ChildPipe* i
     options.outputTo = outputTo;
     return ChildProcess::Start(kShell, {"-c", script}, options, error);
 }
+#endif
 
 // Everything in a child's console pipe, up to the pipe's end.
 std::string ConsoleText(ChildProcess& child) {
@@ -53,7 +91,7 @@ std::unique_ptr<ChildPipe> MakePipe() {
     return pipe;
 }
 
-TEST(ChildPipeTest, TheReaderGetsTheWritersOutputAndItsEndWhileThePipeLives) {
+TEST_F(ChildPipeTest, TheReaderGetsTheWritersOutputAndItsEndWhileThePipeLives) {
     // Either child may start first; the writer's console text stays its own.
     for (const bool readerFirst : {true, false}) {
         SCOPED_TRACE(readerFirst ? "reader first" : "writer first");
@@ -61,13 +99,16 @@ TEST(ChildPipeTest, TheReaderGetsTheWritersOutputAndItsEndWhileThePipeLives) {
         ASSERT_TRUE(pipe);
         std::unique_ptr<ChildProcess> reader, writer;
         const auto startReader = [&] {
-            reader = StartShell("cat; echo ' read'; echo reader-console >&2", pipe.get(), nullptr);
+            reader = StartTool({Line({"pass-input"}), Line({"say", " read"}),
+                                Line({"say-error", "reader-console"})},
+                               pipe.get(), nullptr);
         };
         if (readerFirst) startReader();
-        writer = StartShell("printf 'one two'; echo writer-console >&2", nullptr, pipe.get());
+        writer = StartTool({Line({"print", "one two"}), Line({"say-error", "writer-console"})},
+                           nullptr, pipe.get());
         if (!readerFirst) startReader();
         ASSERT_TRUE(reader && writer);
-        // The pipe object is still alive here: the host holds no end that would keep `cat`
+        // The pipe object is still alive here: the host holds no end that would keep the reader
         // waiting.
         EXPECT_EQ(ConsoleText(*writer), "writer-console\n");
         EXPECT_EQ(ConsoleText(*reader), "one two read\nreader-console\n");
@@ -78,21 +119,26 @@ TEST(ChildPipeTest, TheReaderGetsTheWritersOutputAndItsEndWhileThePipeLives) {
     }
 }
 
-TEST(ChildPipeTest, TheWriterSeesABrokenPipeOnceTheReaderIsGone) {
+TEST_F(ChildPipeTest, TheWriterSeesABrokenPipeOnceTheReaderIsGone) {
     const std::unique_ptr<ChildPipe> pipe = MakePipe();
     ASSERT_TRUE(pipe);
-    auto reader = StartShell("exit 3", pipe.get(), nullptr);
+    auto reader = StartTool({Line({"exit", "3"})}, pipe.get(), nullptr);
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->Wait(), WaitStatus::Exited);
     EXPECT_EQ(reader->ExitCode(), 3u);
-    // `yes` writes for ever, until the write fails.
-    auto writer = StartShell("exec yes", nullptr, pipe.get());
+    // It writes for ever, until the write fails.
+    auto writer = StartTool({Line({"say-forever", "y"})}, nullptr, pipe.get());
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->Wait(), WaitStatus::Exited);
+#ifdef _WIN32
+    // No signal: the failed write ends it with its own status.
+    EXPECT_EQ(writer->ExitCode(), 1u);
+#else
     EXPECT_EQ(writer->ExitCode(), 128u + SIGPIPE);
+#endif
 }
 
-TEST(ChildPipeTest, EachEndGoesToOneStartEvenAFailedOne) {
+TEST_F(ChildPipeTest, EachEndGoesToOneStartEvenAFailedOne) {
     const std::unique_ptr<ChildPipe> pipe = MakePipe();
     ASSERT_TRUE(pipe);
     // A writer that cannot be started takes its end all the same: the reader sees an empty
@@ -102,7 +148,7 @@ TEST(ChildPipeTest, EachEndGoesToOneStartEvenAFailedOne) {
     options.outputTo = pipe.get();
     EXPECT_FALSE(ChildProcess::Start("/nonexistent/tool", {}, options, &error));
     EXPECT_EQ(error, std::make_error_code(std::errc::no_such_file_or_directory));
-    auto reader = StartShell("wc -c", pipe.get(), nullptr);
+    auto reader = StartTool({Line({"count-input"})}, pipe.get(), nullptr);
     ASSERT_TRUE(reader);
     EXPECT_EQ(ConsoleText(*reader), "0\n");
 
@@ -110,15 +156,18 @@ TEST(ChildPipeTest, EachEndGoesToOneStartEvenAFailedOne) {
     for (const bool input : {true, false}) {
         SCOPED_TRACE(input ? "input" : "output");
         std::error_code again;
-        EXPECT_FALSE(StartShell("exit 0", input ? pipe.get() : nullptr,
-                                input ? nullptr : pipe.get(), &again));
+        EXPECT_FALSE(StartTool({Line({"exit", "0"})}, input ? pipe.get() : nullptr,
+                               input ? nullptr : pipe.get(), &again));
         EXPECT_EQ(again, std::make_error_code(std::errc::bad_file_descriptor));
     }
     EXPECT_EQ(reader->Wait(), WaitStatus::Exited);
     EXPECT_FALSE(HasChildren());
 }
 
-TEST(ChildPipeTest, AChainedChildHoldsTheStandardThreeAloneAndNoInputPipe) {
+#ifndef _WIN32
+// POSIX only: the child lists its descriptors through /proc; the Windows runner's handle
+// inheritance has its own tests (tests/platform/win32_child_process_test.cpp).
+TEST_F(ChildPipeTest, AChainedChildHoldsTheStandardThreeAloneAndNoInputPipe) {
     // Started while the host still holds the other end, the reader must not inherit it.
     const std::unique_ptr<ChildPipe> pipe = MakePipe();
     ASSERT_TRUE(pipe);
@@ -137,17 +186,18 @@ TEST(ChildPipeTest, AChainedChildHoldsTheStandardThreeAloneAndNoInputPipe) {
         EXPECT_EQ(child->ExitCode(), 0u) << "descriptors: " << text;
     }
 }
+#endif
 
 // The runner's way in: the same chain through two runners, and a stop of the reader.
-TEST(ChildPipeTest, TwoRunnersChainedByAPipe) {
+TEST_F(ChildPipeTest, TwoRunnersChainedByAPipe) {
     std::shared_ptr<ChildPipe> pipe = MakePipe();
     ASSERT_TRUE(pipe);
-    CExecute reader(kShell, true, false);
-    CExecute writer(kShell, true, false);
+    CExecute reader(Tool({Line({"pass-input-upper"})}), true, false);
+    CExecute writer(Tool({Line({"say", "stream"}), Line({"say-error", "console"})}), true, false);
     reader.ReadInputFrom(pipe);
     writer.WriteOutputTo(pipe);
-    ASSERT_TRUE(reader.Run({L"-c", L"tr a-z A-Z"}));
-    ASSERT_TRUE(writer.Run({L"-c", L"echo stream; echo console >&2"}));
+    ASSERT_TRUE(reader.Run({}));
+    ASSERT_TRUE(writer.Run({}));
     // The runners have handed their ends over: ours is the last reference.
     EXPECT_EQ(pipe.use_count(), 1);
     pipe.reset();
@@ -165,21 +215,21 @@ TEST(ChildPipeTest, TwoRunnersChainedByAPipe) {
     // A reader of a chain cannot be asked to quit through its input: Stop kills it.
     std::shared_ptr<ChildPipe> second = MakePipe();
     ASSERT_TRUE(second);
-    CExecute waiting(kShell, true, false);
+    CExecute waiting(Tool({Line({"pass-input"})}), true, false);
     waiting.ReadInputFrom(second);
-    ASSERT_TRUE(waiting.Run({L"-c", L"cat"}));
+    ASSERT_TRUE(waiting.Run({}));
     EXPECT_FALSE(waiting.Stop(std::chrono::milliseconds(100)));
     EXPECT_EQ(waiting.runState, -1);
 }
 
-TEST(ChildPipeTest, ARunnerThatCannotStartGivesItsEndUp) {
+TEST_F(ChildPipeTest, ARunnerThatCannotStartGivesItsEndUp) {
     std::shared_ptr<ChildPipe> pipe = MakePipe();
     ASSERT_TRUE(pipe);
-    CExecute reader(kShell, true, false);
+    CExecute reader(Tool({Line({"count-input"})}), true, false);
     reader.ReadInputFrom(pipe);
-    ASSERT_TRUE(reader.Run({L"-c", L"wc -c"}));
+    ASSERT_TRUE(reader.Run({}));
     // An argument that is no text fails before any child starts.
-    CExecute writer(kShell, true, false);
+    CExecute writer(Tool({Line({"exit", "0"})}), true, false);
     writer.WriteOutputTo(pipe);
     EXPECT_FALSE(writer.Run({std::wstring(1, static_cast<wchar_t>(0xD800))}));
     EXPECT_EQ(pipe.use_count(), 1);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/scratch.h"
 #include "process/process_probe.h"
+#include "support/stand_in_tool.h"
 
 namespace platform {
 namespace {
@@ -15,8 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using process_test::Eventually;
 using process_test::HasChildren;
-using process_test::InheritableFile;
 using process_test::IsReaped;
+using stand_in::Line;
+#ifndef _WIN32
+using process_test::InheritableFile;
 using process_test::kListOwnDescriptors;
 using process_test::OpenPipes;
 
@@ -30,6 +35,25 @@ std::unique_ptr<ChildProcess> StartShell(const std::string& script,
     EXPECT_TRUE(child) << script << ": " << error.message();
     return child;
 }
+#endif
+
+// The children of the tests on both platforms are copies of the stand-in tool doing what their
+// scripts say, in a directory of the test's own.
+class ChildProcessTest : public ::testing::Test {
+  protected:
+    std::unique_ptr<ChildProcess> StartTool(const std::vector<std::string>& lines,
+                                            const ChildProcessOptions& options = {}) {
+        const fs::path tool =
+            stand_in::Install(m_dir.Path() / ("tool" + std::to_string(++m_tools)), lines);
+        std::error_code error;
+        auto child = ChildProcess::Start(tool, {}, options, &error);
+        EXPECT_TRUE(child) << tool << ": " << error.message();
+        return child;
+    }
+
+    platform_test::ScratchDir m_dir;
+    int m_tools = 0;
+};
 
 // Everything the child and its descendants write, up to the pipe's end.
 std::string ReadToEnd(ChildProcess& child) {
@@ -44,7 +68,10 @@ std::string ReadToEnd(ChildProcess& child) {
     return text;
 }
 
-TEST(ChildProcessTest, StartFailuresCarryTheSystemReasonAndLeaveNoChild) {
+#ifndef _WIN32
+// POSIX only: the POSIX reasons of a shell script without the execute bit, a zero in an argument
+// and the like; the Windows runner's own are in tests/platform/win32_child_process_test.cpp.
+TEST_F(ChildProcessTest, StartFailuresCarryTheSystemReasonAndLeaveNoChild) {
     platform_test::ScratchDir dir;
     const fs::path plainFile = dir.Path() / "not-executable";
     platform_test::WriteAll(plainFile, "#!/bin/sh\n");
@@ -72,37 +99,46 @@ TEST(ChildProcessTest, StartFailuresCarryTheSystemReasonAndLeaveNoChild) {
         EXPECT_FALSE(HasChildren()) << "a failed start left a child behind";
     }
 }
+#endif
 
-TEST(ChildProcessTest, WaitReportsTheEndAndTheExitStatus) {
-    auto child = StartShell("exit 42");
+TEST_F(ChildProcessTest, WaitReportsTheEndAndTheExitStatus) {
+    auto child = StartTool({Line({"exit", "42"})});
     ASSERT_TRUE(child);
     EXPECT_EQ(child->Wait(), WaitStatus::Exited);
     EXPECT_EQ(child->ExitCode(), 42u);
-    EXPECT_TRUE(IsReaped(child->Id()));
+    EXPECT_TRUE(process_test::IsEndedAndWaitedFor(child->Id()));
     EXPECT_EQ(child->Wait(std::chrono::milliseconds(0)), WaitStatus::Exited);
     EXPECT_FALSE(child->Kill()) << "a reaped child's id may belong to another process";
 }
 
-TEST(ChildProcessTest, TimedWaitOnARunningChildThenKill) {
-    auto child = StartShell("exec sleep 1000");
+TEST_F(ChildProcessTest, TimedWaitOnARunningChildThenKill) {
+    auto child = StartTool({Line({"sleep", "1000"})});
     ASSERT_TRUE(child);
     EXPECT_EQ(child->Wait(std::chrono::milliseconds(20)), WaitStatus::TimedOut);
     EXPECT_EQ(child->ExitCode(), std::nullopt);
     EXPECT_TRUE(child->Kill());
     EXPECT_EQ(child->Wait(), WaitStatus::Exited);
+#ifdef _WIN32
+    // A killed child's status on Windows is the one a POSIX shell gives to SIGKILL.
+    EXPECT_EQ(child->ExitCode(), 128u + 9u);
+#else
     EXPECT_EQ(child->ExitCode(), 128u + SIGKILL);
+#endif
 }
 
-TEST(ChildProcessTest, DestroyingARunningChildKillsAndReapsIt) {
-    auto child = StartShell("exec sleep 1000");
+TEST_F(ChildProcessTest, DestroyingARunningChildKillsAndReapsIt) {
+    auto child = StartTool({Line({"sleep", "1000"})});
     ASSERT_TRUE(child);
     const int pid = child->Id();
     child.reset();
-    EXPECT_TRUE(IsReaped(pid));
+    // Windows lets the system tidy an ended process away a moment after its last handle goes.
+    EXPECT_TRUE(Eventually([&] { return IsReaped(pid); }));
     EXPECT_FALSE(HasChildren());
 }
 
-TEST(ChildProcessTest, StandardHandlesArePipesOrTheNullDevice) {
+#ifndef _WIN32
+// POSIX only: the child looks at its descriptors through /proc.
+TEST_F(ChildProcessTest, StandardHandlesArePipesOrTheNullDevice) {
     // Standard input is a pipe (never the terminal) with redirection, else the null device, as
     // are both outputs.
     auto piped = StartShell("test -p /proc/$$/fd/0 && echo piped");
@@ -122,8 +158,11 @@ TEST(ChildProcessTest, StandardHandlesArePipesOrTheNullDevice) {
     char buffer[16];
     EXPECT_EQ(quiet->ReadOutput(buffer, sizeof buffer).bytes, 0u);
 }
+#endif
 
-TEST(ChildProcessTest, OutputPipeGetsTheAskedCapacityOrTheSystemLimit) {
+#ifndef _WIN32
+// POSIX only: the system limit is /proc/sys/fs/pipe-max-size.
+TEST_F(ChildProcessTest, OutputPipeGetsTheAskedCapacityOrTheSystemLimit) {
     std::size_t limit = 0;
     std::ifstream("/proc/sys/fs/pipe-max-size") >> limit;
     auto large = StartShell("exit 0");
@@ -139,18 +178,19 @@ TEST(ChildProcessTest, OutputPipeGetsTheAskedCapacityOrTheSystemLimit) {
     ASSERT_TRUE(child);
     EXPECT_EQ(child->OutputPipeCapacity(), 64u * 1024);
 }
+#endif
 
-TEST(ChildProcessTest, RunsInTheGivenWorkingDirectory) {
+TEST_F(ChildProcessTest, RunsInTheGivenWorkingDirectory) {
     platform_test::ScratchDir dir;
     ChildProcessOptions options;
     options.workingDirectory = dir.Path();
-    auto child = StartShell("pwd -P", options);
+    auto child = StartTool({Line({"say-directory"})}, options);
     ASSERT_TRUE(child);
-    EXPECT_EQ(ReadToEnd(*child), fs::canonical(dir.Path()).string() + "\n");
+    EXPECT_EQ(ReadToEnd(*child), stand_in::Text(fs::canonical(dir.Path())) + "\n");
 }
 
-TEST(ChildProcessTest, ReadsNeverWaitAndStopAtWhatIsThere) {
-    auto child = StartShell("printf 0123456789; exec sleep 1000");
+TEST_F(ChildProcessTest, ReadsNeverWaitAndStopAtWhatIsThere) {
+    auto child = StartTool({Line({"print", "0123456789"}), Line({"sleep", "1000"})});
     ASSERT_TRUE(child);
     ASSERT_TRUE(Eventually([&] { return child->OutputAvailable() == 10; }));
     char buffer[8];
@@ -168,7 +208,9 @@ TEST(ChildProcessTest, ReadsNeverWaitAndStopAtWhatIsThere) {
     EXPECT_TRUE(child->ReadOutput(buffer, sizeof buffer).ended);
 }
 
-TEST(ChildProcessTest, ALaterChildHoldsNoneOfAnEarlierChildsPipes) {
+#ifndef _WIN32
+// POSIX only: the pipes are told apart through /proc.
+TEST_F(ChildProcessTest, ALaterChildHoldsNoneOfAnEarlierChildsPipes) {
     const std::set<std::string> before = OpenPipes();
     auto first = StartShell("echo first; exec sleep 1000");
     ASSERT_TRUE(first);
@@ -190,8 +232,12 @@ TEST(ChildProcessTest, ALaterChildHoldsNoneOfAnEarlierChildsPipes) {
     ASSERT_TRUE(fifth);
     EXPECT_EQ(ReadToEnd(*fourth), "fourth\n");
 }
+#endif
 
-TEST(ChildProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhateverTheHostLeftInheritable) {
+#ifndef _WIN32
+// POSIX only: the child lists its descriptors through /proc; the Windows runner's handle
+// inheritance has its own tests (tests/platform/win32_child_process_test.cpp).
+TEST_F(ChildProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhateverTheHostLeftInheritable) {
     InheritableFile host("/etc/hostname");
     ASSERT_GE(host.Get(), 3);
     ASSERT_TRUE(host.InheritedByChildren());
@@ -215,52 +261,68 @@ TEST(ChildProcessTest, AChildHoldsOnlyTheStandardDescriptorsWhateverTheHostLeftI
     char byte;
     EXPECT_GE(::pread(host.Get(), &byte, 1, 0), 0);
 }
+#endif
 
-TEST(ChildProcessTest, WrittenInputReachesTheChildAndAClosedInputCostsTheHostNothing) {
+TEST_F(ChildProcessTest, WrittenInputReachesTheChildAndAClosedInputCostsTheHostNothing) {
     // The child echoes the first line of its input.
-    auto reader = StartShell("read line; echo \"got $line\"");
+    auto reader = StartTool({Line({"answer-line"})});
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->WriteInput("q\n"));
     EXPECT_EQ(ReadToEnd(*reader), "got q\n");
     EXPECT_EQ(reader->Wait(), WaitStatus::Exited);
 
+#ifndef _WIN32
+    // POSIX only: under Wine a write into a pipe whose one reader has closed it still succeeds.
     // A child that closed its input: the write fails, and no SIGPIPE ends this process.
-    auto deaf = StartShell("exec 0<&-; echo closed; exec sleep 1000");
+    auto deaf =
+        StartTool({Line({"close-input"}), Line({"say", "closed"}), Line({"sleep", "1000"})});
     ASSERT_TRUE(deaf);
     std::string text;
     char buffer[64];
     ASSERT_TRUE(Eventually([&] {
         text.append(buffer, deaf->ReadOutput(buffer, sizeof buffer).bytes);
         return text == "closed\n";
-    }));
+    })) << text;
     EXPECT_FALSE(deaf->WriteInput("q"));
     EXPECT_TRUE(deaf->Kill());
     EXPECT_EQ(deaf->Wait(), WaitStatus::Exited);
 
+#endif
     // Without pipes there is nothing to write to.
     ChildProcessOptions hidden;
     hidden.redirectOutput = false;
-    auto silent = StartShell("exit 0", hidden);
+    auto silent = StartTool({Line({"exit", "0"})}, hidden);
     ASSERT_TRUE(silent);
     EXPECT_FALSE(silent->WriteInput("q"));
 }
 
-TEST(ChildProcessTest, AwaitOutputWakesForTextForTheEndOfThePipeAndForTheChildsEnd) {
+TEST_F(ChildProcessTest, AwaitOutputWakesForTextForTheEndOfThePipeAndForTheChildsEnd) {
+    const fs::path sleeper = stand_in::Install(m_dir.Path() / "sleeper", {Line({"sleep", "1000"})});
     struct Case {
         const char* name;
-        const char* script;
+        std::vector<std::string> script;
         bool waiting;
         bool ended;
     };
     // The limit only keeps a broken build from hanging; each case wakes long before it.
     const Case cases[] = {
-        {"text", "echo x; exec sleep 1000", true, false},
-        {"pipe closed, child running", "exec >&- 2>&-; exec sleep 1000", false, true},
-        {"child ended, a grandchild holds the pipe", "sleep 1000 & exit 0", false, false},
+        {"text", {Line({"say", "x"}), Line({"sleep", "1000"})}, true, false},
+#ifndef _WIN32
+        // POSIX only: under Wine the pipe outlives the child's closing of its standard handles,
+        // as with its input above.
+        {"pipe closed, child running",
+         {Line({"close-output"}), Line({"sleep", "1000"})},
+         false,
+         true},
+#endif
+        {"child ended, a grandchild holds the pipe",
+         {Line({"start", stand_in::Text(sleeper)}), Line({"exit", "0"})},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto child = StartShell(c.script);
+        auto child = StartTool(c.script);
         ASSERT_TRUE(child);
         OutputState state;
         ASSERT_TRUE(Eventually([&] {

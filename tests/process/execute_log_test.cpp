@@ -1,9 +1,13 @@
 // The runner's own log lines, written through the in-tree bridge.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "logging/bridge_fixture.h"
 #include "platform/scratch.h"
+#include "platform/text.h"
 #include "process/execute.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
@@ -16,19 +20,22 @@ class ExecuteLogTest : public logging_test::BridgeFixture {
     std::string LogText() const { return platform_test::ReadAll(m_logFile); }
 };
 
-#ifndef _WIN32
-// The tool is the POSIX shell.
 TEST_F(ExecuteLogTest, ARunLogsCreationCommandLineAndDestruction) {
+    platform_test::ScratchDir dir;
+    const std::filesystem::path tool =
+        stand_in::Install(dir.Path() / "tool", {stand_in::Line({"exit", "0"})});
     {
-        CExecute execute("/bin/sh", true, true);
+        CExecute execute(tool, true, true);
         ASSERT_TRUE(execute.Run({L"-c", L"exit 0"}));
     }
+    // The program as the command line's text quotes it (its backslashes doubled on Windows).
     EXPECT_EQ(LogText(),
               "4 Execute Created\n"
-              "4 Execute \"/bin/sh\" -c \"exit 0\"\n"
-              "4 Execute [CExecute] ~CExecute\n");
+              "4 Execute " +
+                  platform::WideToUtf8Lossy(CExecute::CommandLineText({tool.wstring()})) +
+                  " -c \"exit 0\"\n"
+                  "4 Execute [CExecute] ~CExecute\n");
 }
-#endif
 
 TEST_F(ExecuteLogTest, AFailedStartLogsTheSystemErrorCode) {
     {

@@ -5,14 +5,18 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "media_fixtures.h"
 #include "platform/path_text.h"
+#include "platform/scratch.h"
 #include "platform/text.h"
 #include "process/execute.h"
 #include "process/process_probe.h"
 #include "process/tool_location.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
@@ -87,33 +91,31 @@ TEST(ExecuteStopTest, AConversionAskedToQuitLeavesAPlayableFileAKilledOneDoesNot
     }
 }
 
-#ifndef _WIN32
-// The tools are shell scripts; the Windows runner's stop is tested on its own child program in
-// tests/platform/win32_child_process_test.cpp.
 TEST(ExecuteStopTest, StopOfAToolThatIgnoresItsInputKillsItAfterTheGrace) {
+    platform_test::ScratchDir dir;
+    using stand_in::Line;
     const struct {
         const char* name;
-        const char* script;
+        std::vector<std::string> script;
         bool endsByItself;
     } cases[] = {
-        {"ignores its input", "exec sleep 1000", false},
-        {"closed its input", "exec 0<&- sleep 1000", false},
-        {"quits on q", "key=$(head -c 1); [ \"$key\" = q ] && exit 0; exit 1", true},
+        {"ignores its input", {Line({"sleep", "1000"})}, false},
+        {"closed its input", {Line({"close-input"}), Line({"sleep", "1000"})}, false},
+        {"quits on q", {Line({"quit-on-q"})}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CExecute execute("/bin/sh", true, false);
-        ASSERT_TRUE(execute.Run({L"-c", platform::AnsiToWide(c.script)}));
+        CExecute execute(stand_in::Install(dir.Path() / c.name, c.script), true, false);
+        ASSERT_TRUE(execute.Run({}));
         EXPECT_EQ(execute.Stop(milliseconds(300)), c.endsByItself);
         EXPECT_EQ(execute.runState, c.endsByItself ? 0 : -1);
+        // Killed: the status a POSIX shell gives to SIGKILL, which the Windows runner takes too.
         EXPECT_EQ(execute.exitCode, c.endsByItself ? 0u : 128u + 9u);
         EXPECT_TRUE(execute.Stop(milliseconds(300))) << "a second stop finds it ended";
     }
-    CExecute never("/bin/sh", true, false);
+    CExecute never(stand_in::Install(dir.Path() / "never", {Line({"exit", "0"})}), true, false);
     EXPECT_FALSE(never.Stop(milliseconds(300))) << "nothing ran";
     EXPECT_FALSE(process_test::HasChildren());
 }
-
-#endif
 
 }  // namespace

@@ -7,20 +7,48 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
+#include "platform/process_identity.h"
 #include "platform/text.h"
 #include "process/process_probe.h"
+#include "support/stand_in_tool.h"
 
 namespace {
 
 using process_test::Eventually;
 using process_test::HasChildren;
+#ifndef _WIN32
 using process_test::InheritableFile;
+#endif
 using process_test::IsDead;
-using process_test::IsReaped;
+using stand_in::Line;
 
-constexpr char kShell[] = "/bin/sh";
+namespace fs = std::filesystem;
+
 constexpr std::size_t kChunk = 1024;
+
+// The children are copies of the stand-in tool, each doing what its script says, in a directory
+// of the test's own.
+class ExecuteTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("muravel-execute-" + std::to_string(platform::CurrentProcessIdentity().id) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    fs::path Tool(const std::vector<std::string>& lines) {
+        return stand_in::Install(m_dir / ("tool" + std::to_string(++m_tools)), lines);
+    }
+
+    fs::path m_dir;
+    int m_tools = 0;
+};
 
 // Polls like the converter does, in chunks of 1,024 bytes, until the child has ended and the
 // pipe holds nothing more.
@@ -46,15 +74,17 @@ std::string ReadLine(CExecute& execute) {
     return text.substr(0, text.find('\n'));
 }
 
-TEST(ExecuteTest, StandardOutputAndErrorArriveMergedInOrder) {
-    CExecute execute(kShell, true, false);
-    ASSERT_TRUE(execute.Run({L"-c", L"echo out1; echo err1 >&2; echo out2; echo err2 >&2"}));
+TEST_F(ExecuteTest, StandardOutputAndErrorArriveMergedInOrder) {
+    CExecute execute(Tool({Line({"say", "out1"}), Line({"say-error", "err1"}),
+                           Line({"say", "out2"}), Line({"say-error", "err2"})}),
+                     true, false);
+    ASSERT_TRUE(execute.Run({}));
     EXPECT_EQ(ReadUntilEnd(execute), "out1\nerr1\nout2\nerr2\n");
     EXPECT_EQ(execute.runState, 0);
     EXPECT_EQ(execute.exitCode, 0u);
 }
 
-TEST(ExecuteTest, EveryArgumentArrivesAsExactlyOneArgument) {
+TEST_F(ExecuteTest, EveryArgumentArrivesAsExactlyOneArgument) {
     const std::vector<std::wstring> arguments = {
         L"two words",
         L"\"double\" and 'single'",
@@ -71,22 +101,22 @@ TEST(ExecuteTest, EveryArgumentArrivesAsExactlyOneArgument) {
     std::string expected;
     for (const std::wstring& argument : arguments)
         expected += "[" + platform::WideToUtf8(argument).value() + "]\n";
-    std::vector<std::wstring> commandLine = {
-        L"-c", L"for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done", L"sh"};
-    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    const fs::path tool = Tool({Line({"say-args"})});
+    std::vector<std::wstring> commandLine = arguments;
 
-    CExecute byRun(kShell, true, false);
+    CExecute byRun(tool, true, false);
     ASSERT_TRUE(byRun.Run(commandLine));
     EXPECT_EQ(ReadUntilEnd(byRun), expected);
 
     // Execute takes the program as the first element.
-    commandLine.insert(commandLine.begin(), L"/bin/sh");
+    commandLine.insert(commandLine.begin(), tool.wstring());
     CExecute byExecute("/unused", true, false);
     ASSERT_TRUE(byExecute.Execute(commandLine));
     EXPECT_EQ(ReadUntilEnd(byExecute), expected);
 }
 
-TEST(ExecuteTest, UnstartableRunsReturnFalseAndStayIdle) {
+TEST_F(ExecuteTest, UnstartableRunsReturnFalseAndStayIdle) {
+    const fs::path tool = Tool({Line({"exit", "0"})});
     struct Case {
         const char* name;
         std::filesystem::path program;
@@ -95,8 +125,8 @@ TEST(ExecuteTest, UnstartableRunsReturnFalseAndStayIdle) {
     const Case cases[] = {
         {"missing program", "/nonexistent/muravel-tool", {}},
         {"directory", "/", {}},
-        {"unencodable argument", kShell, {L"-c", L"exit 0", std::wstring(1, wchar_t(0xD800))}},
-        {"argument with a zero", kShell, {L"-c", std::wstring(L"exit\0 1", 7)}},
+        {"unencodable argument", tool, {L"exit 0", std::wstring(1, wchar_t(0xD800))}},
+        {"argument with a zero", tool, {std::wstring(L"exit\0 1", 7)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,25 +140,26 @@ TEST(ExecuteTest, UnstartableRunsReturnFalseAndStayIdle) {
             EXPECT_EQ(execute.runState, 0);
         }
     }
-    CExecute empty(kShell, true, false);
+    CExecute empty(tool, true, false);
     EXPECT_FALSE(empty.Execute({}));
     EXPECT_FALSE(HasChildren());
 }
 
-TEST(ExecuteTest, ARunnerStartsOnce) {
-    CExecute execute(kShell, true, true);
-    ASSERT_TRUE(execute.Run({L"-c", L"exit 0"}));
-    EXPECT_FALSE(execute.Run({L"-c", L"exit 0"}));
+TEST_F(ExecuteTest, ARunnerStartsOnce) {
+    CExecute execute(Tool({Line({"exit", "0"})}), true, true);
+    ASSERT_TRUE(execute.Run({}));
+    EXPECT_FALSE(execute.Run({}));
 }
 
-TEST(ExecuteTest, ReadOutputReturnsAtOnceWhenNothingWaits) {
+TEST_F(ExecuteTest, ReadOutputReturnsAtOnceWhenNothingWaits) {
     char buffer[kChunk + 1];
     std::memset(buffer, 'x', sizeof buffer);
-    CExecute idle(kShell, true, false);
+    const fs::path tool = Tool({Line({"sleep", "1000"})});
+    CExecute idle(tool, true, false);
     EXPECT_EQ(idle.ReadOutput(buffer, kChunk), 0u) << "never started";
 
-    CExecute sleeper(kShell, true, false);
-    ASSERT_TRUE(sleeper.Run({L"-c", L"exec sleep 1000"}));
+    CExecute sleeper(tool, true, false);
+    ASSERT_TRUE(sleeper.Run({}));
     EXPECT_EQ(sleeper.ReadOutput(buffer, kChunk), 0u);
     EXPECT_EQ(sleeper.runState, 1);
     EXPECT_TRUE(std::all_of(buffer, buffer + sizeof buffer, [](char c) { return c == 'x'; }))
@@ -136,10 +167,10 @@ TEST(ExecuteTest, ReadOutputReturnsAtOnceWhenNothingWaits) {
     sleeper.Terminate();
 }
 
-TEST(ExecuteTest, TheZeroByteGoesRightAfterTheTextEvenAfterAFullRead) {
+TEST_F(ExecuteTest, TheZeroByteGoesRightAfterTheTextEvenAfterAFullRead) {
     // A full read keeps its last byte: the zero goes into the caller's extra byte.
-    CExecute execute(kShell, true, true);
-    ASSERT_TRUE(execute.Run({L"-c", L"printf abcdefghijk"}));
+    CExecute execute(Tool({Line({"print", "abcdefghijk"})}), true, true);
+    ASSERT_TRUE(execute.Run({}));
     char buffer[10];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(execute.ReadOutput(buffer, 8), 8u);
@@ -151,9 +182,9 @@ TEST(ExecuteTest, TheZeroByteGoesRightAfterTheTextEvenAfterAFullRead) {
     EXPECT_EQ(execute.ReadOutput(buffer, 8), 0u);
 }
 
-TEST(ExecuteTest, SynchronousRunReturnsAfterTheEndWithTheExitCode) {
-    CExecute execute(kShell, true, true);
-    ASSERT_TRUE(execute.Run({L"-c", L"echo done; exit 7"}));
+TEST_F(ExecuteTest, SynchronousRunReturnsAfterTheEndWithTheExitCode) {
+    CExecute execute(Tool({Line({"say", "done"}), Line({"exit", "7"})}), true, true);
+    ASSERT_TRUE(execute.Run({}));
     EXPECT_EQ(execute.runState, 0);
     EXPECT_EQ(execute.exitCode, 7u);
     EXPECT_FALSE(HasChildren());
@@ -161,30 +192,36 @@ TEST(ExecuteTest, SynchronousRunReturnsAfterTheEndWithTheExitCode) {
     EXPECT_EQ(execute.ReadOutput(buffer, kChunk), 5u);
     EXPECT_STREQ(buffer, "done\n");
 
-    CExecute hidden(kShell, false, true);
-    ASSERT_TRUE(hidden.Run({L"-c", L"echo nowhere; exit 3"}));
+    CExecute hidden(Tool({Line({"say", "nowhere"}), Line({"exit", "3"})}), false, true);
+    ASSERT_TRUE(hidden.Run({}));
     EXPECT_EQ(hidden.exitCode, 3u);
     EXPECT_EQ(hidden.ReadOutput(buffer, kChunk), 0u);
 }
 
-TEST(ExecuteTest, TheToolInheritsNoneOfTheHostsDescriptors) {
+#ifndef _WIN32
+// POSIX only: the child looks at its descriptors through /proc; the Windows runner's handle
+// inheritance has its own tests (tests/platform/win32_child_process_test.cpp).
+TEST_F(ExecuteTest, TheToolInheritsNoneOfTheHostsDescriptors) {
     // Started the way the converter starts its tools: output redirected, polled to the end.
     InheritableFile host("/etc/hostname");
     ASSERT_TRUE(host.InheritedByChildren());
     const std::string_view script = process_test::kListOwnDescriptors;
-    CExecute execute(kShell, true, false);
+    CExecute execute("/bin/sh", true, false);
     ASSERT_TRUE(execute.Run({L"-c", std::wstring(script.begin(), script.end())}));
     EXPECT_EQ(ReadUntilEnd(execute), "0\n1\n2\n") << "the host's descriptor is " << host.Get();
     EXPECT_EQ(execute.exitCode, 0u);
 }
+#endif
 
 // 16 MiB of lines "0123456789abcde\n", far more than the pipe holds.
-constexpr wchar_t kFloodScript[] = L"yes 0123456789abcde | head -c 16777216";
 constexpr std::size_t kFloodSize = 16 * 1024 * 1024;
+std::vector<std::string> Flood() {
+    return {Line({"say-repeat", std::to_string(kFloodSize / 16), "0123456789abcde"})};
+}
 
-TEST(ExecuteTest, LargeOutputIsReadCompletelyWhilePolling) {
-    CExecute execute(kShell, true, false);
-    ASSERT_TRUE(execute.Run({L"-c", kFloodScript}));
+TEST_F(ExecuteTest, LargeOutputIsReadCompletelyWhilePolling) {
+    CExecute execute(Tool(Flood()), true, false);
+    ASSERT_TRUE(execute.Run({}));
     const std::string text = ReadUntilEnd(execute);
     ASSERT_EQ(text.size(), kFloodSize);
     std::string expected;
@@ -192,9 +229,9 @@ TEST(ExecuteTest, LargeOutputIsReadCompletelyWhilePolling) {
     EXPECT_TRUE(text == expected) << "the text arrived changed";
 }
 
-TEST(ExecuteTest, LargeOutputOfASynchronousRunDoesNotStallIt) {
-    CExecute execute(kShell, true, true);
-    ASSERT_TRUE(execute.Run({L"-c", kFloodScript}));
+TEST_F(ExecuteTest, LargeOutputOfASynchronousRunDoesNotStallIt) {
+    CExecute execute(Tool(Flood()), true, true);
+    ASSERT_TRUE(execute.Run({}));
     EXPECT_EQ(execute.runState, 0);
     EXPECT_EQ(execute.exitCode, 0u);
     // The newest text is kept.
@@ -206,24 +243,22 @@ TEST(ExecuteTest, LargeOutputOfASynchronousRunDoesNotStallIt) {
 
 // A host that stops polling while the tool prints far more than the pipe holds: the tool must
 // run to its end, and the newest text, up to the end of it, must still be readable afterwards.
-TEST(ExecuteTest, AChildPrintingALotFinishesWhileTheHostDoesNotPoll) {
+TEST_F(ExecuteTest, AChildPrintingALotFinishesWhileTheHostDoesNotPoll) {
     constexpr int kLines = 2000000;  // about 15 MB, several times any pipe's capacity
     std::string expected;
     for (int i = 1; i <= kLines; ++i) expected += std::to_string(i) + '\n';
     expected += "end\n";
-    const std::filesystem::path marker =
-        std::filesystem::temp_directory_path() / ("muravel-flood-" + std::to_string(::getpid()));
-    std::filesystem::remove(marker);
+    const fs::path marker = m_dir / "flood-ended";
+    const fs::path tool = Tool({Line({"say-count", std::to_string(kLines)}), Line({"say", "end"}),
+                                Line({"touch", stand_in::Text(marker)})});
     const struct {
         const char* name;
         std::size_t readFirst;  // bytes the host reads before it stops polling
     } cases[] = {{"never polled", 0}, {"polled, then left alone", 64 * 1024}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CExecute execute(kShell, true, false);
-        const std::string script =
-            "seq 1 " + std::to_string(kLines) + "; echo end; : > '" + marker.string() + "'";
-        ASSERT_TRUE(execute.Run({L"-c", std::wstring(script.begin(), script.end())}));
+        CExecute execute(tool, true, false);
+        ASSERT_TRUE(execute.Run({}));
         std::string text;
         char buffer[kChunk + 1] = {};
         ASSERT_TRUE(Eventually([&] {
@@ -248,35 +283,37 @@ TEST(ExecuteTest, AChildPrintingALotFinishesWhileTheHostDoesNotPoll) {
     }
 }
 
-TEST(ExecuteTest, TerminateKillsTheChildAndEverythingItStarted) {
-    CExecute execute(kShell, true, false);
-    ASSERT_TRUE(execute.Run({L"-c", L"sleep 1000 & echo $$ $!; wait"}));
+TEST_F(ExecuteTest, TerminateKillsTheChildAndEverythingItStarted) {
+    const fs::path sleeper = Tool({Line({"sleep", "1000"})});
+    CExecute execute(Tool({Line({"spawn", stand_in::Text(sleeper)})}), true, false);
+    ASSERT_TRUE(execute.Run({}));
     std::istringstream pids(ReadLine(execute));
-    pid_t child = 0;
-    pid_t grandchild = 0;
+    int child = 0;
+    int grandchild = 0;
     ASSERT_TRUE(pids >> child >> grandchild);
     execute.Terminate();
     EXPECT_EQ(execute.runState, -1);
-    EXPECT_TRUE(IsReaped(child)) << "the child was not reaped";
+    EXPECT_TRUE(process_test::IsEndedAndWaitedFor(child)) << "the child was not reaped";
     EXPECT_TRUE(Eventually([&] { return IsDead(grandchild); })) << "the grandchild survived";
     execute.Terminate();  // the child is reaped: nothing more happens
     EXPECT_EQ(execute.runState, -1);
 }
 
-TEST(ExecuteTest, TerminateAfterTheEndChangesNothing) {
-    CExecute execute(kShell, true, false);
-    ASSERT_TRUE(execute.Run({L"-c", L"exit 3"}));
+TEST_F(ExecuteTest, TerminateAfterTheEndChangesNothing) {
+    CExecute execute(Tool({Line({"exit", "3"})}), true, false);
+    ASSERT_TRUE(execute.Run({}));
     ASSERT_TRUE(Eventually([&] { return execute.runState == 0; }));
     execute.Terminate();
     EXPECT_EQ(execute.runState, 0);
     EXPECT_EQ(execute.exitCode, 3u);
 }
 
-TEST(ExecuteTest, TerminateRacingTheWaiterIsSafe) {
+TEST_F(ExecuteTest, TerminateRacingTheWaiterIsSafe) {
+    const fs::path tools[] = {Tool({Line({"say", "x"})}), Tool({Line({"exit", "0"})})};
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
-        auto execute = std::make_unique<CExecute>(kShell, true, false);
-        ASSERT_TRUE(execute->Run({L"-c", i % 2 ? L"exit 0" : L"echo x"}));
+        auto execute = std::make_unique<CExecute>(tools[i % 2], true, false);
+        ASSERT_TRUE(execute->Run({}));
         switch (i % 3) {
             case 0:
                 execute->Terminate();
@@ -295,7 +332,7 @@ TEST(ExecuteTest, TerminateRacingTheWaiterIsSafe) {
     EXPECT_FALSE(HasChildren());
 }
 
-TEST(ExecuteTest, CommandLineTextQuotesWhatAShellWouldSplitOrExpand) {
+TEST_F(ExecuteTest, CommandLineTextQuotesWhatAShellWouldSplitOrExpand) {
     EXPECT_EQ(CExecute::CommandLineText({L"/usr/bin/ffmpeg", L"-i", L"in file.avi", L"-b:v",
                                          L"1500k", L"", L"a\"b$c`d\\e", L"Grüße,1=2"}),
               L"\"/usr/bin/ffmpeg\" -i \"in file.avi\" -b:v 1500k \"\" \"a\\\"b\\$c\\`d\\\\e\" "
@@ -303,12 +340,13 @@ TEST(ExecuteTest, CommandLineTextQuotesWhatAShellWouldSplitOrExpand) {
     EXPECT_EQ(CExecute::CommandLineText({}), L"");
 }
 
-TEST(ExecuteTest, TheChildsEnvironmentTakesTheEntriesSetOverTheHosts) {
+TEST_F(ExecuteTest, TheChildsEnvironmentTakesTheEntriesSetOverTheHosts) {
     ::setenv("MURAVEL_KEPT", "host", 1);
     ::setenv("MURAVEL_REPLACED", "host", 1);
-    CExecute execute(kShell, true, false);
+    CExecute execute(Tool({Line({"say-env", "MURAVEL_KEPT", "MURAVEL_REPLACED", "MURAVEL_ADDED"})}),
+                     true, false);
     execute.SetEnvironment({"MURAVEL_REPLACED=child", "MURAVEL_ADDED=a=b"});
-    ASSERT_TRUE(execute.Run({L"-c", L"echo \"$MURAVEL_KEPT $MURAVEL_REPLACED $MURAVEL_ADDED\""}));
+    ASSERT_TRUE(execute.Run({}));
     EXPECT_EQ(ReadUntilEnd(execute), "host child a=b\n");
     ::unsetenv("MURAVEL_KEPT");
     ::unsetenv("MURAVEL_REPLACED");

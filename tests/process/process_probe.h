@@ -113,6 +113,16 @@ inline constexpr char kListOwnDescriptors[] =
 
 #endif
 
+// Ended and waited for by whoever started it: reaped on POSIX. Windows leaves no zombie to reap,
+// and its runner may hold the ended process's handle for as long as the runner lives: ended.
+inline bool IsEndedAndWaitedFor(int pid) {
+#ifdef _WIN32
+    return IsDead(pid);
+#else
+    return IsReaped(pid);
+#endif
+}
+
 template <typename Condition>
 bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
