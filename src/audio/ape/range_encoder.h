@@ -224,9 +224,11 @@ class ResidualEncoder {
         if (s.low & kCodeTop) [[unlikely]]
             Carry(s.out);
         const std::uint32_t digits = s.low << 1;  // bits 30..23 first, then the next two bytes
+        // A fourth byte, never kept, makes the four stores one.
         s.out[0] = std::uint8_t(digits >> 24);
         s.out[1] = std::uint8_t(digits >> 16);
         s.out[2] = std::uint8_t(digits >> 8);
+        s.out[3] = std::uint8_t(digits);
         s.out += shifts;
         s.low = (s.low << (8 * shifts)) & (kCodeTop - 1);
         s.range <<= 8 * shifts;
