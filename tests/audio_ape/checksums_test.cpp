@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,32 @@ TEST(Crc32Test, MatchesCheckValuesWholeAndSplitAnywhere) {
     for (std::size_t cut = 0; cut <= fox.size(); ++cut) {
         const std::uint32_t head = ape::UpdateCrc32(0xFFFFFFFFu, Bytes(fox.substr(0, cut)));
         EXPECT_EQ(~ape::UpdateCrc32(head, Bytes(fox.substr(cut))), 0x414FA339u) << cut;
+    }
+}
+
+// Runs long enough to go as side-by-side lanes, and the bytes around them, give the CRC fed a
+// byte at a time, from any starting register.
+TEST(Crc32Test, LongRunsMatchTheByteAtATimeCrc) {
+    std::vector<std::uint8_t> data(70'000);
+    std::uint32_t seed = 12345;
+    for (std::uint8_t& byte : data) {
+        seed = seed * 1103515245u + 12345u;
+        byte = std::uint8_t(seed >> 23);
+    }
+    const std::size_t lengths[] = {0, 7, 8191, 8192, 8193, 16'384, 16'391, 40'000, 70'000};
+    const std::uint32_t starts[] = {0xFFFFFFFFu, 0u, 0x12345678u};
+    for (const std::size_t length : lengths) {
+        for (const std::uint32_t start : starts) {
+            std::uint32_t expected = start;
+            for (std::size_t i = 0; i < length; ++i)
+                expected = ape::UpdateCrc32(expected, std::span(data).subspan(i, 1));
+            EXPECT_EQ(ape::UpdateCrc32(start, std::span(data).first(length)), expected)
+                << length << " bytes from " << start;
+            const std::size_t cut = length / 3;
+            const std::uint32_t head = ape::UpdateCrc32(start, std::span(data).first(cut));
+            EXPECT_EQ(ape::UpdateCrc32(head, std::span(data).subspan(cut, length - cut)), expected)
+                << length << " bytes cut at " << cut;
+        }
     }
 }
 

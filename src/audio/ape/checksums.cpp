@@ -38,18 +38,69 @@ constexpr std::array<std::uint32_t, 64> kMd5Sines = {
 constexpr std::array<int, 16> kMd5Shifts = {7, 12, 17, 22, 5, 9,  14, 20,
                                             4, 11, 16, 23, 6, 10, 15, 21};
 
+// Eight bytes at `p` into the CRC.
+constexpr std::uint32_t CrcStep(std::uint32_t crc, const std::uint8_t* p) {
+    const auto& t = kCrcTables;
+    const std::uint32_t low = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                     std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
+    return t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+           t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+}
+
+// Long runs go as four lanes of kLaneBytes side by side: one lane's steps wait for each other,
+// four lanes keep the table loads busy. The CRC register is linear, so a run's CRC from `crc` is
+// its first lane's carried over the other lanes' length of zeros (the tables below), with the
+// others' CRCs from 0 folded in.
+constexpr std::size_t kLaneBytes = 2048;
+
+// Table k gives, for a byte at bits 8k .. 8k + 7 of the register, the register after
+// kLaneBytes zero bytes.
+using CrcShiftTables = std::array<std::array<std::uint32_t, 256>, 4>;
+
+constexpr CrcShiftTables MakeCrcShiftTables() {
+    std::array<std::uint32_t, 32> bit{};  // the register of one bit after the zeros
+    const std::array<std::uint8_t, 8> zeros{};
+    for (int b = 0; b < 32; ++b) {
+        std::uint32_t c = std::uint32_t(1) << b;
+        for (std::size_t i = 0; i < kLaneBytes; i += 8) c = CrcStep(c, zeros.data());
+        bit[std::size_t(b)] = c;
+    }
+    CrcShiftTables tables{};
+    for (int k = 0; k < 4; ++k) {
+        for (std::uint32_t v = 0; v < 256; ++v) {
+            std::uint32_t c = 0;
+            for (int b = 0; b < 8; ++b)
+                if (v >> b & 1) c ^= bit[std::size_t(8 * k + b)];
+            tables[std::size_t(k)][v] = c;
+        }
+    }
+    return tables;
+}
+
+constexpr CrcShiftTables kCrcShiftTables = MakeCrcShiftTables();
+
+std::uint32_t ShiftOverLane(std::uint32_t crc) {
+    const auto& t = kCrcShiftTables;
+    return t[0][crc & 0xFF] ^ t[1][(crc >> 8) & 0xFF] ^ t[2][(crc >> 16) & 0xFF] ^ t[3][crc >> 24];
+}
+
 }  // namespace
 
 std::uint32_t UpdateCrc32(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-    const auto& t = kCrcTables;
     const std::uint8_t* p = bytes.data();
     std::size_t n = bytes.size();
-    for (; n >= 8; n -= 8, p += 8) {
-        const std::uint32_t low = crc ^ (std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
-                                         std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
-              t[4][low >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    for (; n >= 4 * kLaneBytes; n -= 4 * kLaneBytes, p += 4 * kLaneBytes) {
+        std::uint32_t c0 = crc, c1 = 0, c2 = 0, c3 = 0;
+        for (std::size_t i = 0; i < kLaneBytes; i += 8) {
+            c0 = CrcStep(c0, p + i);
+            c1 = CrcStep(c1, p + kLaneBytes + i);
+            c2 = CrcStep(c2, p + 2 * kLaneBytes + i);
+            c3 = CrcStep(c3, p + 3 * kLaneBytes + i);
+        }
+        crc = ShiftOverLane(ShiftOverLane(ShiftOverLane(c0) ^ c1) ^ c2) ^ c3;
     }
+    for (; n >= 8; n -= 8, p += 8) crc = CrcStep(crc, p);
+    const auto& t = kCrcTables;
     for (; n > 0; --n, ++p) crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return crc;
 }

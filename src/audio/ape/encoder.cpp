@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "audio/ape/byte_order.h"
 #include "audio/ape/checksums.h"
 #include "audio/ape/file_info.h"
 #include "audio/ape/file_io.h"
+#include "audio/ape/frame_data_words.h"
 #include "audio/ape/frame_jobs.h"
+#include "audio/ape/md5_thread.h"
 #include "audio/ape/nn_filter.h"
 #include "audio/ape/predictor.h"
 #include "audio/ape/range_encoder.h"
@@ -295,50 +298,13 @@ Error PlanFrames(const WavLayout& layout, int level, FramePlan& plan) {
     return Error::kNone;
 }
 
-// Lays the frames' streams, one after another, into the frame data's little-endian 32-bit words,
-// each read most significant byte first (see PackFrameStream).
-class FrameDataPacker {
-  public:
-    // Appends to `words` the whole words that `stream` completes: the word begun by the last
-    // stream, then whole words with their bytes reversed, and keeps the rest for the next.
-    void Pack(std::span<const std::uint8_t> stream, std::vector<std::uint8_t>& words) {
-        const std::size_t start = words.size();
-        words.resize(start + (filled_ + stream.size()) / 4 * 4);
-        std::uint8_t* out = words.data() + start;
-        std::size_t i = 0;
-        if (filled_ > 0) {
-            for (; filled_ < 4 && i < stream.size(); ++i) word_[3 - filled_++] = stream[i];
-            if (filled_ < 4) return;
-            std::copy(word_.begin(), word_.end(), out);
-            out += 4;
-            filled_ = 0;
-        }
-        for (; i + 4 <= stream.size(); i += 4, out += 4) {
-            out[0] = stream[i + 3];
-            out[1] = stream[i + 2];
-            out[2] = stream[i + 1];
-            out[3] = stream[i];
-        }
-        for (; i < stream.size(); ++i) word_[3 - filled_++] = stream[i];
-    }
-    // The last word: the streams' remaining bytes padded with zeros, or a whole zero word when
-    // they ended on a word boundary (PaddedFrameDataBytes).
-    std::array<std::uint8_t, 4> Finish() const {
-        std::array<std::uint8_t, 4> last = word_;
-        std::fill(last.begin(), last.begin() + std::ptrdiff_t(4 - filled_), 0);
-        return last;
-    }
-
-  private:
-    std::array<std::uint8_t, 4> word_{};
-    std::size_t filled_ = 0;
-};
-
 // What a frame needs between its read and its write: its PCM, when that is read ahead of the
 // work, and its stream once made.
 struct FrameSlot {
     std::vector<std::uint8_t> pcm;
     FrameWriter stream;
+    std::uint64_t start = 0;              // the stream bytes of the frames before
+    std::span<const std::uint8_t> words;  // the stream rewritten as the frame data's words
 };
 
 // Copies `bytes` bytes from `from` to `to`, counting them in `md5`, a piece at a time: from
@@ -424,10 +390,11 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     std::vector<std::vector<std::uint8_t>> rooms(workers);  // each worker's piece of PCM
     std::vector<FrameSlot> slots(FrameSlots(workers));
     std::vector<std::uint32_t> seekTable(totalFrames);
-    std::vector<std::uint8_t> words;  // a frame's stream packed; room reserved as for streams
-    words.reserve(plan.PcmBytes(0) + plan.PcmBytes(0) / 8 + (1 << 16));
-    FrameDataPacker packer;
-    std::uint64_t position = 0;  // stream bytes written so far
+    // Each frame's stream becomes the words it completes on its worker once the frames before
+    // have settled where they end; their MD5 runs on a thread of its own, in frame order.
+    WordTailChain tails;
+    std::optional<Md5Thread> md5Thread;
+    if (workers > 1) md5Thread.emplace(md5, unsigned(slots.size()));
 
     FrameStages stages;
     if (!anywhere) {
@@ -437,7 +404,7 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
             return data.Read(pcm);
         };
     }
-    stages.work = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
+    const auto encode = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
         FrameSlot& s = slots[slot];
         s.stream.Clear();
         // Noise codes to a little more than its PCM; anything beyond still grows the room.
@@ -455,16 +422,42 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
         if (workers > 1) std::vector<std::uint8_t>().swap(s.pcm);
         return error;
     };
+    const auto work = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
+        if (const Error error = encode(frame, slot, worker); error != Error::kNone) return error;
+        FrameSlot& s = slots[slot];
+        WordTail before, after;
+        if (const Error error = tails.Before(frame, before); error != Error::kNone) return error;
+        const std::size_t size = s.stream.Bytes().size();
+        std::uint8_t* bytes = s.stream.Editable(4);
+        s.start = before.position;
+        s.words = {bytes, PackWordsInPlace(bytes, size, before, after)};
+        tails.Settle(frame, after);
+        if (md5Thread) md5Thread->Hand(frame, s.words);
+        return Error::kNone;
+    };
+    stages.work = [&](std::uint32_t frame, unsigned slot, unsigned worker) {
+        Error error = Error::kOutOfMemory;
+        try {
+            error = work(frame, slot, worker);
+        } catch (...) {
+            tails.GiveUp(Error::kOutOfMemory);  // what the pipeline makes of it
+            throw;
+        }
+        if (error != Error::kNone) tails.GiveUp(error);
+        return error;
+    };
     stages.write = [&](std::uint32_t frame, unsigned slot) {
+        const FrameSlot& s = slots[slot];
         // Frames follow each other without gaps, starting anywhere within a word.
-        if (firstFrame + position > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
-        seekTable[frame] = std::uint32_t(firstFrame + position);
-        const std::span<const std::uint8_t> stream = slots[slot].stream.Bytes();
-        position += stream.size();
-        words.clear();
-        packer.Pack(stream, words);
-        md5.Update(words);
-        return out.Write(words);
+        if (firstFrame + s.start > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
+        seekTable[frame] = std::uint32_t(firstFrame + s.start);
+        const Error error = out.Write(s.words);
+        if (md5Thread) {
+            md5Thread->Wait(frame);
+        } else {
+            md5.Update(s.words);
+        }
+        return error;
     };
     FramesDone done;
     if (options.progress) {
@@ -473,11 +466,13 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     if (const Error error = RunFramePipeline(totalFrames, workers, stages, done);
         error != Error::kNone)
         return error;
+    md5Thread.reset();
     slots.clear();
 
-    const std::uint64_t frameBytes = PaddedFrameDataBytes(position);
+    const WordTail tail = tails.Last();
+    const std::uint64_t frameBytes = PaddedFrameDataBytes(tail.position);
     if (firstFrame + frameBytes > 0xFFFFFFFFu) return Error::kUnsupportedFormat;
-    const std::array<std::uint8_t, 4> last = packer.Finish();
+    const std::array<std::uint8_t, 4> last = tail.LastWord();
     md5.Update(last);
     if (const Error error = out.Write(last); error != Error::kNone) return error;
     if (const Error error =

@@ -123,8 +123,48 @@ struct PredictorChannel<std::int32_t> {
         b4Coeff = _mm_add_epi32(b4Coeff, Signed(b4, negative, nonzero));
     }
 
+    // Compressing: the residual of `newLast` (the channel's pre-leak value; `input` its output)
+    // from the prediction of both histories, or of its own alone without `cross`, and the
+    // adaption it makes. The residual stays in a vector until its sign has moved the
+    // coefficients: the next sample waits for that, and not for moves between register files.
+    template <bool kCross>
+    std::int32_t Compress(std::int32_t newLast, std::int32_t input, std::int32_t other) {
+        a = Push(a, last, std::int32_t(std::uint32_t(last) - std::uint32_t(a0)));
+        a0 = last;
+        __m128i prediction = Lane0Sum(Products(a, aCoeff));
+        if constexpr (kCross) {
+            const std::int32_t next =
+                std::int32_t(std::uint32_t(other) - std::uint32_t(Leak(crossLast)));
+            crossLast = other;
+            b4 = _mm_srli_si128(b, 12);
+            b = Push(b, next, std::int32_t(std::uint32_t(next) - std::uint32_t(b0)));
+            b0 = next;
+            const __m128i crossSum =
+                Lane0Sum(_mm_add_epi32(Products(b, bCoeff), _mm_mul_epu32(b4, b4Coeff)));
+            prediction = _mm_add_epi32(prediction, _mm_srai_epi32(crossSum, 1));
+        }
+        prediction = _mm_srai_epi32(prediction, 10);
+        const __m128i residual =
+            _mm_shuffle_epi32(_mm_sub_epi32(_mm_cvtsi32_si128(newLast), prediction), 0);
+        const __m128i negative = _mm_srai_epi32(residual, 31);
+        const __m128i nonzero =
+            _mm_xor_si128(_mm_cmpeq_epi32(residual, _mm_setzero_si128()), _mm_set1_epi32(-1));
+        aCoeff = _mm_add_epi32(aCoeff, Signed(a, negative, nonzero));
+        if constexpr (kCross) {
+            bCoeff = _mm_add_epi32(bCoeff, Signed(b, negative, nonzero));
+            b4Coeff = _mm_add_epi32(b4Coeff, Signed(b4, negative, nonzero));
+        }
+        last = newLast;
+        filtered = input;
+        return _mm_cvtsi128_si32(residual);
+    }
+
   private:
     static std::int32_t Leak(std::int32_t v) { return WrappingMath<std::int32_t>::Leak(v); }
+    // The sum of the pairs' lanes 0 and 2 (see Products) in lane 0.
+    static __m128i Lane0Sum(__m128i pairs) {
+        return _mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, 2));
+    }
 
     // The history moved up a lane, with `first` and `second` in lanes 0 and 1.
     static __m128i Push(__m128i history, std::int32_t first, std::int32_t second) {
@@ -188,6 +228,11 @@ class StereoPredictor {
     static Word CompressChannel(PredictorChannel<Word>& c, Word other, std::int32_t input) {
         // `input` is the channel's output on the decoding side; undo the leak first.
         const Word last = M::Sub(Word(input), M::Leak(c.filtered));
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Word, std::int32_t>) {
+            return c.template Compress<true>(last, input, other);
+        }
+#endif
         const Word prediction = Prediction(c, other);
         const Word residual = M::Sub(last, prediction);
         c.last = last;
@@ -214,6 +259,11 @@ class MonoPredictor {
 
     std::int32_t Compress(std::int32_t input) {
         const Word last = M::Sub(Word(input), M::Leak(channel_.filtered));
+#if defined(__SSE2__)
+        if constexpr (std::is_same_v<Word, std::int32_t>) {
+            return channel_.template Compress<false>(last, input, 0);
+        }
+#endif
         const Word prediction = channel_.PredictA() >> 10;
         const Word residual = M::Sub(last, prediction);
         channel_.last = last;

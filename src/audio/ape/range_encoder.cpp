@@ -29,6 +29,16 @@ void FrameWriter::Resize(std::size_t capacity) {
     capacity_ = capacity;
 }
 
+const std::uint64_t* ReciprocalMultipliers() {
+    static const std::unique_ptr<std::uint64_t[]> table = [] {
+        std::unique_ptr<std::uint64_t[]> t(new std::uint64_t[1u << 16]);
+        t[0] = 0;
+        for (std::uint32_t d = 1; d < (1u << 16); ++d) t[d] = Reciprocal(d).m;
+        return t;
+    }();
+    return table.get();
+}
+
 void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamOffset,
                      std::span<std::uint8_t> frameData) {
     const auto place = [&](std::size_t from, std::uint64_t n) {

@@ -36,6 +36,11 @@ class FrameWriter {
     // Empties the stream, keeping its storage.
     void Clear() { size_ = 0; }
     std::span<const std::uint8_t> Bytes() const { return {bytes_.get(), size_}; }
+    // The stream's bytes to change in place, with room for `spare` more after them.
+    std::uint8_t* Editable(std::size_t spare) {
+        Reserve(spare);
+        return bytes_.get();
+    }
     // Hands the stream over, leaving the writer empty.
     std::vector<std::uint8_t> Take();
 
@@ -75,6 +80,11 @@ void PackFrameStream(std::span<const std::uint8_t> stream, std::uint64_t streamO
 // its low 32, so no wider type is needed.
 struct Reciprocal {
     explicit Reciprocal(std::uint32_t d) : m((std::uint64_t(1) << 48) / d + 1) {}
+    static Reciprocal FromMultiplier(std::uint64_t multiplier) {
+        Reciprocal r(1);
+        r.m = multiplier;
+        return r;
+    }
     std::uint32_t Divide(std::uint32_t n) const {
         const std::uint64_t high = std::uint64_t(n) * (m >> 32);
         const std::uint64_t low = std::uint64_t(n) * (m & 0xFFFFFFFFu);
@@ -82,6 +92,11 @@ struct Reciprocal {
     }
     std::uint64_t m;
 };
+
+// Reciprocal(d).m for every d below 2^16 (entry 0 unused), made once: the coder needs one for
+// nearly every value, and a 64-bit division there costs more than a look-up in a table whose
+// neighbouring entries the slowly moving divisors keep in cache.
+const std::uint64_t* ReciprocalMultipliers();
 
 // The encoding side of the range coder. Encode runs once per sample: it is inline, keeps the
 // coder's state in locals while it works and writes bytes straight into room reserved for the
@@ -100,7 +115,7 @@ class ResidualEncoder {
 
     void Encode(std::int32_t residual, ResidualModel& model) {
         State s{low_, range_, writer_.Reserve(kMaxValueBytes)};
-        EncodeValue(s, residual, model.kSum);
+        EncodeValue(s, residual, model.kSum, ReciprocalMultipliers());
         Keep(s);
     }
 
@@ -112,16 +127,17 @@ class ResidualEncoder {
         constexpr std::size_t kBatch = 256;  // values coded between checks for room
         std::uint32_t firstSum = firstModel.kSum;
         std::uint32_t secondSum = secondModel.kSum;
+        const std::uint64_t* multipliers = ReciprocalMultipliers();
         for (std::size_t at = 0; at < count;) {
             const std::size_t end = count - at < kBatch ? count : at + kBatch;
             State s{low_, range_, writer_.Reserve(2 * kBatch * kMaxValueBytes)};
             if (second != nullptr) {
                 for (; at < end; ++at) {
-                    EncodeValue(s, first[at], firstSum);
-                    EncodeValue(s, second[at], secondSum);
+                    EncodeValue(s, first[at], firstSum, multipliers);
+                    EncodeValue(s, second[at], secondSum, multipliers);
                 }
             } else {
-                for (; at < end; ++at) EncodeValue(s, first[at], firstSum);
+                for (; at < end; ++at) EncodeValue(s, first[at], firstSum, multipliers);
             }
             Keep(s);
         }
@@ -146,7 +162,8 @@ class ResidualEncoder {
     }
 
     // One value, with the sum of its channel's model (see ResidualModel).
-    static void EncodeValue(State& s, std::int32_t residual, std::uint32_t& kSum) {
+    static void EncodeValue(State& s, std::int32_t residual, std::uint32_t& kSum,
+                            const std::uint64_t* multipliers) {
         const std::uint32_t folded = residual > 0 ? std::uint32_t(residual) * 2 - 1
                                                   : std::uint32_t(0) - std::uint32_t(residual) * 2;
         std::uint32_t pivot = kSum >> 5;
@@ -158,7 +175,7 @@ class ResidualEncoder {
         if (pivot < 0x10000) [[likely]] {
             // Both divisions by the pivot as products with its reciprocal, which does not wait for
             // the coder's state.
-            const Reciprocal inverse(pivot);
+            const Reciprocal inverse = Reciprocal::FromMultiplier(multipliers[pivot]);
             const std::uint32_t overflow = inverse.Divide(folded);
             EncodeOverflow(s, overflow);
             Normalize(s);
@@ -197,17 +214,21 @@ class ResidualEncoder {
 
     // Shifts whole bytes out until the range is above the bottom of the code space. A range is
     // never 0, so three bytes always suffice; all three candidates are stored and `shifts` of
-    // them kept.
+    // them kept. No branch on `shifts`: about every other call shifts, which no predictor
+    // guesses. A carry is added as soon as it appears, shifting or not: it lands on the same
+    // byte either way, as `out` has not moved.
     static void Normalize(State& s) {
-        const int shifts = int(s.range <= kCodeBottom) + int(s.range <= (kCodeBottom >> 8)) +
-                           int(s.range <= (kCodeBottom >> 16));
-        if (shifts == 0) return;
+        const unsigned shifts = unsigned(s.range <= kCodeBottom) +
+                                unsigned(s.range <= (kCodeBottom >> 8)) +
+                                unsigned(s.range <= (kCodeBottom >> 16));
         if (s.low & kCodeTop) [[unlikely]]
             Carry(s.out);
         const std::uint32_t digits = s.low << 1;  // bits 30..23 first, then the next two bytes
+        // A fourth byte, never kept, makes the four stores one.
         s.out[0] = std::uint8_t(digits >> 24);
         s.out[1] = std::uint8_t(digits >> 16);
         s.out[2] = std::uint8_t(digits >> 8);
+        s.out[3] = std::uint8_t(digits);
         s.out += shifts;
         s.low = (s.low << (8 * shifts)) & (kCodeTop - 1);
         s.range <<= 8 * shifts;
