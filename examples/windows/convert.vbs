@@ -27,7 +27,9 @@ Do
     Check "GetTimeProcessed"
     If t < 0 Then Exit Do
     WScript.Echo "converted " & t & " s"
+    ' Wine's cscript has no Sleep (error 445): there the loop polls without a pause.
     WScript.Sleep 200
+    Err.Clear
 Loop
 conv.Close
 WScript.Echo "done: " & args(1)
