@@ -109,7 +109,7 @@ add_licences_to_cached() {
         { cat "$tmp/apt-source.log" >&2; rm -rf "$tmp"; return 1; }
     log "adding the licences to $PREFIX"
     install_licences "$tmp" "$tmp/licenses"
-    mv -T "$tmp/licenses" "$PREFIX/share/licenses" 2>/dev/null || true
+    as_root mv -T "$tmp/licenses" "$PREFIX/share/licenses" 2>/dev/null || true
     rm -rf "$tmp"
 }
 
