@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#if !defined(_WIN32)  // Windows has the system's, from oleaut32 (automation_api.h)
 namespace {
 
 // Layout of one allocation: [uint32 byte count][characters][u'\0'].
@@ -69,6 +70,7 @@ UINT SysStringByteLen(BSTR bstr) {
 }
 
 UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
+#endif
 
 namespace com {
 

@@ -6,19 +6,23 @@
 #include <string_view>
 #include <utility>
 
+#include "com/automation_api.h"
 #include "com/types.h"
 
 // Null when `psz` is null; throws nothing, returns null when memory runs out.
-BSTR SysAllocString(const OLECHAR* psz);
+MURAVEL_AUTOMATION_API BSTR MURAVEL_AUTOMATION_CALL SysAllocString(const OLECHAR* psz);
 // `len` characters from `psz`; with a null `psz` the characters are zero.
-BSTR SysAllocStringLen(const OLECHAR* psz, UINT len);
+MURAVEL_AUTOMATION_API BSTR MURAVEL_AUTOMATION_CALL SysAllocStringLen(const OLECHAR* psz, UINT len);
 // `len` bytes from `psz` (or zeros), plus a terminating zero character.
-BSTR SysAllocStringByteLen(const char* psz, UINT len);
+MURAVEL_AUTOMATION_API BSTR MURAVEL_AUTOMATION_CALL SysAllocStringByteLen(const char* psz,
+                                                                          UINT len);
 // Replaces *pbstr with a copy of psz; FALSE when memory runs out (then *pbstr is unchanged).
-BOOL SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
-void SysFreeString(BSTR bstr);  // null is fine
-UINT SysStringLen(BSTR bstr);   // characters; 0 for null
-UINT SysStringByteLen(BSTR bstr);
+MURAVEL_AUTOMATION_API BOOL MURAVEL_AUTOMATION_CALL SysReAllocString(BSTR* pbstr,
+                                                                     const OLECHAR* psz);
+MURAVEL_AUTOMATION_API void MURAVEL_AUTOMATION_CALL SysFreeString(BSTR bstr);  // null is fine
+MURAVEL_AUTOMATION_API UINT MURAVEL_AUTOMATION_CALL
+SysStringLen(BSTR bstr);  // characters; 0 for null
+MURAVEL_AUTOMATION_API UINT MURAVEL_AUTOMATION_CALL SysStringByteLen(BSTR bstr);
 
 namespace com {
 

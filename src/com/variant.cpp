@@ -6,9 +6,11 @@
 #include "com/record_interface.h"
 #include "com/variant_functions.h"
 
+#if !defined(_WIN32)  // Windows has the system's, from oleaut32 (automation_api.h)
 void VariantInit(VARIANT* pvarg) {
     if (pvarg) std::memset(pvarg, 0, sizeof(VARIANT));
 }
+#endif
 
 namespace com {
 
@@ -47,6 +49,7 @@ bool IsKnownVariantType(VARTYPE vt) {
 
 }  // namespace com
 
+#if !defined(_WIN32)  // Windows has the system's, from oleaut32 (automation_api.h)
 HRESULT VariantClear(VARIANT* pvarg) {
     if (!pvarg) return E_INVALIDARG;
     const VARTYPE vt = pvarg->vt;
@@ -73,3 +76,4 @@ HRESULT VariantClear(VARIANT* pvarg) {
     VariantInit(pvarg);
     return S_OK;
 }
+#endif

@@ -1,6 +1,7 @@
 // VARIANT with the Windows layout for the pointer size (16 bytes on 32-bit, 24 on 64-bit).
 #pragma once
 
+#include "com/automation_api.h"
 #include "com/interfaces.h"
 #include "com/types.h"
 
@@ -120,7 +121,7 @@ static_assert(sizeof(void*) != 4 || sizeof(VARIANT) == 16);
 static_assert(offsetof(VARIANT, dblVal) == 8);
 
 // Sets the variant to VT_EMPTY without looking at what it held.
-void VariantInit(VARIANT* pvarg);
+MURAVEL_AUTOMATION_API void MURAVEL_AUTOMATION_CALL VariantInit(VARIANT* pvarg);
 // Releases what the variant owns (a BSTR, an interface, a record) and sets it to VT_EMPTY.
 // By-reference variants own nothing. Returns DISP_E_BADVARTYPE for a type it does not know.
-HRESULT VariantClear(VARIANT* pvarg);
+MURAVEL_AUTOMATION_API HRESULT MURAVEL_AUTOMATION_CALL VariantClear(VARIANT* pvarg);

@@ -2,6 +2,7 @@
 #include "com/record_interface.h"
 #include "com/variant_functions.h"
 
+#if !defined(_WIN32)  // Windows has the system's, from oleaut32 (automation_api.h)
 namespace {
 
 // Copies the value `src` (not by reference) into the empty `dest`.
@@ -45,6 +46,7 @@ HRESULT CopyValue(VARIANT* dest, const VARIANT* src) {
 }
 
 }  // namespace
+#endif
 
 namespace com {
 
@@ -132,6 +134,7 @@ HRESULT DereferenceVariant(const VARIANT* src, VARIANT* view) {
 
 }  // namespace com
 
+#if !defined(_WIN32)  // Windows has the system's, from oleaut32 (automation_api.h)
 HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src) {
     if (!dest || !src) return E_INVALIDARG;
     if (dest == src) return S_OK;
@@ -165,3 +168,4 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANTARG* src) {
     *dest = copy;
     return S_OK;
 }
+#endif

@@ -15,12 +15,14 @@ inline constexpr USHORT VARIANT_LOCALBOOL = 0x10;  // as VARIANT_ALPHABOOL (one 
 // records copied through their IRecordInfo (RecordCreateCopy), by-reference variants copied as
 // the same reference. Nothing happens when `dest` is `src`. DISP_E_BADVARTYPE for a type that
 // cannot be copied (then `dest` is left empty).
-HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src);
+MURAVEL_AUTOMATION_API HRESULT MURAVEL_AUTOMATION_CALL VariantCopy(VARIANTARG* dest,
+                                                                   const VARIANTARG* src);
 
 // As VariantCopy, but a by-reference `src` gives a copy of the value it refers to (one level;
 // VT_BYREF | VT_VARIANT gives a copy of the VARIANT it refers to, E_INVALIDARG when that one is
 // by reference too).
-HRESULT VariantCopyInd(VARIANT* dest, const VARIANTARG* src);
+MURAVEL_AUTOMATION_API HRESULT MURAVEL_AUTOMATION_CALL VariantCopyInd(VARIANT* dest,
+                                                                      const VARIANTARG* src);
 
 // Converts `src` (or, when it is by reference, the value it refers to) to the type `vt` and stores
 // the result in `dest`, whose old value is freed; `dest` may be `src`. Converts between VT_EMPTY,
@@ -36,7 +38,9 @@ HRESULT VariantCopyInd(VARIANT* dest, const VARIANTARG* src);
 // - VT_EMPTY is 0, "" or false.
 // Other pairs give DISP_E_TYPEMISMATCH; an invalid type DISP_E_BADVARTYPE. On failure `dest` is
 // unchanged.
-HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* src, USHORT flags, VARTYPE vt);
+MURAVEL_AUTOMATION_API HRESULT MURAVEL_AUTOMATION_CALL VariantChangeType(VARIANTARG* dest,
+                                                                         const VARIANTARG* src,
+                                                                         USHORT flags, VARTYPE vt);
 
 namespace com {
 

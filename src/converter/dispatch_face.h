@@ -4,6 +4,7 @@
 #pragma once
 
 #include "com/dispatch.h"
+#include "com/system_type_library.h"
 #include "com/types.h"
 #include "contract/muravel_type_info.h"
 
@@ -30,18 +31,41 @@ class CDispatchFace : public Face {
         if (!ppTInfo) return E_POINTER;
         *ppTInfo = nullptr;
         if (iTInfo != 0) return DISP_E_BADINDEX;
+#if defined(_WIN32)
+        // The system's type information from the type library the image holds.
+        return com::GetImageTypeInfo(*Desc.iid, ppTInfo);
+#else
         *ppTInfo = contract::GetTypeInfoOfInterface(*Desc.iid);
         return *ppTInfo ? S_OK : E_FAIL;
+#endif
     }
 
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
                                             DISPID* rgDispId) override {
+#if defined(_WIN32)
+        if constexpr (Style == EDispatchStyle::kTypeInformation) {
+            ITypeInfo* info = DispatchView();
+            if (!info) return E_FAIL;
+            return info->GetIDsOfNames(rgszNames, cNames, rgDispId);
+        }
+#endif
         return com::GetIDsOfNames(Desc, Rules(), rgszNames, cNames, rgDispId);
     }
 
     HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
                                      DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                      EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
+#if defined(_WIN32)
+        // The system's Invoke calls the member through this interface's vtable; a member with a
+        // record parameter stays with our own, since Wine's Invoke passes no records
+        // (E_NOTIMPL).
+        if (Style == EDispatchStyle::kTypeInformation && !TakesRecord(dispIdMember)) {
+            ITypeInfo* info = VtableView();
+            if (!info) return E_FAIL;
+            return info->Invoke(static_cast<Face*>(this), dispIdMember, wFlags, pDispParams,
+                                pVarResult, pExcepInfo, puArgErr);
+        }
+#endif
         return com::InvokeMember(Desc, Rules(), static_cast<Face*>(this), dispIdMember, wFlags,
                                  pDispParams, pVarResult, pExcepInfo, puArgErr);
     }
@@ -54,4 +78,34 @@ class CDispatchFace : public Face {
         rules.parameterNames = Style == EDispatchStyle::kFixedTableWithParameters;
         return rules;
     }
+
+#if defined(_WIN32)
+    static bool TakesRecord(DISPID dispid) {
+        for (const com::TInterfaceDesc* level = &Desc; level; level = level->base)
+            for (unsigned i = 0; i < level->memberCount; ++i) {
+                const com::TMemberDesc& member = level->members[i];
+                if (member.dispid != dispid) continue;
+                for (unsigned p = 0; p < member.paramCount; ++p)
+                    if (member.params[p].type == VT_RECORD) return true;
+            }
+        return false;
+    }
+
+    // The interface's type information, looked up once and kept for the life of the process
+    // (the type library lives as long as the image).
+    static ITypeInfo* DispatchView() {
+        static ITypeInfo* const info = [] {
+            ITypeInfo* found = nullptr;
+            return SUCCEEDED(com::GetImageTypeInfo(*Desc.iid, &found)) ? found : nullptr;
+        }();
+        return info;
+    }
+    static ITypeInfo* VtableView() {
+        static ITypeInfo* const info = [] {
+            ITypeInfo* found = nullptr;
+            return SUCCEEDED(com::GetImageTypeInfo(*Desc.iid, &found, true)) ? found : nullptr;
+        }();
+        return info;
+    }
+#endif
 };

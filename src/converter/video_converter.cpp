@@ -161,8 +161,13 @@ ULONG CVideoConverter::InternalRelease() {
 
 HRESULT CVideoConverter::GetClassInfo(ITypeInfo** ppTI) {
     if (!ppTI) return E_POINTER;
+#if defined(_WIN32)
+    *ppTI = nullptr;
+    return com::GetImageTypeInfo(CLSID_CVideoConverter, ppTI);
+#else
     *ppTI = contract::GetCoclassTypeInfo();
     return *ppTI ? S_OK : E_FAIL;
+#endif
 }
 
 // ---- settings ----

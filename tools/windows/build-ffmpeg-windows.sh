@@ -92,11 +92,51 @@ key_text() {
     $CC -dumpfullversion
     nasm -v
 }
+# The licences of what the tree carries, for the Windows package to ship beside the binaries:
+# FFmpeg's (configured with --enable-gpl, so GPL), x264's GPL, lame's LGPL, the BSD-style ones of
+# libogg, libvorbis and libvpx (with libvpx's patent grant), from the source tarballs in DIR;
+# zlib's from the mingw package the build links.
+#   install_licences DIR DEST
+declare -A LICENCE_FILES=([ffmpeg]="*/LICENSE.md */COPYING.*" [x264]="*/COPYING"
+                          [lame]="*/COPYING */LICENSE" [libogg]="*/COPYING"
+                          [libvorbis]="*/COPYING" [libvpx]="*/LICENSE */PATENTS")
+install_licences() {
+    local dir=$1 dest=$2 s tarball
+    mkdir -p "$dest"
+    for s in "${SOURCES[@]}"; do
+        tarball=$(find "$dir" -maxdepth 1 -name "${s}_*.orig.tar.*" ! -name '*.asc' | head -n1)
+        [ -n "$tarball" ] || { log "no source tarball of $s in $dir"; return 1; }
+        mkdir -p "$dest/$s"
+        # shellcheck disable=SC2086
+        tar -xaf "$tarball" -C "$dest/$s" --strip-components=1 --wildcards \
+            --no-wildcards-match-slash ${LICENCE_FILES[$s]}
+    done
+    mkdir -p "$dest/zlib"
+    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$dest/zlib/copyright"
+}
+
+# A tree cached before the licences were installed gets them here, from the source tarballs alone;
+# they are moved in whole, so a caller alongside finds them complete or not at all.
+add_licences_to_cached() {
+    [ -d "$PREFIX/share/licenses" ] && return 0
+    local tmp
+    tmp=$(mktemp -d)
+    local sources=() s
+    for s in "${SOURCES[@]}"; do sources+=("$s=${VERSION[$s]}"); done
+    (cd "$tmp" && apt-get source -q --download-only "${sources[@]}") >"$tmp/apt-source.log" 2>&1 ||
+        { cat "$tmp/apt-source.log" >&2; rm -rf "$tmp"; return 1; }
+    log "adding the licences to $PREFIX"
+    install_licences "$tmp" "$tmp/licenses"
+    as_root mv -T "$tmp/licenses" "$PREFIX/share/licenses" 2>/dev/null || true
+    rm -rf "$tmp"
+}
+
 ffver=${VERSION[ffmpeg]#*:}
 KEY="ffmpeg-${ffver%%-*}-$(key_text | sha256sum | cut -c1-16)"
 PREFIX=$CACHE/$KEY
 
 if [ -f "$PREFIX/.complete" ]; then
+    add_licences_to_cached
     log "cached: $PREFIX"
     echo "$PREFIX"
     exit 0
@@ -109,6 +149,7 @@ as_root mkdir -p "$CACHE"
 exec 9>"$CACHE/.lock"
 flock 9
 if [ -f "$PREFIX/.complete" ]; then
+    add_licences_to_cached
     log "cached: $PREFIX"
     echo "$PREFIX"
     exit 0
@@ -225,6 +266,7 @@ step imports check_imports
 # The .pc files name the staging directory; the tree is used from its final place.
 sed -i "s|$stage|$PREFIX|g" "$stage"/lib/pkgconfig/*.pc
 rm -f "$stage"/lib/*.la
+install_licences "$build" "$stage/share/licenses"
 key_text >"$stage/.key"
 touch "$stage/.complete"
 rm -rf "$PREFIX"
