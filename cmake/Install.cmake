@@ -10,7 +10,8 @@ install(TARGETS Muravel OrvServiceBridge CudaTranscoder
         LIBRARY DESTINATION ${MURAVEL_INSTALL_MODULE_DIR})
 install(TARGETS muravel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY include/muravel DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES src/com/bstr.h src/com/types.h src/com/interfaces.h src/com/variant.h
+install(FILES src/com/automation_api.h src/com/bstr.h src/com/types.h src/com/interfaces.h
+        src/com/variant.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/com)
 install(FILES src/host/activation.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/host)
 install(FILES idl/Muravel.idl DESTINATION ${CMAKE_INSTALL_DATADIR}/muravel)
