@@ -56,9 +56,9 @@ class CDispatchFace : public Face {
                                      DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                      EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
 #if defined(_WIN32)
-        // The system's Invoke calls the member through this interface's vtable; a member with a
-        // record parameter stays with our own, since Wine's Invoke passes no records
-        // (E_NOTIMPL).
+        // The system's Invoke calls the member through this interface's vtable. A member with a
+        // record parameter stays with our own: Wine's Invoke answers a record result with
+        // E_NOTIMPL.
         if (Style == EDispatchStyle::kTypeInformation && !TakesRecord(dispIdMember)) {
             ITypeInfo* info = VtableView();
             if (!info) return E_FAIL;

@@ -13,6 +13,9 @@ namespace module {
 // registry as it was. The calling thread runs with the system's default locale meanwhile and gets
 // its own back.
 HRESULT RegisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
+// On Windows, into the system's registry, the type library and its interfaces are registered by
+// the system (RegisterTypeLib after the transaction, UnRegisterTypeLib before it); a registry
+// file gets our own keys, as elsewhere.
 // The class and the type library, then (when that worked) the AppID; one transaction as well.
 HRESULT UnregisterServer(platform::Registry& registry, const std::filesystem::path& modulePath);
 

@@ -206,4 +206,48 @@ TEST_F(SystemComTest, ALateBoundHostInvokesByNameThroughTheRegisteredTypeLibrary
     EXPECT_EQ(m_module.unregisterServer(), S_OK);
 }
 
+TEST_F(SystemComTest, AFailingMemberReportsByTheRulesOfItsInterfacesDispatch) {
+    // Open of a file that is not there, by DISPID 2 on each kind of dispatch: the system's
+    // type-information Invoke reports the member's failure as an exception (what a script's
+    // Err shows), a fixed table returns the member's HRESULT itself.
+    struct Case {
+        const IID* iid;
+        bool asException;
+    };
+    const Case cases[] = {
+        {&IID_IVideoConverter, false},
+        {&IID_IVideoConverter3, false},
+        {&IID_IVideoConverter4, true},
+    };
+    IVideoConverter3* direct = Create<IVideoConverter3>(IID_IVideoConverter3);
+    ASSERT_NE(direct, nullptr);
+    BSTR missing = m_system.allocString(u"Z:\\no\\such\\clip.mp4");
+    const HRESULT failure = direct->Open(missing);
+    ASSERT_TRUE(FAILED(failure));
+    direct->Release();
+    for (const Case& c : cases) {
+        IDispatch* converter = Create<IDispatch>(*c.iid);
+        ASSERT_NE(converter, nullptr);
+        VARIANT argument;
+        VariantInit(&argument);
+        argument.vt = VT_BSTR;
+        argument.bstrVal = missing;  // lent
+        DISPPARAMS params{&argument, nullptr, 1, 0};
+        EXCEPINFO exception{};
+        const HRESULT hr = converter->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                                             &exception, nullptr);
+        if (c.asException) {
+            EXPECT_EQ(hr, DISP_E_EXCEPTION);
+            EXPECT_EQ(exception.scode, failure);
+        } else {
+            EXPECT_EQ(hr, failure);
+        }
+        m_system.freeString(exception.bstrSource);
+        m_system.freeString(exception.bstrDescription);
+        m_system.freeString(exception.bstrHelpFile);
+        converter->Release();
+    }
+    m_system.freeString(missing);
+}
+
 }  // namespace
