@@ -18,7 +18,7 @@
 #include "audio_ape/wav_data.h"
 #include "media_fixtures.h"
 #include "platform/path_text.h"
-#include "platform/process_identity.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -54,12 +54,7 @@ void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 class SdkFunctionsTest : public testing::Test {
   protected:
     void SetUp() override {
-        // Our own process's: several checkouts may run this suite on one machine at once.
-        dir_ = fs::temp_directory_path() /
-               ("muravel_sdk_" + std::to_string(platform::CurrentProcessIdentity().id) + "_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = fixtures::OwnTestDirectory("muravel_sdk");
         g_log = {};
     }
     void TearDown() override { fs::remove_all(dir_); }

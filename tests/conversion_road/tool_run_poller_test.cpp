@@ -12,6 +12,7 @@
 #include "conversion/tool_run.h"
 #include "process/process_probe.h"
 #include "support/stand_in_tool.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ void WaitForEnd(const CToolRun& run) {
 
 class ToolRunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("tool_run_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
+    void SetUp() override { m_dir = fixtures::OwnTestDirectory("tool_run"); }
     void TearDown() override { fs::remove_all(m_dir); }
     // A stand-in tool of its own name doing `lines`.
     fs::path Tool(const std::string& name, const std::vector<std::string>& lines) const {

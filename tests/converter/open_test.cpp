@@ -21,6 +21,7 @@
 #include "media_fixtures.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 using fixtures::Media;
@@ -248,11 +249,7 @@ TEST_F(OpenTest, FlvWithAdpcmAudio) {
 }
 
 TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
-    const fs::path dir =
-        fs::temp_directory_path() /
-        ("muravel-bad-input-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-    fs::create_directories(dir);
+    const fs::path dir = fixtures::OwnTestDirectory("muravel-bad-input");
     const fs::path empty = dir / "empty.mp4";
     std::ofstream(empty).close();
     const fs::path random = dir / "random.bin";

@@ -12,6 +12,7 @@
 #include "process/execute.h"
 #include "process/process_probe.h"
 #include "support/stand_in_tool.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ using stand_in::Line;
 // the test's own.
 class ChildPipeTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("muravel-child-pipe-" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
+    void SetUp() override { m_dir = fixtures::OwnTestDirectory("muravel-child-pipe"); }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);

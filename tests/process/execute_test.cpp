@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/process_identity.h"
 #include "platform/text.h"
 #include "process/process_probe.h"
 #include "support/stand_in_tool.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -32,12 +32,7 @@ constexpr std::size_t kChunk = 1024;
 // of the test's own.
 class ExecuteTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("muravel-execute-" + std::to_string(platform::CurrentProcessIdentity().id) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
+    void SetUp() override { m_dir = fixtures::OwnTestDirectory("muravel-execute"); }
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
