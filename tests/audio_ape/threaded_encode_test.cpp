@@ -68,6 +68,15 @@ const Signal kSignals[] = {
      "if(between(t\\,1.6\\,3.5)\\,0\\,0.4*sin(2*PI*(200+50*t)*t))\":s=44100:d=12 "
      "-af atrim=end_sample=517097 -c:a pcm_s16le",
      1000, 8},
+    // One whole frame and 1001 blocks at 24 bits, stereo, at the level where two threads share
+    // each stereo frame; the rate only keeps the file small.
+    {"ape_threads_stereo24_insane.wav",
+     "-f lavfi -i "
+     "aevalsrc=\"0.4*sin(2*PI*(300+20*t)*t)|0.3*sin(2*PI*523*t)*(0.5+0.5*sin(2*PI*0.7*t))\":"
+     "s=8000:d=148 -f lavfi -i anoisesrc=color=pink:seed=5:amplitude=0.1:sample_rate=8000:d=148 "
+     "-filter_complex \"[1:a]pan=stereo|c0=c0|c1=c0[n];[0:a][n]amix=inputs=2:normalize=0,"
+     "atrim=end_sample=1180649\" -c:a pcm_s24le",
+     5000, 2},
     // Three whole frames and 5 blocks of pink noise at 24 bits, mono.
     {"ape_threads_mono24.wav",
      "-f lavfi -i anoisesrc=color=pink:amplitude=0.7:d=6:sample_rate=44100 "

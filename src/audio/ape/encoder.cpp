@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <new>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "audio/ape/byte_order.h"
 #include "audio/ape/checksums.h"
@@ -14,6 +17,7 @@
 #include "audio/ape/frame_jobs.h"
 #include "audio/ape/md5_thread.h"
 #include "audio/ape/nn_filter.h"
+#include "audio/ape/piece_handoff.h"
 #include "audio/ape/predictor.h"
 #include "audio/ape/range_encoder.h"
 
@@ -117,14 +121,17 @@ class FilterChain {
 // Encodes frames one after another, each a piece at a time; one per worker.
 class FrameEncoder {
   public:
-    FrameEncoder(const WavLayout& format, int level)
+    // With `pairedThreads`, each stereo frame is worked on by two threads, this one and a helper
+    // of the frame's own.
+    FrameEncoder(const WavLayout& format, int level, bool pairedThreads)
         : bits_(format.bitsPerSample),
           channels_(format.channels),
           blockAlign_(std::size_t(format.channels) * (format.bitsPerSample / 8u)),
+          paired_(pairedThreads),
           firstFilters_(level),
           secondFilters_(level),
-          first_(kPieceBlocks),
-          second_(kPieceBlocks) {}
+          first_(2 * kPieceBlocks),
+          second_(2 * kPieceBlocks) {}
 
     Error Encode(FramePcm& pcm, FrameWriter& writer) {
         // The frame flags (silence, both channels equal) belong to the preparation of 16-bit
@@ -152,6 +159,12 @@ class FrameEncoder {
         secondModel_ = ResidualModel();
 
         std::uint32_t crc = 0xFFFFFFFFu;
+        if (paired_ && !mono && !silent) {
+            if (const std::optional<Error> error = EncodeStereoPaired(pcm, coder, crc)) {
+                if (*error != Error::kNone) return *error;
+                return Finish(coder, writer, crcAt, crc, flags);
+            }
+        }
         const std::size_t pieceBytes = kPieceBlocks * blockAlign_;
         for (std::size_t at = 0; at < pcm.Bytes(); at += pieceBytes) {
             std::span<const std::uint8_t> piece;
@@ -166,13 +179,18 @@ class FrameEncoder {
                 EncodeStereo(piece, coder);
             }
         }
+        return Finish(coder, writer, crcAt, crc, flags);
+    }
+
+  private:
+    static Error Finish(ResidualEncoder& coder, FrameWriter& writer, std::size_t crcAt,
+                        std::uint32_t crc, std::uint32_t flags) {
         coder.Finish();
         const std::uint32_t value = FrameCrcValue(crc);
         writer.PatchBigEndian32(crcAt, flags ? value | kCrcHasFlags : value);
         return Error::kNone;
     }
 
-  private:
     // Looks at the frame only as far as it takes to rule every flag out, which is at once for
     // most sound.
     Error SixteenBitFlags(FramePcm& pcm, std::uint32_t& flags) {
@@ -226,9 +244,84 @@ class FrameEncoder {
     }
 
     void EncodeStereo(std::span<const std::uint8_t> piece, ResidualEncoder& coder) {
-        const std::size_t blocks = piece.size() / blockAlign_;
+        const std::size_t blocks = PredictStereo(piece, 0);
         std::int32_t* first = first_.data();
         std::int32_t* second = second_.data();
+        FilterChain::Compress(firstFilters_, first, secondFilters_, second, blocks);
+        coder.Encode(first, second, blocks, firstModel_, secondModel_);
+    }
+
+    // The stereo frame on two threads, a piece after another: this one reads each piece, predicts
+    // both channels and filters the first; the helper filters the second and codes the piece.
+    // Each has a piece of its own to work on meanwhile, in two sets of piece buffers. Nothing when
+    // no helper could be started, before anything was done.
+    std::optional<Error> EncodeStereoPaired(FramePcm& pcm, ResidualEncoder& coder,
+                                            std::uint32_t& crc) {
+        const std::size_t pieceBytes = kPieceBlocks * blockAlign_;
+        const std::size_t pieces = (pcm.Bytes() + pieceBytes - 1) / pieceBytes;
+        std::array<std::size_t, 2> blocks{};  // of the piece in each set
+        PieceHandoff handoff;
+        std::exception_ptr helperFailure;
+        const auto codeSecond = [&] {
+            try {
+                for (std::size_t k = 0; k < pieces; ++k) {
+                    const std::size_t set = k % 2;
+                    std::int32_t* first = first_.data() + set * kPieceBlocks;
+                    std::int32_t* second = second_.data() + set * kPieceBlocks;
+                    if (!handoff.Await(PieceHandoff::kPrepared, k + 1)) return;
+                    secondFilters_.Compress(second, blocks[set]);
+                    if (!handoff.Await(PieceHandoff::kFirstFiltered, k + 1)) return;
+                    coder.Encode(first, second, blocks[set], firstModel_, secondModel_);
+                    handoff.Pass(PieceHandoff::kCoded, k + 1);
+                }
+            } catch (...) {  // the stream's room could not grow
+                helperFailure = std::current_exception();
+                handoff.GiveUp();
+            }
+        };
+        Error error = Error::kNone;
+        {
+            std::thread helper;
+            try {
+                helper = std::thread(codeSecond);
+            } catch (const std::system_error&) {
+                return std::nullopt;
+            }
+            // However this ends, the helper is stopped and waited for before the buffers go.
+            const struct Joined {
+                PieceHandoff& handoff;
+                std::thread& thread;
+                ~Joined() {
+                    handoff.GiveUp();
+                    thread.join();
+                }
+            } joined{handoff, helper};
+
+            for (std::size_t k = 0, at = 0; k < pieces; ++k, at += pieceBytes) {
+                const std::size_t set = k % 2;
+                // The set's earlier piece must be coded before it is overwritten.
+                if (k >= 2 && !handoff.Await(PieceHandoff::kCoded, k - 1)) break;
+                std::span<const std::uint8_t> piece;
+                error = pcm.View(at, std::min(pieceBytes, pcm.Bytes() - at), piece);
+                if (error != Error::kNone) break;
+                crc = UpdateCrc32(crc, piece);
+                blocks[set] = PredictStereo(piece, set);
+                handoff.Pass(PieceHandoff::kPrepared, k + 1);
+                firstFilters_.Compress(first_.data() + set * kPieceBlocks, blocks[set]);
+                handoff.Pass(PieceHandoff::kFirstFiltered, k + 1);
+            }
+            if (error == Error::kNone) handoff.Await(PieceHandoff::kCoded, pieces);
+        }
+        if (helperFailure) std::rethrow_exception(helperFailure);
+        return error;
+    }
+
+    // Reads a stereo piece into buffer set `set` and runs both channels through the predictor;
+    // returns its blocks.
+    std::size_t PredictStereo(std::span<const std::uint8_t> piece, std::size_t set) {
+        const std::size_t blocks = piece.size() / blockAlign_;
+        std::int32_t* first = first_.data() + set * kPieceBlocks;
+        std::int32_t* second = second_.data() + set * kPieceBlocks;
         Channel(piece.data(), bits_, blockAlign_, blocks, first);
         Channel(piece.data() + blockAlign_ / 2, bits_, blockAlign_, blocks, second);
         // The first coded channel is the difference, the second the mid value. The predictor is
@@ -242,13 +335,13 @@ class FrameEncoder {
             second[i] = mid;
         }
         stereo_ = predictor;
-        FilterChain::Compress(firstFilters_, first, secondFilters_, second, blocks);
-        coder.Encode(first, second, blocks, firstModel_, secondModel_);
+        return blocks;
     }
 
     int bits_;
     std::size_t channels_;
     std::size_t blockAlign_;
+    bool paired_;
     MonoPredictor<std::int32_t> mono_;
     StereoPredictor<std::int32_t> stereo_;
     FilterChain firstFilters_;
@@ -382,11 +475,16 @@ Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHea
     Md5 md5;
     md5.Update(wavHeader);
 
-    const unsigned workers = FrameWorkers(options.threads, totalFrames);
+    // The insane level's frames are long, so an input has few of them, and each held at once
+    // holds its whole stream: two threads share each stereo frame there, and half the frames are
+    // worked on at once.
+    const unsigned threads = FrameWorkers(options.threads, 0xFFFFFFFFu);
+    const bool paired = threads >= 2 && layout.channels == 2 && level == 5000;
+    const unsigned workers = FrameWorkers(paired ? threads / 2 : threads, totalFrames);
     const bool anywhere = data.ReadsAnywhere();
     std::vector<FrameEncoder> encoders;
     encoders.reserve(workers);
-    for (unsigned w = 0; w < workers; ++w) encoders.emplace_back(layout, level);
+    for (unsigned w = 0; w < workers; ++w) encoders.emplace_back(layout, level, paired);
     std::vector<std::vector<std::uint8_t>> rooms(workers);  // each worker's piece of PCM
     std::vector<FrameSlot> slots(FrameSlots(workers));
     std::vector<std::uint32_t> seekTable(totalFrames);

@@ -18,8 +18,8 @@ struct EncodeOptions {
     // Told on the calling thread after each frame how many of the `total` frames are done (1, 2,
     // ... in turn); returning true stops the encoding with Error::kCancelled.
     std::function<bool(std::uint32_t done, std::uint32_t total)> progress;
-    // Frames encoded at once, each on its own thread: 0 uses one thread per hardware thread (at
-    // most 8). The output does not depend on it.
+    // Threads to encode on, each frame on one of its own (two share each stereo frame at level
+    // 5000): 0 uses one per hardware thread, at most 8. The output does not depend on it.
     unsigned threads = 0;
 };
 
