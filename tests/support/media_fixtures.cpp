@@ -6,6 +6,7 @@
 #endif
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -143,10 +144,16 @@ fs::path Media(const std::string& name, const std::string& arguments) {
         fs::remove(partial, error);
         return target;
     }
+#if defined(_WIN32)
+    // Never over a fixture already there: Windows renames nothing over a file another program
+    // has open, and a program opening it while it is replaced can fail to.
+    if (_wrename(partial.c_str(), target.c_str()) != 0)
+        error = std::error_code(errno, std::generic_category());
+#else
     fs::rename(partial, target, error);
+#endif
     if (error && fs::exists(target)) {
-        // Windows renames nothing over a file another program has open: a program beside this
-        // one made the same fixture first.
+        // A program beside this one made the same fixture first.
         fs::remove(partial, error);
         return target;
     }
