@@ -22,7 +22,8 @@ CXX=$TRIPLE-g++-posix
 CACHE=${MURAVEL_WIN_CACHE:-/var/cache/muravel-win}
 WORK=${MURAVEL_WIN_WORK:-/var/tmp/muravel-win-build}
 JOBS=${MURAVEL_WIN_JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 8 ? 8 : n)))}
-SOURCES=(ffmpeg x264 lame libogg libvorbis libvpx)
+# SOURCES, install_licences, relocate_stage
+source "$(dirname "${BASH_SOURCE[0]}")/ffmpeg-tree-steps.sh"
 
 LAME_FLAGS=(--host=$TRIPLE --enable-static --disable-shared --disable-gtktest)
 # -municode: the frontend's entry is wmain (see build_lame); given to make only, as configure's
@@ -92,29 +93,6 @@ key_text() {
     $CC -dumpfullversion
     nasm -v
 }
-# The licences of what the tree carries, for the Windows package to ship beside the binaries:
-# FFmpeg's (configured with --enable-gpl, so GPL), x264's GPL, lame's LGPL, the BSD-style ones of
-# libogg, libvorbis and libvpx (with libvpx's patent grant), from the source tarballs in DIR;
-# zlib's from the mingw package the build links.
-#   install_licences DIR DEST
-declare -A LICENCE_FILES=([ffmpeg]="*/LICENSE.md */COPYING.*" [x264]="*/COPYING"
-                          [lame]="*/COPYING */LICENSE" [libogg]="*/COPYING"
-                          [libvorbis]="*/COPYING" [libvpx]="*/LICENSE */PATENTS")
-install_licences() {
-    local dir=$1 dest=$2 s tarball
-    mkdir -p "$dest"
-    for s in "${SOURCES[@]}"; do
-        tarball=$(find "$dir" -maxdepth 1 -name "${s}_*.orig.tar.*" ! -name '*.asc' | head -n1)
-        [ -n "$tarball" ] || { log "no source tarball of $s in $dir"; return 1; }
-        mkdir -p "$dest/$s"
-        # shellcheck disable=SC2086
-        tar -xaf "$tarball" -C "$dest/$s" --strip-components=1 --wildcards \
-            --no-wildcards-match-slash ${LICENCE_FILES[$s]}
-    done
-    mkdir -p "$dest/zlib"
-    cp /usr/share/doc/libz-mingw-w64-dev/copyright "$dest/zlib/copyright"
-}
-
 # A tree cached before the licences were installed gets them here, from the source tarballs alone;
 # they are moved in whole, so a caller alongside finds them complete or not at all.
 add_licences_to_cached() {
@@ -263,9 +241,7 @@ check_imports() {
 }
 step imports check_imports
 
-# The .pc files name the staging directory; the tree is used from its final place.
-sed -i "s|$stage|$PREFIX|g" "$stage"/lib/pkgconfig/*.pc
-rm -f "$stage"/lib/*.la
+relocate_stage "$stage" "$PREFIX"
 install_licences "$build" "$stage/share/licenses"
 key_text >"$stage/.key"
 touch "$stage/.complete"
