@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "commands.h"
 #include "names.h"
@@ -173,10 +174,12 @@ int Formats(const CComponent& component, bool json) {
     std::cout << "  CODE  NAME           FORMAT               CHOSEN FOR AUDIO-ONLY FILES\n";
     for (const auto& f : out["audio"]) {
         char line[256];
-        std::snprintf(line, sizeof line, "  %4d  %-14s %-20s %s\n", f["code"].get<int>(),
+        std::snprintf(line, sizeof line, "  %4d  %-14s %-20s %s", f["code"].get<int>(),
                       f["id"].get<std::string>().c_str(), f["name"].get<std::string>().c_str(),
                       Joined(f["extensions"].get<std::vector<std::string>>()).c_str());
-        std::cout << line;
+        // A format chosen for no extension ends its line at its name.
+        const std::string_view text = line;
+        std::cout << text.substr(0, text.find_last_not_of(' ') + 1) << "\n";
     }
     std::cout << "Without --video and --audio the output's extension chooses:\n ";
     for (const char* name : {"x.mp4", "x.mkv", "x.webm", "x.avi", "x.mov", "x.mpg", "x.ts", "x.mp3",

@@ -1,5 +1,5 @@
 # The steps of build-ffmpeg-windows.sh that only a cold build reaches, sourced by it and by the
-# suite's test of them (tests/windows_recipe), which runs them on small made-up source packages.
+# suite's test of them (tests/tooling), which runs them on small made-up source packages.
 #   SOURCES          the source packages the tree is built from
 #   install_licences DIR DEST
 #   relocate_stage   STAGE PREFIX
