@@ -21,7 +21,10 @@ endforeach()
 if(MAN_PAGE AND NOT EXISTS ${prefix}/${MAN_PAGE})
   message(FATAL_ERROR "not installed: ${MAN_PAGE}")
 endif()
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
+# The consumer's cache is new (WORK_DIR was removed); nor may a toolchain file or CXXFLAGS from
+# the environment give it a standard the package should have brought.
+run(${CMAKE_COMMAND} -E env --unset=CMAKE_TOOLCHAIN_FILE --unset=CXXFLAGS
+    ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
     -DCMAKE_PREFIX_PATH=${prefix}
     -DMINIMAL_HOST_SOURCE=${SOURCE_DIR}/examples/minimal_host/main.cpp)
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
