@@ -17,7 +17,7 @@ namespace {
 // How often Stop looks again for a tool that the worker was about to start when it killed.
 constexpr std::chrono::milliseconds kStopRetry{10};
 // The most of the ended tool's text that is judged: the end of it, where its errors are.
-constexpr std::size_t kMostJudgedText = 64 * 1024;
+constexpr std::size_t kMostJudgedText = std::size_t{64} * 1024;
 
 }  // namespace
 
