@@ -17,7 +17,9 @@ bool IsPalRate(double rate) {
     return std::abs(rate - 25.0) < 0.1 || std::abs(rate - 50.0) < 0.1;
 }
 
-int EvenAtLeastTwo(double value) { return std::max(2, 2 * static_cast<int>(value / 2.0 + 0.5)); }
+int EvenAtLeastTwo(double value) {
+    return std::max(2, 2 * static_cast<int>(std::lround(value / 2.0)));
+}
 
 void SetVideoBitrate(TConversionCommand& command, int bitrate) {
     command.video.bitrate = bitrate;

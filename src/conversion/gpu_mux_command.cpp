@@ -53,7 +53,7 @@ void Add(std::vector<std::wstring>& args, std::initializer_list<std::wstring> mo
 void AddAudio(const TGpuMuxInput& in, CClassicLine& classic, std::vector<std::wstring>& current) {
     if (in.inputAudioCodecName.empty() || in.audioFormat == ORV_AUDIO_FORMAT_UNKNOWN) {
         classic.Options(L" -an");
-        current.push_back(L"-an");
+        current.emplace_back(L"-an");
         return;
     }
     if (in.audioFormat == ORV_AUDIO_FORMAT_RAW) {

@@ -17,7 +17,7 @@ namespace {
 // How often Stop looks again for a tool that the worker was about to start when it killed.
 constexpr std::chrono::milliseconds kStopRetry{10};
 // The most of the ended tool's text that is judged: the end of it, where its errors are.
-constexpr std::size_t kMostJudgedText = 64 * 1024;
+constexpr std::size_t kMostJudgedText = std::size_t{64} * 1024;
 
 }  // namespace
 
@@ -33,8 +33,7 @@ bool CPrePassStage::Start(std::vector<std::wstring> arguments, std::filesystem::
     // Synchronous: the runner keeps the tool's unread output from filling the pipe.
     m_pRun = std::make_unique<CExecute>(m_tool, true, true);
     try {
-        m_worker = std::thread(
-            [this, arguments = std::move(arguments)]() mutable { Work(std::move(arguments)); });
+        m_worker = std::thread([this, arguments = std::move(arguments)] { Work(arguments); });
     } catch (const std::system_error& failure) {
         MURAVEL_LOG(m_log, kLevelFailure)
             << L"The audio pre-pass cannot start: " << platform::AnsiToWide(failure.what());
@@ -44,7 +43,7 @@ bool CPrePassStage::Start(std::vector<std::wstring> arguments, std::filesystem::
     return true;
 }
 
-void CPrePassStage::Work(std::vector<std::wstring> arguments) {
+void CPrePassStage::Work(const std::vector<std::wstring>& arguments) {
     const bool started = !m_bStopping.load() && m_pRun->Run(arguments);
     {
         std::lock_guard lock(m_lock);

@@ -43,7 +43,7 @@ class CPrePassStage {
     void Stop();
 
   private:
-    void Work(std::vector<std::wstring> arguments);
+    void Work(const std::vector<std::wstring>& arguments);
     // The failure the ended tool left: it could not start (INTERNAL), printed a recognised error
     // text, ended with a non-zero status (UNKNOWN) or wrote no samples (UNKNOWN).
     TORVConverterErrorCode Judge(bool started);

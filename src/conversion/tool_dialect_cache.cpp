@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kHeader = "muravel tool dialects 1\n";
 // A few tools at most live on one machine; more lines than this are no file of ours.
 constexpr std::size_t kMostEntries = 16;
-constexpr std::uintmax_t kMostFileBytes = 16 * 1024;
+constexpr std::uintmax_t kMostFileBytes = std::uintmax_t{16} * 1024;
 
 struct TEntry {
     TToolStamp stamp;
@@ -121,7 +121,8 @@ std::string WithCachedDialect(std::string_view text, const TToolStamp& stamp, To
     std::vector<TEntry> entries = ParseEntries(text);
     std::erase_if(entries, [&](const TEntry& entry) { return entry.stamp.path == stamp.path; });
     if (entries.size() >= kMostEntries)
-        entries.erase(entries.begin(), entries.begin() + (entries.size() - kMostEntries + 1));
+        entries.erase(entries.begin(),
+                      entries.begin() + std::ptrdiff_t(entries.size() - kMostEntries + 1));
     entries.push_back({stamp, dialect});
     std::string out(kHeader);
     for (const TEntry& entry : entries) {

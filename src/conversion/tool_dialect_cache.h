@@ -24,6 +24,7 @@ struct TToolStamp {
     std::string path;  // resolved (no symbolic links), UTF-8
     std::uint64_t size = 0;
     std::int64_t modified = 0;  // the file clock's count
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted comparison
     auto operator<=>(const TToolStamp&) const = default;
 };
 

@@ -164,7 +164,8 @@ std::vector<std::wstring> TranslateClassicX264Options(std::wstring_view classicO
         const bool hasValue = i + 1 < words.size();
         const std::wstring value = hasValue ? words[i + 1] : std::wstring();
         bool known = hasValue;
-        if (!hasValue) {
+        if (!hasValue || option == L"-brd_scale") {
+            // The last word is kept as it is; -brd_scale is dropped with its value.
         } else if (option == L"-vcodec") {
             args.insert(args.end(), {L"-c:v", value});
         } else if (option == L"-vprofile") {
@@ -180,7 +181,6 @@ std::vector<std::wstring> TranslateClassicX264Options(std::wstring_view classicO
             params.push_back(L"partitions=" + PartitionList(value));
         } else if (option == L"-directpred") {
             params.push_back(L"direct=" + DirectPrediction(value));
-        } else if (option == L"-brd_scale") {
         } else {
             known = false;
             for (const auto& [classic, parameter] : kDirectParameters) {

@@ -1,6 +1,6 @@
 // The stream information and format catalogue faces of the converter.
-#include "converter/catalogue.h"
 #include "com/com_guard.h"
+#include "converter/catalogue.h"
 #include "converter/video_converter.h"
 #include "media/av_libs.h"
 

@@ -29,7 +29,7 @@ std::wstring_view TrimBlanks(std::wstring_view text) {
 std::filesystem::path CandidateIn(const std::string& directory) {
     const std::string file =
         platform::JoinPath(directory, platform::SharedLibraryFileName(bridge::kLibraryBaseName));
-    if (const std::filesystem::path path = platform::Utf8Path(file); platform::IsRegularFile(path))
+    if (std::filesystem::path path = platform::Utf8Path(file); platform::IsRegularFile(path))
         return path;
     return {};
 }

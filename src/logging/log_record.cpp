@@ -37,6 +37,7 @@ CLogRecord::CLogRecord(const CLogRecord& other) noexcept : m_pRecord(other.m_pRe
     if (m_pRecord) m_pRecord->AddRef();
 }
 
+// NOLINTNEXTLINE(bugprone-unhandled-self-assignment): the new reference is taken before ours goes
 CLogRecord& CLogRecord::operator=(const CLogRecord& other) noexcept {
     CLogRecordBase* record = other.m_pRecord;  // read first: `other` may be this handle
     if (record) record->AddRef();

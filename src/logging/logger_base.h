@@ -23,10 +23,11 @@ class CLoggerBase {
     // The test every writer makes before it assembles any text.
     bool IsEnabled(std::int32_t level) const { return GetLevel() >= level; }
 
-  protected:
-    CLoggerBase() = default;
     CLoggerBase(const CLoggerBase&) = delete;
     CLoggerBase& operator=(const CLoggerBase&) = delete;
+
+  protected:
+    CLoggerBase() = default;
 };
 
 class CLogger : public CLoggerBase {};

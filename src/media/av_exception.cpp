@@ -6,7 +6,7 @@
 
 namespace media {
 
-AVException::AVException(std::wstring functionName, std::wstring moduleFileName)
+AVException::AVException(const std::wstring& functionName, const std::wstring& moduleFileName)
     : AVException(functionName, moduleFileName,
                   L"Module " + moduleFileName + L": Error while GetProcAddress of function " +
                       functionName) {}

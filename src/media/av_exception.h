@@ -10,7 +10,7 @@ class AVException : public std::exception {
   public:
     // The standard text: "Module " + module file + ": Error while GetProcAddress of function " +
     // function name.
-    AVException(std::wstring functionName, std::wstring moduleFileName);
+    AVException(const std::wstring& functionName, const std::wstring& moduleFileName);
     // A library that was found but cannot be used for another reason, told by `message`.
     AVException(std::wstring functionName, std::wstring moduleFileName, std::wstring message);
 

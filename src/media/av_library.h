@@ -51,4 +51,5 @@ class CAVLibrary {
 }  // namespace media
 
 // A table entry named like the function, typed from its declaration in the FFmpeg headers.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): `name` is a declarator; it cannot be parenthesised
 #define MURAVEL_AV_FUNCTION(name) decltype(&::name) name = m_library.Bind<decltype(&::name)>(#name)

@@ -47,7 +47,7 @@ struct ChildProcessOptions {
     bool redirectOutput = true;
     // Capacity asked for the output pipe. When the system refuses it, the largest capacity the
     // system allows is taken, else its default.
-    std::size_t outputPipeCapacity = 4 * 1024 * 1024;
+    std::size_t outputPipeCapacity = std::size_t{4} * 1024 * 1024;
     // Empty: the host's working directory.
     std::filesystem::path workingDirectory;
     // "NAME=VALUE" entries set in the child's environment over the host's.

@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kTerminateWait{2000};
 constexpr std::chrono::milliseconds kDrainInterval{50};
 // The most the pump takes from the pipe at once, and the longest it waits before it looks
 // whether CloseStreams wants the pipe.
-constexpr std::size_t kPumpChunk = 16 * 1024;
+constexpr std::size_t kPumpChunk = std::size_t{16} * 1024;
 constexpr std::chrono::milliseconds kPumpSlice{50};
 
 bool IsPlain(wchar_t c) {

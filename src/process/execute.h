@@ -87,7 +87,7 @@ class CExecute {
     std::uint64_t DroppedOutputBytes() const;
 
     // The newest console text kept for a reader that falls behind.
-    static constexpr std::size_t kKeptOutput = 256 * 1024;
+    static constexpr std::size_t kKeptOutput = std::size_t{256} * 1024;
     // How long the waiter holds back, with kKeptOutput bytes unread, for a reader that is
     // reading, before it discards the oldest text instead.
     static constexpr std::chrono::milliseconds kReaderPatience{2000};

@@ -1,7 +1,6 @@
 #include "process/recent_output.h"
 
 #include <algorithm>
-#include <cstring>
 
 void CRecentOutput::Append(std::string_view chunk) {
     if (chunk.size() > m_capacity) {
@@ -25,7 +24,7 @@ std::size_t CRecentOutput::Read(char* buffer, std::size_t size) {
     while (done < size && !m_chunks.empty()) {
         const std::string& front = m_chunks.front();
         const std::size_t n = std::min(size - done, front.size() - m_frontRead);
-        std::memcpy(buffer + done, front.data() + m_frontRead, n);
+        std::copy_n(front.data() + m_frontRead, n, buffer + done);
         done += n;
         m_frontRead += n;
         if (m_frontRead == front.size()) {

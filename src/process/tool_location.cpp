@@ -20,7 +20,7 @@ TToolSearch SearchTool(std::string_view baseName) {
         return search;
     }
     if (const char* toolsDir = std::getenv(kToolsDirVariable); toolsDir && *toolsDir) {
-        search.places.push_back(toolsDir);
+        search.places.emplace_back(toolsDir);
         if (fs::path candidate = fs::path(toolsDir) / fileName;
             platform::IsExecutableFile(candidate)) {
             search.path = std::move(candidate);

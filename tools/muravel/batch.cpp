@@ -37,7 +37,7 @@ std::string SizeText(const std::string& file) {
     const auto bytes = fs::file_size(file, error);
     if (error) return "-";
     char text[32];
-    if (bytes >= 1000 * 1000)
+    if (bytes >= 1000ull * 1000)
         std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     else
         std::snprintf(text, sizeof text, "%.0f KB", static_cast<double>(bytes) / 1e3);

@@ -78,8 +78,8 @@ int Convert(const CComponent& component, const TConvertOptions& asked) {
         if (even.width != size.value->width || even.height != size.value->height)
             std::cerr << "muravel: --size " << o.size << " is made " << even.width << "x"
                       << even.height << " (the encoders take even sizes)\n";
-        width = even.width;
-        height = even.height;
+        width = static_cast<LONG>(even.width);  // at most 16384, as read
+        height = static_cast<LONG>(even.height);
     }
     double inputDuration = 0;
     v.get_Duration(&inputDuration);
@@ -110,7 +110,7 @@ int Convert(const CComponent& component, const TConvertOptions& asked) {
         stream.nFormatType = formats->video;
         if (width) stream.nWidth = width;
         if (height) stream.nHeight = height;
-        if (o.fps) stream.dFrameRate = o.fps;
+        if (o.fps != 0) stream.dFrameRate = o.fps;
         if (o.videoBitrate) stream.nBitRate = o.videoBitrate;
         v.AddOutputVideoFormat(stream.nIndex, stream);
     }

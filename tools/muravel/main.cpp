@@ -166,5 +166,6 @@ int wmain(int argc, wchar_t** argv) {
     return Main(argc, pointers.data());
 }
 #else
+// NOLINTNEXTLINE(bugprone-exception-escape): an unforeseen one ends the program, by design
 int main(int argc, char** argv) { return Main(argc, argv); }
 #endif

@@ -158,7 +158,7 @@ std::vector<std::string> ExtensionsOfVideoFormat(TORVVideoFormatType format) {
     std::vector<std::string> extensions;
     for (const TRow& row : kRows)
         if (row.formats.video == format && format != ORV_VIDEO_FORMAT_UNKNOWN)
-            extensions.push_back(row.extension);
+            extensions.emplace_back(row.extension);
     return extensions;
 }
 
@@ -166,7 +166,7 @@ std::vector<std::string> ExtensionsOfAudioFormat(TORVAudioFormatType format) {
     std::vector<std::string> extensions;
     for (const TRow& row : kRows)
         if (row.formats.video == ORV_VIDEO_FORMAT_UNKNOWN && row.formats.audio == format)
-            extensions.push_back(row.extension);
+            extensions.emplace_back(row.extension);
     return extensions;
 }
 

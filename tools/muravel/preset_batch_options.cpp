@@ -61,7 +61,7 @@ CPresetBatchOptions::CPresetBatchOptions(CLI::App& app, CLI::App& convert, TConv
         ->check(CLI::IsMember(
             [] {
                 std::vector<std::string> names;
-                for (const TPreset& preset : Presets()) names.push_back(preset.name);
+                for (const TPreset& preset : Presets()) names.emplace_back(preset.name);
                 return names;
             }(),
             CLI::ignore_case))

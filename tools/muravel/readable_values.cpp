@@ -24,7 +24,7 @@ std::string FileSizeText(std::uint64_t bytes) {
     const double value = static_cast<double>(bytes);
     if (bytes < 1000)
         std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
-    else if (bytes < 1000 * 1000)
+    else if (bytes < 1000ull * 1000)
         std::snprintf(text, sizeof text, "%.0f KB", value / 1e3);
     else if (bytes < 1000ull * 1000 * 1000)
         std::snprintf(text, sizeof text, "%.1f MB", value / 1e6);
@@ -46,11 +46,12 @@ std::string BitRateText(long bitsPerSecond) {
     if (bitsPerSecond <= 0) return "unknown";
     char text[32];
     if (bitsPerSecond >= 10'000'000)
-        std::snprintf(text, sizeof text, "%.0f Mbit/s", bitsPerSecond / 1e6);
+        std::snprintf(text, sizeof text, "%.0f Mbit/s", static_cast<double>(bitsPerSecond) / 1e6);
     else if (bitsPerSecond >= 1'000'000)
-        std::snprintf(text, sizeof text, "%.1f Mbit/s", bitsPerSecond / 1e6);
+        std::snprintf(text, sizeof text, "%.1f Mbit/s", static_cast<double>(bitsPerSecond) / 1e6);
     else
-        std::snprintf(text, sizeof text, "%ld kbit/s", std::lround(bitsPerSecond / 1e3));
+        std::snprintf(text, sizeof text, "%ld kbit/s",
+                      std::lround(static_cast<double>(bitsPerSecond) / 1e3));
     return text;
 }
 

@@ -70,7 +70,7 @@ constexpr CrcShiftTables MakeCrcShiftTables() {
         for (std::uint32_t v = 0; v < 256; ++v) {
             std::uint32_t c = 0;
             for (int b = 0; b < 8; ++b)
-                if (v >> b & 1) c ^= bit[std::size_t(8 * k + b)];
+                if (v >> b & 1) c ^= bit[8 * std::size_t(k) + std::size_t(b)];
             tables[std::size_t(k)][v] = c;
         }
     }
@@ -152,7 +152,7 @@ inline void Md5Steps(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::
 // Unrolled: every step's word, constant and shift are fixed when compiling.
 void Md5::Block(const std::uint8_t* block) {
     std::uint32_t m[16];
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         m[i] = std::uint32_t(block[4 * i]) | std::uint32_t(block[4 * i + 1]) << 8 |
                std::uint32_t(block[4 * i + 2]) << 16 | std::uint32_t(block[4 * i + 3]) << 24;
     }

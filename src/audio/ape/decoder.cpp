@@ -87,7 +87,7 @@ template <typename Word, int kBytes, Layout kLayout>
 void Reconstruct(PredictorFor<Word, kLayout>& predictor, const std::int32_t* first,
                  const std::int32_t* second, std::size_t blocks, std::uint8_t* out) {
     if constexpr (kLayout == Layout::kStereo) {
-        for (std::size_t i = 0; i < blocks; ++i, out += 2 * kBytes) {
+        for (std::size_t i = 0; i < blocks; ++i, out += 2 * std::size_t{kBytes}) {
             std::int32_t x = first[i];
             std::int32_t y = second[i];
             predictor.Decompress(x, y);
@@ -314,7 +314,8 @@ Error DecodedWavSource::Read(std::span<std::uint8_t> into) {
             if (const Error error = Refill(); error != Error::kNone) return error;
         }
         const std::size_t take = std::min(into.size() - filled, pending_.size() - at_);
-        std::copy_n(pending_.begin() + std::ptrdiff_t(at_), take, into.begin() + filled);
+        std::copy_n(pending_.begin() + std::ptrdiff_t(at_), take,
+                    into.begin() + std::ptrdiff_t(filled));
         at_ += take;
         filled += take;
     }

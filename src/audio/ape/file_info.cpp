@@ -85,7 +85,7 @@ Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes,
     const std::uint8_t* seek = h + info.headerBytes;
     info.seekTable.resize(info.totalFrames);
     for (std::uint32_t i = 0; i < info.totalFrames; ++i) {
-        info.seekTable[i] = Le32(seek + 4 * i);
+        info.seekTable[i] = Le32(seek + std::size_t{4} * i);
         const std::uint64_t previous = i == 0 ? info.FirstFrameOffset() : info.seekTable[i - 1];
         const bool inOrder = i == 0 ? info.seekTable[i] == previous : info.seekTable[i] > previous;
         if (!inOrder || info.seekTable[i] >= info.FrameDataEnd()) return Error::kBadSeekTable;

@@ -65,13 +65,13 @@ inline std::int32_t NNFilter::Scale(std::int32_t dot) const {
 inline void NNFilter::Store(std::int32_t value) {
     history_[at_] = Saturate16(value);
     const std::int64_t magnitude = std::llabs(std::int64_t(value));
-    std::int16_t step = 0;
+    int step = 0;  // -32 to 32
     if (magnitude != 0) {
         const std::int64_t average = average_;
         step = magnitude > average * 3 ? 32 : magnitude > average + average / 3 ? 16 : 8;
-        if (value > 0) step = std::int16_t(-step);
+        if (value > 0) step = -step;
     }
-    adaption_[at_] = step;
+    adaption_[at_] = std::int16_t(step);
     average_ = std::int32_t(average_ + (magnitude - average_) / 16);
 }
 

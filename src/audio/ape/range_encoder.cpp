@@ -70,7 +70,7 @@ ResidualEncoder::State ResidualEncoder::EncodeLargeOverflow(State s, std::uint32
 
 ResidualEncoder::State ResidualEncoder::EncodeWideBase(State s, std::uint32_t pivot,
                                                        std::uint32_t base) {
-    const int split = std::bit_width(pivot) - 16;
+    const int split = int(std::bit_width(pivot)) - 16;
     Divided(s, (pivot >> split) + 1, base >> split);
     Divided(s, 1u << split, base & ((1u << split) - 1));
     return s;

@@ -40,7 +40,7 @@ enum : int {
     kApeErrorUndefined = -1,
 };
 
-typedef void(MURAVEL_APE_CALL* ApeProgressCallback)(int thousandthsOfPercent);
+using ApeProgressCallback = void(MURAVEL_APE_CALL*)(int thousandthsOfPercent);
 
 // The progress object of the W2 forms: told the progress in thousandths of a percent, and asked
 // after each step whether to stop (non-zero stops).

@@ -1,6 +1,7 @@
 #include "audio/ape/wav_input.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "audio/ape/byte_order.h"
 
@@ -10,9 +11,7 @@ namespace {
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
-bool Tag(const std::uint8_t* p, const char* tag) {
-    return p[0] == tag[0] && p[1] == tag[1] && p[2] == tag[2] && p[3] == tag[3];
-}
+bool Tag(const std::uint8_t* p, const char* tag) { return std::memcmp(p, tag, 4) == 0; }
 
 Error Need(std::uint64_t bytes, std::uint64_t& needed) {
     needed = bytes;

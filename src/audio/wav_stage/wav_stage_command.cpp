@@ -54,7 +54,7 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(settings.inputName), L"-ss",
                                          start};
     if (limited) current.insert(current.end(), {L"-t", duration});
-    current.push_back(L"-vn");
+    current.emplace_back(L"-vn");
     if (mapped) current.insert(current.end(), {L"-map", map});
     if (settings.sampleRate > 0)
         current.insert(current.end(), {L"-ar", std::to_wstring(settings.sampleRate)});

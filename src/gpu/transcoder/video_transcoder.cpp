@@ -88,7 +88,7 @@ int CVideoTranscoder::GetResult() { return m_result.load(); }
 
 bool CVideoTranscoder::IsFinished() { return m_finished.load(); }
 
-void CVideoTranscoder::Work(TTranscodeJob job) {
+void CVideoTranscoder::Work(const TTranscodeJob& job) {
     TTranscodeResult result = TTranscodeResult::kOutOfMemory;
     try {
         result = RunTranscode(job, m_stop, m_progress);

@@ -35,7 +35,7 @@ class CVideoTranscoder final : public IVideoTranscoder {
     bool IsFinished() override;
 
   private:
-    void Work(TTranscodeJob job);
+    void Work(const TTranscodeJob& job);
 
     std::optional<std::string> m_input;  // UTF-8; empty when unset or not representable
     std::optional<std::string> m_output;

@@ -50,6 +50,7 @@ bool ReadLevel(int& level) {
 
 void AppendUtf8(std::string& out, const wchar_t* text) {
     for (; text && *text; ++text) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t, not char; every value is kept
         auto c = static_cast<std::uint32_t>(*text);
         // A 16-bit wchar_t (Windows) is UTF-16: a surrogate pair is one character.
         if (sizeof(wchar_t) == 2 && c >= 0xD800 && c <= 0xDBFF && text[1] >= 0xDC00 &&

@@ -33,6 +33,7 @@ constexpr std::array<RootName, 5> kRootNames{{
 }};
 
 bool NeedsEscape(wchar_t c) {
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): wchar_t, not char; every value is kept
     const auto u = static_cast<std::uint32_t>(c);
     return u < 0x20 || u == 0x7F || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF);
 }

@@ -92,6 +92,7 @@ std::unique_ptr<Key> StoredKey(std::wstring name) {
     return key;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a sink; its entries are moved from
 void AddValues(Key& key, RegistryStore::TValues values) {
     for (auto& [valueName, value] : values) {
         const auto [slot, created] = key.values.try_emplace(Fold(valueName));

@@ -469,9 +469,9 @@ std::optional<std::uint32_t> ChildProcess::ExitCode() const {
 
 bool FitsArgumentLimits(const fs::path& program, const std::vector<std::string>& arguments) {
     // Linux refuses any single argument or environment string longer than 32 pages.
-    constexpr std::size_t kMaxOneString = 32 * 4096;
+    constexpr std::size_t kMaxOneString = std::size_t{32} * 4096;
     long systemLimit = ::sysconf(_SC_ARG_MAX);
-    if (systemLimit <= 0) systemLimit = 128 * 1024;
+    if (systemLimit <= 0) systemLimit = 128L * 1024;
     std::size_t total = 0;
     auto add = [&](std::size_t length) {
         if (length + 1 > kMaxOneString) return false;
