@@ -266,11 +266,16 @@ TEST_F(ApeRoadTest, CloseStopsEachStageAndLeavesNothing) {
         AskForApe(4);
         const fs::path output = Output("stopped.ape");
         ASSERT_EQ(Save(output), S_OK);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Stopped as soon as the stage is under way: an idle machine with many cores compresses
+        // the minute in less than a fixed wait of 150 ms.
         double time = 0;
         TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
-        ASSERT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
-        ASSERT_NE(time, -1.0) << "ended before it could be stopped";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        do {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
+        } while (time == 0 && std::chrono::steady_clock::now() < deadline);
+        ASSERT_GT(time, 0.0) << "ended, or never started, before it could be stopped";
         ASSERT_EQ(m_object->Close(), S_OK);
         EXPECT_EQ(m_object->Road(), nullptr);
         EXPECT_FALSE(fs::exists(output));
