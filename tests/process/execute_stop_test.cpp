@@ -51,8 +51,9 @@ TEST(ExecuteStopTest, AConversionAskedToQuitLeavesAPlayableFileAKilledOneDoesNot
                                          std::to_string(c.grace.count()) + ".mp4");
         fs::remove(output);
         CExecute execute(ffmpeg, true, false);
-        // Far longer than the test: only a stop ends it early.
-        ASSERT_TRUE(execute.Run({L"-y", L"-f", L"lavfi", L"-i",
+        // Read at the input's own rate, a minute long whatever the machine's speed (an idle
+        // many-core one encodes the minute in about a second): only a stop ends it early.
+        ASSERT_TRUE(execute.Run({L"-y", L"-re", L"-f", L"lavfi", L"-i",
                                  L"testsrc=duration=60:size=640x360:rate=25", L"-c:v", L"libx264",
                                  L"-preset", L"ultrafast", platform::PathWide(output)}));
         // Polled like a road does until the tool has written some of the file.
