@@ -32,8 +32,10 @@ TEST_F(Mp3RoadTest, TheStageStreamsIntoTheEncoderWithoutAWavFile) {
     // Both children run from the start.
     EXPECT_EQ(Road()->WavStage().m_nStage, audio::TWavStageState::kCurrent);
     EXPECT_TRUE(Road()->HasEncoderRun());
-    EXPECT_NE(ChildNamed("ffmpeg"), 0);
-    EXPECT_NE(ChildNamed("lame"), 0);
+    // Seen side by side; a child just started bears our own program's name until its exec, which
+    // under a sanitizer on two cores may come a while after Save returns.
+    EXPECT_TRUE(Eventually([] { return ChildNamed("ffmpeg") != 0 && ChildNamed("lame") != 0; },
+                           std::chrono::seconds(10)));
     bool wavFileSeen = false;
     const TPollResult result = PollUntil([&](const TPollResult&) {
         wavFileSeen = wavFileSeen || !TempDirectoryEmpty() || (Road() && Road()->HasWavFile());
