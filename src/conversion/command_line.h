@@ -2,7 +2,7 @@
 // settings into a structured command (inputs, stream maps, video, audio per stream, container,
 // output); the renderers write it in either tool dialect. What a format contributes (codec and
 // container options in each dialect, the thread count) comes from its row of
-// converter/output_formats.h.
+// formats/output_formats.h.
 #pragma once
 
 #include <optional>
@@ -13,9 +13,9 @@
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_metadata.h"
 #include "conversion/x264_options.h"
-#include "converter/output_formats.h"
-#include "converter/stream_lists.h"
+#include "formats/output_formats.h"
 #include "muravel/enums.h"
+#include "road_seam/stream_lists.h"
 
 namespace conversion {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "conversion/command_line.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 namespace conversion {
 

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <numeric>
 
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 namespace conversion {
 

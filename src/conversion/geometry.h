@@ -1,5 +1,5 @@
 // Picture geometry of a conversion: the display aspect ratio the output announces and the
-// B-frames some formats ask for (each format's geometry rule, converter/output_formats.h), and,
+// B-frames some formats ask for (each format's geometry rule, formats/output_formats.h), and,
 // when the input's display shape differs from the output's, the smaller picture and the black bars
 // (letterbox or pillarbox) that bring it back to the requested frame. The picture is never cropped.
 #pragma once

@@ -16,7 +16,7 @@
 #include "conversion/staged_output.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 // The stage the road is in; the values are the ones its diagnostics know.
 enum class TProcessStage : std::int32_t {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/output_tags.h"
+#include "road_seam/output_tags.h"
 
 namespace conversion {
 

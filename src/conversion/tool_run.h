@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/safe_value.h"
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
+#include "road_seam/safe_value.h"
 
 class CExecute;
 namespace platform {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 namespace conversion {
 

@@ -1,7 +1,7 @@
 // The stream information and format catalogue faces of the converter.
 #include "com/com_guard.h"
-#include "converter/catalogue.h"
 #include "converter/video_converter.h"
+#include "formats/catalogue.h"
 #include "media/av_libs.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <sstream>
 
 #include "com/com_guard.h"
-#include "conversion/gpu_road.h"
-#include "converter/cpu_estimate.h"
-#include "converter/output_formats.h"
 #include "converter/video_converter.h"
+#include "formats/output_formats.h"
+#include "gpu/cpu_estimate.h"
 #include "gpu/cuda_library.h"
+#include "gpu/gpu_road.h"
 #include "platform/text.h"
 
 namespace {

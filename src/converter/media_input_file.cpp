@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "converter/codec_ids.h"
+#include "formats/codec_ids.h"
 #include "media/av_libs.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "com/com_guard.h"
-#include "converter/catalogue.h"
-#include "converter/codec_ids.h"
 #include "converter/media_input_file.h"
 #include "converter/video_converter.h"
+#include "formats/catalogue.h"
+#include "formats/codec_ids.h"
 #include "logging/log_record.h"
 #include "media/av_libs.h"
 #include "platform/environment.h"

@@ -5,9 +5,9 @@
 #include "audio/ape_road/ape_road.h"
 #include "audio/ape_road/ape_rules.h"
 #include "audio/mp3/mp3_road.h"
-#include "conversion/gpu_road.h"
 #include "conversion/process_road.h"
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
+#include "gpu/gpu_road.h"
 #include "platform/text.h"
 
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,

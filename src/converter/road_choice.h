@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "converter/conversion_road.h"
 #include "muravel/enums.h"
+#include "road_seam/conversion_road.h"
 
 enum class TConversionRoad { Ape, Mp3, Gpu, Process };
 

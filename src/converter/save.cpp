@@ -4,9 +4,9 @@
 #include "com/com_guard.h"
 #include "conversion/geometry.h"
 #include "converter/output_checks.h"
-#include "converter/output_formats.h"
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
+#include "formats/output_formats.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 

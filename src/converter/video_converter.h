@@ -12,13 +12,13 @@
 #include "com/bstr.h"
 #include "com/interfaces.h"
 #include "converter/aggregation.h"
-#include "converter/conversion_road.h"
 #include "converter/dispatch_face.h"
 #include "converter/options.h"
-#include "converter/safe_value.h"
-#include "converter/stream_lists.h"
 #include "logging/tagged_log.h"
 #include "muravel/interfaces.h"
+#include "road_seam/conversion_road.h"
+#include "road_seam/safe_value.h"
+#include "road_seam/stream_lists.h"
 
 namespace logger {
 class CLoggerImpl;

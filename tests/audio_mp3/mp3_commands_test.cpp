@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/ape_road/ape_road.h"
 #include "audio/mp3/lame_command.h"
 #include "audio/wav_stage/wav_format.h"
 #include "audio/wav_stage/wav_stage_command.h"
@@ -209,7 +210,9 @@ TEST(WavDepthTest, EachRoadGetsARateAndDepthItTakes) {
         {ORV_AUDIO_FORMAT_MP3, 96000, 16, 48000, 16},  // the nearest the encoder writes
     };
     for (const auto& c : cases) {
-        const audio::TWavFormat format = audio::WavFormatForRoad(c.format, c.hostRate, c.inputBits);
+        const audio::TWavFormat format =
+            (c.format == ORV_AUDIO_FORMAT_MP3 ? audio::Mp3WavFormat : audio::ApeWavFormat)(
+                c.hostRate, c.inputBits);
         EXPECT_EQ(format.sampleRate, c.rate) << c.format << " " << c.hostRate;
         EXPECT_EQ(format.bitsPerSample, c.bits) << c.format << " " << c.hostRate;
     }

@@ -7,8 +7,8 @@
 
 #include "audio/ape_road/ape_road.h"
 #include "audio/mp3/mp3_road.h"
-#include "conversion/gpu_road.h"
 #include "conversion/process_road.h"
+#include "gpu/gpu_road.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "contract/slot_probe.h"
-#include "converter/catalogue.h"
 #include "direct_fixture.h"
+#include "formats/catalogue.h"
 #include "platform/path_text.h"
 #include "support/method_call.h"
 

@@ -1,7 +1,7 @@
 // IOrvIntegrator: the host's switch and the probe of the GPU library (the stand-in beside the
 // test program), and the transcoder's life on the converter.
 #include "com/bstr.h"
-#include "converter/cpu_estimate.h"
+#include "gpu/cpu_estimate.h"
 #include "gpu_road_fixture.h"
 
 namespace gpu_road_test {

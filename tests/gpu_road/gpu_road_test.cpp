@@ -1,6 +1,6 @@
 // The GPU road on the converter object, with the stand-in library: which Save takes it, what it
 // hands the library and the converter tool, its progress, its failures and Close in each stage.
-#include "conversion/gpu_road.h"
+#include "gpu/gpu_road.h"
 
 #include <chrono>
 #include <thread>

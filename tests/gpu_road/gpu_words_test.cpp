@@ -1,8 +1,8 @@
 // The GPU road's settings words and its muxing command line, as plain values.
 #include <gtest/gtest.h>
 
-#include "conversion/gpu_mux_command.h"
-#include "conversion/gpu_settings.h"
+#include "gpu/gpu_mux_command.h"
+#include "gpu/gpu_settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "audio/ape_input/interval_wav.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 class CDecodedApeInputRoad final : public IConversionRoad {
   public:

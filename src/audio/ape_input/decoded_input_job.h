@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "audio/ape_input/interval_wav.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 namespace audio {
 

@@ -16,8 +16,17 @@ constexpr std::chrono::milliseconds kProgressLockWait{5000};
 
 }  // namespace
 
+namespace audio {
+
+TWavFormat ApeWavFormat(int hostSampleRate, int inputBits) {
+    return TWavFormat{.sampleRate = hostSampleRate > 0 ? hostSampleRate : 0,
+                      .bitsPerSample = inputBits};
+}
+
+}  // namespace audio
+
 CApeRoad::CApeRoad(TConversionJob job, TRoadContext context)
-    : CWavStageRoad(std::move(job), context) {}
+    : CWavStageRoad(std::move(job), context, audio::ApeWavFormat) {}
 
 CApeRoad::~CApeRoad() = default;
 

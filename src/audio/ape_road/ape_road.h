@@ -11,6 +11,12 @@
 #include "com/bstr.h"
 #include "conversion/staged_output.h"
 
+namespace audio {
+// What the WAV stage writes for the compressor: the host's rate, or the input's, and the input's
+// depth.
+TWavFormat ApeWavFormat(int hostSampleRate, int inputBits);
+}  // namespace audio
+
 class CApeRoad final : public audio::CWavStageRoad {
   public:
     CApeRoad(TConversionJob job, TRoadContext context);

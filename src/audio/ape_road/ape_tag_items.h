@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio/ape/ape_tag.h"
-#include "converter/output_tags.h"
+#include "road_seam/output_tags.h"
 
 namespace audio {
 

@@ -126,4 +126,9 @@ TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& 
     return {line.Text() + tagLine.Text(), std::move(args)};
 }
 
+TWavFormat Mp3WavFormat(int hostSampleRate, int /*inputBits*/) {
+    return TWavFormat{.sampleRate = NearestLameSampleRate(hostSampleRate > 0 ? hostSampleRate : 0),
+                      .bitsPerSample = 16};
+}
+
 }  // namespace audio

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/output_tags.h"
+#include "audio/wav_stage/wav_format.h"
+#include "road_seam/output_tags.h"
 
 namespace audio {
 
@@ -25,6 +26,10 @@ std::wstring_view GetLamePresetArg(int bitrate);
 // that a host's rate the encoder cannot write is settled before it runs; 0 (the encoder's choice)
 // stays 0.
 int NearestLameSampleRate(int rate);
+
+// What the WAV stage writes for the encoder: the host's rate made one the encoder writes, 16 bits
+// whatever the input holds (the encoder is lossy anyway).
+TWavFormat Mp3WavFormat(int hostSampleRate, int inputBits);
 
 struct TLameSettings {
     int bitrate = 0;     // bits per second; negative: a preset code

@@ -23,7 +23,7 @@ conversion::TConsoleMarkers EncoderMarkers() {
 }  // namespace
 
 CMp3Road::CMp3Road(TConversionJob job, TRoadContext context)
-    : CWavStageRoad(std::move(job), context) {}
+    : CWavStageRoad(std::move(job), context, audio::Mp3WavFormat) {}
 
 CMp3Road::~CMp3Road() = default;
 

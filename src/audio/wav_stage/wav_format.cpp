@@ -1,6 +1,6 @@
 #include "audio/wav_stage/wav_format.h"
 
-#include "audio/mp3/lame_command.h"
+#include "muravel/enums.h"
 
 namespace audio {
 
@@ -106,15 +106,6 @@ int WavBitsForInput(std::int32_t codecId, std::int32_t sampleFormat) {
     if (IsLosslessCodec(codecId))
         if (const int bits = BitsOfSampleFormat(sampleFormat); bits != kUntold) return bits;
     return 16;
-}
-
-TWavFormat WavFormatForRoad(TORVAudioFormatType audioFormat, int hostSampleRate, int inputBits) {
-    TWavFormat format;
-    format.sampleRate = hostSampleRate > 0 ? hostSampleRate : 0;
-    if (audioFormat == ORV_AUDIO_FORMAT_MP3)
-        format.sampleRate = NearestLameSampleRate(format.sampleRate);
-    if (audioFormat == ORV_AUDIO_FORMAT_APE) format.bitsPerSample = inputBits;
-    return format;
 }
 
 }  // namespace audio

@@ -1,5 +1,5 @@
 // The sample format of the WAV file the WAV stage writes: the bit depth that keeps what the input
-// holds, and the rate and channels each encoder after the stage can take.
+// holds; the rate and depth the encoder after the stage takes come from its road.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,8 @@ struct TWavFormat {
     int bitsPerSample = 16;
 };
 
-// The host's rate wins over the input's, and on the MP3 road it is one the encoder takes; only
-// the APE road keeps more than 16 bits (the MP3 encoder is lossy anyway).
-TWavFormat WavFormatForRoad(TORVAudioFormatType audioFormat, int hostSampleRate, int inputBits);
+// What the road after the stage takes, from the host's rate (0: none set) and the input's depth
+// (WavBitsForInput); each road that runs the stage gives its own.
+using TWavFormatRule = TWavFormat (*)(int hostSampleRate, int inputBits);
 
 }  // namespace audio

@@ -31,8 +31,13 @@ std::filesystem::path FilePath(std::u16string_view name) { return platform::Utf1
 std::wstring WideName(const std::filesystem::path& path) { return platform::PathWide(path); }
 
 CWavStage::CWavStage(TConversionJob& job, const TRoadContext& context,
-                     conversion::CErrorTextCounter& errors, double& timeProcessed)
-    : m_job(job), m_context(context), m_errors(errors), m_dTimeProcessed(timeProcessed) {}
+                     conversion::CErrorTextCounter& errors, double& timeProcessed,
+                     TWavFormatRule wavFormat)
+    : m_job(job),
+      m_context(context),
+      m_errors(errors),
+      m_dTimeProcessed(timeProcessed),
+      m_wavFormat(wavFormat) {}
 
 bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
     const std::optional<std::filesystem::path> unique =
@@ -102,8 +107,8 @@ bool CWavStage::StartTool(const std::wstring& wavPath,
         codecId = taken->options.nNativeFormatType;
         sampleFormat = taken->options.nSampleFormat;
     }
-    const TWavFormat format = WavFormatForRoad(m_job.audioFormat, m_job.audioSampleRate,
-                                               WavBitsForInput(codecId, sampleFormat));
+    const TWavFormat format =
+        m_wavFormat(m_job.audioSampleRate, WavBitsForInput(codecId, sampleFormat));
     settings.sampleRate = format.sampleRate;
     settings.bitsPerSample = format.bitsPerSample;
     MURAVEL_LOG(m_context.log, kLevelStep)

@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "audio/wav_stage/wav_format.h"
 #include "com/bstr.h"
 #include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 namespace platform {
 class ChildPipe;
@@ -38,9 +39,11 @@ std::wstring WideName(const std::filesystem::path& path);
 class CWavStage {
   public:
     // The stage reads and adjusts the road's `job`, reports through `context` and `errors`, and
-    // keeps the road's time line in `timeProcessed`; all of them outlive it.
+    // keeps the road's time line in `timeProcessed`; all of them outlive it. The road's
+    // `wavFormat` says what the WAV holds.
     CWavStage(TConversionJob& job, const TRoadContext& context,
-              conversion::CErrorTextCounter& errors, double& timeProcessed);
+              conversion::CErrorTextCounter& errors, double& timeProcessed,
+              TWavFormatRule wavFormat);
 
     // Starts the converter tool decoding the input's audio into a new temporary WAV file, whose
     // path goes to `wavFileName`; true when the tool was started.
@@ -68,6 +71,7 @@ class CWavStage {
     const TRoadContext& m_context;
     conversion::CErrorTextCounter& m_errors;
     double& m_dTimeProcessed;
+    TWavFormatRule m_wavFormat;
     std::unique_ptr<conversion::CToolRun> m_pExecute;
     std::filesystem::path m_wavPath;
     bool m_bStreamed = false;

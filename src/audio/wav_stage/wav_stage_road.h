@@ -7,8 +7,8 @@
 #include "audio/wav_stage/wav_stage.h"
 #include "com/bstr.h"
 #include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
 #include "platform/files.h"
+#include "road_seam/conversion_road.h"
 
 namespace audio {
 
@@ -19,11 +19,11 @@ class CWavStageRoad : public IConversionRoad {
     bool HasWavFile() const { return !m_bstrWavFileName.View().empty(); }
 
   protected:
-    CWavStageRoad(TConversionJob job, TRoadContext context)
+    CWavStageRoad(TConversionJob job, TRoadContext context, TWavFormatRule wavFormat)
         : m_job(std::move(job)),
           m_context(context),
           m_errors(&m_context.lastError),
-          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed),
+          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat),
           m_bstrInputFileName(m_job.inputFileName),
           m_bstrOutputFileName(m_job.outputFileName) {}
 

@@ -8,12 +8,12 @@
 #include <string>
 
 #include "com/types.h"
-#include "converter/output_tags.h"
-#include "converter/safe_value.h"
-#include "converter/stream_lists.h"
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
 #include "platform/timed_mutex.h"
+#include "road_seam/output_tags.h"
+#include "road_seam/safe_value.h"
+#include "road_seam/stream_lists.h"
 
 struct IVideoTranscoder;
 

@@ -1,6 +1,6 @@
 // The table of output formats: the facts that no other test of the catalogue or the command line
 // pins, and the agreement between the two dialects within each row.
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 #include <gtest/gtest.h>
 

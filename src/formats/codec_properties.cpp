@@ -1,11 +1,11 @@
-#include "converter/codec_properties.h"
+#include "formats/codec_properties.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <numeric>
 
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "conversion/staged_output.h"
 #include "conversion/tool_run.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 struct IVideoTranscoder;
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/codec_properties.h"
-#include "converter/output_formats.h"
+#include "formats/codec_properties.h"
+#include "formats/output_formats.h"
 #include "muravel/enums.h"
 
 // Display names; unlisted codes give the empty text (video formats, codecs) or "UNKNOWN"

@@ -2,7 +2,7 @@
 // translation are derived. A pair is written by name (SAME_NAME), so the compiler checks every
 // name against the installed libavcodec headers; the values differ between the two numberings
 // (H264 is 28 here and 27 in the installed libavcodec).
-#include "converter/codec_ids.h"
+#include "formats/codec_ids.h"
 
 #include <algorithm>
 #include <array>

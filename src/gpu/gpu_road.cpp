@@ -1,4 +1,4 @@
-#include "conversion/gpu_road.h"
+#include "gpu/gpu_road.h"
 
 #include <chrono>
 #include <thread>
@@ -6,10 +6,10 @@
 #include "conversion/converter_tool.h"
 #include "conversion/current_output_rules.h"
 #include "conversion/error_text.h"
-#include "conversion/gpu_mux_command.h"
-#include "conversion/gpu_settings.h"
 #include "conversion/output_judgement.h"
 #include "gpu/cuda_transcoder.h"
+#include "gpu/gpu_mux_command.h"
+#include "gpu/gpu_settings.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text.h"

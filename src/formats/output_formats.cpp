@@ -1,4 +1,4 @@
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // The rules read from an input codec: audio bit rate, matching output format, refused codecs and
 // the text of an unknown codec's tag.
-#include "converter/codec_properties.h"
+#include "formats/codec_properties.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The format catalogue: every row of its tables, and the lists of offered formats.
-#include "converter/catalogue.h"
+#include "formats/catalogue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The codec identifier translation against the installed libavcodec numbering.
-#include "converter/codec_ids.h"
+#include "formats/codec_ids.h"
 
 #include <gtest/gtest.h>
 

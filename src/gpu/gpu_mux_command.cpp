@@ -1,10 +1,10 @@
-#include "conversion/gpu_mux_command.h"
+#include "gpu/gpu_mux_command.h"
 
 #include <string_view>
 
 #include "conversion/classic_line.h"
 #include "conversion/tool_file_name.h"
-#include "converter/output_formats.h"
+#include "formats/output_formats.h"
 
 namespace conversion {
 

@@ -1,4 +1,4 @@
-#include "conversion/gpu_settings.h"
+#include "gpu/gpu_settings.h"
 
 #include <numeric>
 

@@ -1,4 +1,4 @@
-#include "converter/catalogue.h"
+#include "formats/catalogue.h"
 
 #include <map>
 #include <string>

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "converter/conversion_road.h"
 #include "gpu/cuda_transcoder.h"
 #include "muravel/enums.h"
+#include "road_seam/conversion_road.h"
 
 namespace conversion {
 

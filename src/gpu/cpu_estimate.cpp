@@ -1,4 +1,4 @@
-#include "converter/cpu_estimate.h"
+#include "gpu/cpu_estimate.h"
 
 #include <algorithm>
 #include <charconv>
