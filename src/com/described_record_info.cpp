@@ -1,4 +1,4 @@
-#include "com/record_info.h"
+#include "com/described_record_info.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,7 +12,6 @@
 #include "com/bstr.h"
 #include "com/com_guard.h"
 #include "com/name_compare.h"
-#include "com/system_type_library.h"
 #include "com/variant_functions.h"
 
 namespace com {
@@ -232,27 +231,7 @@ class CRecordInfo final : public IRecordInfo {
 
 }  // namespace
 
-#if defined(_WIN32)
-namespace {
-// The system's record information for a record of the image's type library; null for one the
-// library does not hold.
-IRecordInfo* SystemRecordInfo(const TRecordDesc& record) {
-    if (!record.guid) return nullptr;
-    ITypeInfo* type = nullptr;
-    if (FAILED(GetImageTypeInfo(*record.guid, &type))) return nullptr;
-    IRecordInfo* info = nullptr;
-    if (FAILED(GetRecordInfoFromTypeInfo(type, &info))) info = nullptr;
-    type->Release();
-    return info;
-}
-}  // namespace
-#endif
-
-IRecordInfo* GetRecordInfo(const TRecordDesc& record) {
-#if defined(_WIN32)
-    // A client frees what it gets with the system, so the contract's records are the system's.
-    if (IRecordInfo* system = SystemRecordInfo(record)) return system;
-#endif
+IRecordInfo* DescribedRecordInfo(const TRecordDesc& record) {
     // Reachable for the life of the process; never destroyed, so no pointer handed out dangles.
     static std::mutex* lock = new std::mutex;
     static auto* instances = new std::map<const TRecordDesc*, std::unique_ptr<CRecordInfo>>;

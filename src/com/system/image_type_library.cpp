@@ -1,10 +1,7 @@
-#include "com/system_type_library.h"
-
-#if defined(_WIN32)
-
 #include <mutex>
 #include <string>
 
+#include "com/system_type_library.h"
 #include "platform/module_path.h"
 
 namespace com {
@@ -58,5 +55,3 @@ HRESULT GetImageTypeInfo(const GUID& guid, ITypeInfo** info, bool vtableView) {
 }
 
 }  // namespace com
-
-#endif
