@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "conversion/command_line.h"
+#include "formats/output_formats.h"
 #include "muravel/enums.h"
 
 namespace conversion {
@@ -15,28 +16,12 @@ namespace conversion {
 // encode at: libx264 refuses it and the other encoders make a smear.
 inline constexpr int kInheritedBitrateFloor = 100000;
 
-// What the player of a device format accepts. A host that leaves the output size at 0 asks for a
-// file the device plays: the size, frame rate and video bit rate are then the device's.
-struct TDeviceProfile {
-    int width = 0;  // the device's frame
-    int height = 0;
-    // The picture keeps its shape within the frame, no larger than the input (the format announces
-    // no aspect ratio); otherwise the output takes the frame whole and the format's aspect rule
-    // tells players the shape.
-    bool fitInside = false;
-    double frameRate = 0.0;  // the highest rate the device plays; the only one, when `fixedRate`
-    bool fixedRate = false;
-    int maxBitrate = 0;  // the highest video bit rate, bit/s; 0: no limit
-    // The video bit rate when the input's would be inherited (at most maxBitrate); 0: maxBitrate.
-    int inheritedBitrate = 0;
-    // Non-zero: the peak rate and decoder buffer (bits) the stream is encoded to.
-    int peakBitrate = 0;
-    int bufferBits = 0;
-};
+// The device formats' profiles are a column of their rows (formats/output_formats.h).
+using ::TDeviceProfile;
 
-// The profile of a device format (PSP, Nintendo DS, Wii, DVD); none for other formats. A DVD is
-// PAL (720x576 at 25) for an input at 25 or 50 frames per second or of unknown rate, otherwise
-// NTSC (720x480 at 30000/1001).
+// The profile of a device format (PSP, Nintendo DS, Wii, DVD); none for other formats. A device of
+// two TV norms (DVD) is PAL for an input at 25 or 50 frames per second or of unknown rate,
+// otherwise NTSC.
 std::optional<TDeviceProfile> DeviceProfile(TORVVideoFormatType format, double inputFrameRate);
 
 struct TSizeRequest {
@@ -63,9 +48,10 @@ struct TVideoFacts {
 // as outputVideoBitrate).
 void ApplyCurrentVideoRules(TConversionCommand& command, const TVideoFacts& facts);
 
-// The sample rate an output must take when the host left it at 0, or 0 when any rate will do: SWF,
-// and FLV with MP3, take 44100, 22050 or 11025 Hz only (the highest at or below the input's; 44100
-// for an unknown input rate); a DVD takes 48000 Hz.
+// The sample rate an output must take when the host left it at 0, or 0 when any rate will do: the
+// video format's sampleRates column for an encoded audio format, none for the input's audio (SWF,
+// and FLV with MP3, take 44100, 22050 or 11025 Hz only, the highest at or below the input's, 44100
+// for an unknown input rate; a DVD takes 48000 Hz).
 int ContainerSampleRate(TORVVideoFormatType video, TORVAudioFormatType audio, int inputRate);
 
 }  // namespace conversion

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <numeric>
 
 #include "formats/output_formats.h"
@@ -107,25 +106,20 @@ TRatio ReducedAspect(int x, int y) {
     return {x / g, y / g};
 }
 
-namespace {
-constexpr TSize kH263Sizes[] = {{1408, 1152}, {704, 576}, {352, 288}, {176, 144}, {128, 96}};
-}  // namespace
-
-bool IsH263Size(int width, int height) {
-    for (const TSize size : kH263Sizes)
-        if (size.width == width && size.height == height) return true;
-    return false;
-}
-
-TSize NearestH263Size(int width, int height) {
-    for (const TSize size : kH263Sizes)
+std::optional<TSize> NearestEncodableSize(TORVVideoFormatType format, int width, int height) {
+    const std::span<const TPictureSize> sizes = VideoFormatRow(format).pictureSizes;
+    if (sizes.empty()) return std::nullopt;
+    for (const TSize size : sizes)
         if (size.width <= width && size.height <= height) return size;
-    return kH263Sizes[std::size(kH263Sizes) - 1];
+    return sizes.back();
 }
 
 bool OutputSizeEncodable(TORVVideoFormatType format, int width, int height) {
-    if (format != ORV_VIDEO_FORMAT_H263 || (width == 0 && height == 0)) return true;
-    return IsH263Size(width, height);
+    const std::span<const TPictureSize> sizes = VideoFormatRow(format).pictureSizes;
+    if (sizes.empty() || (width == 0 && height == 0)) return true;
+    for (const TSize size : sizes)
+        if (size.width == width && size.height == height) return true;
+    return false;
 }
 
 }  // namespace conversion

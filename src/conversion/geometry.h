@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/output_formats.h"
 #include "muravel/enums.h"
 
 namespace conversion {
@@ -59,17 +60,13 @@ struct TRatio {
 };
 TRatio ReducedAspect(int x, int y);
 
-// H.263 (the 3GP format) encodes five picture sizes only: 128x96, 176x144, 352x288, 704x576 and
-// 1408x1152.
-struct TSize {
-    int width;
-    int height;
-};
-bool IsH263Size(int width, int height);
-// The largest of them that fits in width x height; the smallest (128x96) for a smaller picture.
-TSize NearestH263Size(int width, int height);
-// Whether `format` can encode the size a host asked for (flag byte removed): false only for an
-// H.263 size other than the five; 0x0 (the input's, chosen by the road) is always encodable.
+// Some encoders take a few picture sizes only (H.263 five), the pictureSizes column of their rows.
+using TSize = ::TPictureSize;
+// The largest of `format`'s sizes that fits in width x height, the smallest for a smaller picture;
+// none for a format that takes any size.
+std::optional<TSize> NearestEncodableSize(TORVVideoFormatType format, int width, int height);
+// Whether `format` can encode the size a host asked for (flag byte removed): false only for a size
+// outside the format's list; 0x0 (the input's, chosen by the road) is always encodable.
 bool OutputSizeEncodable(TORVVideoFormatType format, int width, int height);
 
 }  // namespace conversion

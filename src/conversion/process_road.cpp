@@ -112,11 +112,11 @@ void CProcessRoad::ApplyCurrentJobRules() {
             << L"Device output: " << size.width << L"x" << size.height << L", FrameRate: "
             << m_job.videoFrameRate << L", at most " << m_device->maxBitrate << L" bit/s";
     }
-    if (m_job.videoFormat == ORV_VIDEO_FORMAT_H263 && sizeLeftOpen) {
-        const conversion::TSize size =
-            conversion::NearestH263Size(m_job.inputVideoWidth, m_job.inputVideoHeight);
-        m_job.videoWidth = size.width;
-        m_job.videoHeight = size.height;
+    const std::optional<conversion::TSize> encodable = conversion::NearestEncodableSize(
+        m_job.videoFormat, m_job.inputVideoWidth, m_job.inputVideoHeight);
+    if (encodable && sizeLeftOpen) {
+        m_job.videoWidth = encodable->width;
+        m_job.videoHeight = encodable->height;
     }
     if (m_job.audioSampleRate == 0)
         m_job.audioSampleRate = conversion::ContainerSampleRate(

@@ -13,8 +13,14 @@
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
                            bool gpuAllowed, bool gpuUsable) {
     if (videoFormat == ORV_VIDEO_FORMAT_UNKNOWN) {
-        if (audioFormat == ORV_AUDIO_FORMAT_APE) return TConversionRoad::Ape;
-        if (audioFormat == ORV_AUDIO_FORMAT_MP3) return TConversionRoad::Mp3;
+        switch (AudioFormatRow(audioFormat).audioOnlyRoad) {
+            case EAudioOnlyRoad::kApeCompressor:
+                return TConversionRoad::Ape;
+            case EAudioOnlyRoad::kMp3Encoder:
+                return TConversionRoad::Mp3;
+            case EAudioOnlyRoad::kConverterTool:
+                break;
+        }
     }
     if (gpuAllowed && gpuUsable && IsGpuCapableFormat(videoFormat)) return TConversionRoad::Gpu;
     return TConversionRoad::Process;

@@ -8,9 +8,9 @@
 
 enum class TConversionRoad { Ape, Mp3, Gpu, Process };
 
-// The road for the output formats: the encoder roads for audio alone, the GPU road for a
-// GPU-capable video format when the host allows the GPU and one is usable, else the process
-// road.
+// The road for the output formats: the encoder roads for audio alone (the audio row's
+// audioOnlyRoad), the GPU road for a GPU-capable video format when the host allows the GPU and one
+// is usable, else the process road.
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
                            bool gpuAllowed, bool gpuUsable);
 

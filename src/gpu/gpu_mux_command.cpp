@@ -17,32 +17,11 @@ struct TAudioCodecPiece {
     std::wstring_view current;  // the encoder; empty: the container's default
 };
 
-// The codec of an encoded output audio format. Formats outside the GPU road's own list name no
-// codec in the classic text; the current dialect names the format's encoder all the same.
+// The codec of an encoded output audio format: the row's main codec, with the classic piece of
+// the GPU road's own where the row has one.
 TAudioCodecPiece AudioCodecPiece(TORVAudioFormatType format) {
-    switch (format) {
-        case ORV_AUDIO_FORMAT_AAC:
-        case ORV_AUDIO_FORMAT_AAC_2:
-            return {L" -acodec libvo_aacenc", L"aac"};
-        case ORV_AUDIO_FORMAT_MP3:
-            return {L" -acodec libmp3lame", L"libmp3lame"};
-        case ORV_AUDIO_FORMAT_MP2:
-            return {L" -acodec mp2", L"mp2"};
-        case ORV_AUDIO_FORMAT_AMR_NB:
-            return {L" -acodec libopencore_amrnb", L"libopencore_amrnb"};
-        case ORV_AUDIO_FORMAT_WMAV2:
-            return {L" -acodec wmav2", L"wmav2"};
-        case ORV_AUDIO_FORMAT_PCM_S16LE:
-            return {L" -acodec pcm_s16le", L"pcm_s16le"};
-        case ORV_AUDIO_FORMAT_PCM_S32LE:
-            return {L" -acodec pcm_s32le", L"pcm_s32le"};
-        case ORV_AUDIO_FORMAT_PCM_U8:
-            return {L" -acodec pcm_u8", L"pcm_u8"};
-        case ORV_AUDIO_FORMAT_VORBIS:
-            return {L" ", L"libvorbis"};
-        default:
-            return {L"", AudioFormatRow(format).mainCodec.current};
-    }
+    const TAudioFormatRow& row = AudioFormatRow(format);
+    return {row.classicGpuMuxCodec.value_or(row.mainCodec.classic), row.mainCodec.current};
 }
 
 void Add(std::vector<std::wstring>& args, std::initializer_list<std::wstring> more) {
@@ -114,7 +93,8 @@ TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
     if (audio) Add(current, {L"-map", in.inputAudioStreamIndex == -1 ? L"1:a:0" : audioMap});
     AddAudio(in, classic, current);
 
-    const bool flv = in.videoFormat == ORV_VIDEO_FORMAT_FLV;
+    // The GPU's H.264 goes into the format's container, FLV or else MP4.
+    const bool flv = VideoFormatRow(in.videoFormat).container.muxer == L"flv";
     classic.Options(flv ? L" -f flv -threads 0" : L" -f mp4 -threads 0");
     if (flv) {
         Add(current, {L"-f", L"flv"});

@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "formats/output_formats.h"
+
 namespace conversion {
 
 namespace {
@@ -19,25 +21,6 @@ std::int32_t TruncatedWord(double value) {
 }
 
 }  // namespace
-
-std::optional<TGpuFormatWords> GpuFormatWords(TORVVideoFormatType format) {
-    switch (format) {
-        case ORV_VIDEO_FORMAT_FLV:
-            return TGpuFormatWords{2, 1, 3, 1, 1, 1, 25, 1.5};
-        case ORV_VIDEO_FORMAT_H264_MAIN:
-            return TGpuFormatWords{0, 1, 3, 0, 1, 1, 25, 1.5};
-        case ORV_VIDEO_FORMAT_H264_BASELINE:
-            return TGpuFormatWords{0, 0, 0, 0, 1, 1, 25, 1.2};
-        case ORV_VIDEO_FORMAT_H264_HIGH:
-            return TGpuFormatWords{0, 2, 6, 1, 1, 1, 50, 1.5};
-        case ORV_VIDEO_FORMAT_H264_PSP_HARD:
-            return TGpuFormatWords{0, 1, 3, 1, 1, 1, 25, 1.3};
-        case ORV_VIDEO_FORMAT_H264_PSP_LITE:
-            return TGpuFormatWords{0, 1, 1, 0, 1, std::nullopt, 25, 1.1};
-        default:
-            return std::nullopt;
-    }
-}
 
 TGpuPicture SettleGpuPicture(const TConversionJob& job) {
     TGpuPicture picture{job.videoWidth & kWidthFlagsMask, job.videoHeight, job.videoFrameRate,
@@ -81,14 +64,14 @@ void WriteGpuSettings(const TConversionJob& job, const TGpuPicture& picture,
     }
     if (picture.bitrate != 0) words[kGpuWordBitrate] = picture.bitrate;
     if (job.inputVideoStreamIndex != -1) words[kGpuWordStreamIndex] = job.inputVideoStreamIndex;
-    if (const std::optional<TGpuFormatWords> format = GpuFormatWords(job.videoFormat)) {
-        words[kGpuWordFormat0] = format->word0;
+    if (const std::optional<TGpuWords>& format = VideoFormatRow(job.videoFormat).gpuWords) {
+        words[kGpuWordFlavour] = format->flavour;
         words[kGpuWordProfile] = format->profile;
-        words[kGpuWordFormat7] = format->word7;
-        words[kGpuWordFormat8] = format->word8;
-        words[kGpuWordFormat9] = format->word9;
-        if (format->word10) words[kGpuWordFormat10] = *format->word10;
-        words[kGpuWordFormat11] = format->word11;
+        words[kGpuWordBFrames] = format->bFrames;
+        words[kGpuWordCabac] = format->cabac;
+        words[kGpuWordUnused9] = format->word9;
+        if (format->referenceFrames) words[kGpuWordReferenceFrames] = *format->referenceFrames;
+        words[kGpuWordGopLength] = format->gopLength;
         words[kGpuWordPeakBitrate] = TruncatedWord(words[kGpuWordBitrate] * format->peakFactor);
     }
 }

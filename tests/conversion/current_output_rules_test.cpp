@@ -158,12 +158,15 @@ TEST(H263SizeTest, TheFiveSizesAndTheNearestBelow) {
         {64, 64, false, {128, 96}},       {0, 0, false, {128, 96}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsH263Size(c.width, c.height), c.valid) << c.width << "x" << c.height;
-        const TSize nearest = NearestH263Size(c.width, c.height);
-        EXPECT_EQ(nearest.width, c.nearest.width) << c.width << "x" << c.height;
-        EXPECT_EQ(nearest.height, c.nearest.height) << c.width << "x" << c.height;
+        const std::optional<TSize> nearest =
+            NearestEncodableSize(ORV_VIDEO_FORMAT_H263, c.width, c.height);
+        ASSERT_TRUE(nearest) << c.width << "x" << c.height;
+        EXPECT_EQ(nearest->width, c.nearest.width) << c.width << "x" << c.height;
+        EXPECT_EQ(nearest->height, c.nearest.height) << c.width << "x" << c.height;
         EXPECT_EQ(OutputSizeEncodable(ORV_VIDEO_FORMAT_H263, c.width, c.height),
                   c.valid || (c.width == 0 && c.height == 0));
+        // A format that takes any size has no list to pick from.
+        EXPECT_FALSE(NearestEncodableSize(ORV_VIDEO_FORMAT_MPEG4, c.width, c.height));
         EXPECT_TRUE(OutputSizeEncodable(ORV_VIDEO_FORMAT_MPEG4, c.width, c.height));
     }
 }

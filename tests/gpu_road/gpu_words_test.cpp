@@ -273,6 +273,16 @@ TEST(GpuMuxCommandTest, TheAudioPartInEachCase) {
          },
          L" -map 1:1 ",
          {L"-map", L"1:1", L"-c:a", L"libvorbis"}},
+        // The classic road named the codec of its own list of formats only; the current one
+        // names every format's encoder.
+        {"M4A: the container's codec in the classic text",
+         [](auto& in) { in.audioFormat = ORV_AUDIO_FORMAT_M4A; },
+         L" -map 1:1 -ab 96000 -ar 44100 -ac 2",
+         {L"-map", L"1:1", L"-c:a", L"aac", L"-b:a", L"96000", L"-ar", L"44100", L"-ac", L"2"}},
+        {"AC3: the container's codec in the classic text",
+         [](auto& in) { in.audioFormat = ORV_AUDIO_FORMAT_AC3; },
+         L" -map 1:1 -ab 96000 -ar 44100 -ac 2",
+         {L"-map", L"1:1", L"-c:a", L"ac3", L"-b:a", L"96000", L"-ar", L"44100", L"-ac", L"2"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
