@@ -31,8 +31,8 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         // Close gives up on a busy object after a while; no old road may outlive a Save.
         m_pRoad.reset();
 
-        const std::size_t nInA = m_inputStreams.audio.size();
-        const std::size_t nInV = m_inputStreams.video.size();
+        const std::size_t nInA = m_input.m_inputStreams.audio.size();
+        const std::size_t nInV = m_input.m_inputStreams.video.size();
         const std::size_t nOutA = m_outputStreams.audio.size();
         const std::size_t nOutV = m_outputStreams.video.size();
         const bool extended = nOutA > 0 || nOutV > 0;
@@ -57,7 +57,7 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
             return E_FAIL;
         }
-        if (m_nInputAudioStreamIndex != -1 &&
+        if (m_input.m_nInputAudioStreamIndex != -1 &&
             !ContainerHoldsAudio(m_nOutputVideoFormat, m_nOutputAudioFormat)) {
             MURAVEL_LOG(m_log, kLevelFailure)
                 << L"The container of video format " << static_cast<int>(m_nOutputVideoFormat)
@@ -105,33 +105,34 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
 }
 
 void CVideoConverter::TakeExtendedRequests() {
-    if (!m_outputStreams.video.empty() && !m_inputStreams.video.empty()) {
+    if (!m_outputStreams.video.empty() && !m_input.m_inputStreams.video.empty()) {
         const TORVVideoStreamOptions& video = m_outputStreams.video.front().options;
         m_nOutputVideoFormat = video.nFormatType;
         m_nOutputVideoWidth = video.nWidth;
         m_nOutputVideoHeight = video.nHeight;
         m_nOutputVideoBitrate = video.nBitRate;
-        m_nInputVideoStreamIndex = video.nIndex;
+        m_input.m_nInputVideoStreamIndex = video.nIndex;
         m_dOutputVideoFrameRate = video.dFrameRate;
     } else {
         SetNoOutputVideo();
     }
-    if (!m_outputStreams.audio.empty() && !m_inputStreams.audio.empty()) {
+    if (!m_outputStreams.audio.empty() && !m_input.m_inputStreams.audio.empty()) {
         const TORVAudioStreamOptions& audio = m_outputStreams.audio.front().options;
         m_nOutputAudioFormat = audio.nFormatType;
         m_nOutputAudioBitrate = audio.nBitRate;
         m_nOutputAudioSampleRate = audio.nSampleRate;
         m_nOutputAudioChannels = std::min(audio.nChannels, 2);
-        m_nInputAudioStreamIndex = audio.nIndex;
+        m_input.m_nInputAudioStreamIndex = audio.nIndex;
         const auto input = std::find_if(
-            m_inputStreams.audio.begin(), m_inputStreams.audio.end(),
+            m_input.m_inputStreams.audio.begin(), m_input.m_inputStreams.audio.end(),
             [&](const TAudioStreamEntry& entry) { return entry.options.nIndex == audio.nIndex; });
-        if (input != m_inputStreams.audio.end()) {
-            m_nOriginalAudioSampleRate = input->options.nSampleRate;
-            m_nOriginalAudioChannels = input->options.nChannels;
-            m_nOriginalAudioBitrate = input->options.nBitRate;
-            m_nOriginalAudioCodecId = input->options.nNativeFormatType;
-            m_bstrOriginalAudioCodec = com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
+        if (input != m_input.m_inputStreams.audio.end()) {
+            m_input.m_nOriginalAudioSampleRate = input->options.nSampleRate;
+            m_input.m_nOriginalAudioChannels = input->options.nChannels;
+            m_input.m_nOriginalAudioBitrate = input->options.nBitRate;
+            m_input.m_nOriginalAudioCodecId = input->options.nNativeFormatType;
+            m_input.m_bstrOriginalAudioCodec =
+                com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
             if (input->options.nChannels == 4) m_nOutputAudioChannels = 4;
         }
     } else {
@@ -155,35 +156,35 @@ TConversionJob CVideoConverter::MakeJob() const {
     job.audioChannels = m_nOutputAudioChannels;
     job.startOffset = m_dStartOffset;
     job.intervalDuration = m_dIntervalDuration;
-    job.inputVideoStreamIndex = m_nInputVideoStreamIndex;
-    job.inputAudioStreamIndex = m_nInputAudioStreamIndex;
+    job.inputVideoStreamIndex = m_input.m_nInputVideoStreamIndex;
+    job.inputAudioStreamIndex = m_input.m_nInputAudioStreamIndex;
     job.inputFileName = m_bstrInputFileName.View();
-    job.inputContainerName = wide(m_bstrOriginalFileFormat);
-    job.duration = m_dDuration;
-    job.inputVideoCodecName = wide(m_bstrOriginalVideoCodec);
-    job.inputVideoCodecId = m_nOriginalVideoCodecId;
-    job.inputVideoBitrate = m_nOriginalVideoBitrate;
-    job.inputVideoWidth = m_nOriginalVideoWidth;
-    job.inputVideoHeight = m_nOriginalVideoHeight;
-    job.inputVideoFrameRate = m_dOriginalVideoFrameRate;
-    job.inputVideoDARx = m_nOriginalVideoDARx;
-    job.inputVideoDARy = m_nOriginalVideoDARy;
-    job.inputAudioCodecName = wide(m_bstrOriginalAudioCodec);
-    job.inputAudioCodecId = m_nOriginalAudioCodecId;
-    job.inputAudioBitrate = m_nOriginalAudioBitrate;
-    job.inputAudioSampleRate = m_nOriginalAudioSampleRate;
-    job.inputAudioChannels = m_nOriginalAudioChannels;
-    job.inputStreams = m_inputStreams;
+    job.inputContainerName = wide(m_input.m_bstrOriginalFileFormat);
+    job.duration = m_input.m_dDuration;
+    job.inputVideoCodecName = wide(m_input.m_bstrOriginalVideoCodec);
+    job.inputVideoCodecId = m_input.m_nOriginalVideoCodecId;
+    job.inputVideoBitrate = m_input.m_nOriginalVideoBitrate;
+    job.inputVideoWidth = m_input.m_nOriginalVideoWidth;
+    job.inputVideoHeight = m_input.m_nOriginalVideoHeight;
+    job.inputVideoFrameRate = m_input.m_dOriginalVideoFrameRate;
+    job.inputVideoDARx = m_input.m_nOriginalVideoDARx;
+    job.inputVideoDARy = m_input.m_nOriginalVideoDARy;
+    job.inputAudioCodecName = wide(m_input.m_bstrOriginalAudioCodec);
+    job.inputAudioCodecId = m_input.m_nOriginalAudioCodecId;
+    job.inputAudioBitrate = m_input.m_nOriginalAudioBitrate;
+    job.inputAudioSampleRate = m_input.m_nOriginalAudioSampleRate;
+    job.inputAudioChannels = m_input.m_nOriginalAudioChannels;
+    job.inputStreams = m_input.m_inputStreams;
     job.outputStreams = m_outputStreams;
     job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
     job.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
     job.toolDialectOption = OptionValue(m_videoOptions, kToolDialectOption);
-    job.tags.title = m_bstrTitle.View();
-    job.tags.artist = m_bstrArtist.View();
-    job.tags.album = m_bstrAlbum.View();
-    job.tags.year = m_nYear;
-    job.tags.comment = m_bstrComment.View();
-    job.tags.track = m_nTrack;
+    job.tags.title = m_tags.m_bstrTitle.View();
+    job.tags.artist = m_tags.m_bstrArtist.View();
+    job.tags.album = m_tags.m_bstrAlbum.View();
+    job.tags.year = m_tags.m_nYear;
+    job.tags.comment = m_tags.m_bstrComment.View();
+    job.tags.track = m_tags.m_nTrack;
     return job;
 }
 

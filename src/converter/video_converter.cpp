@@ -193,8 +193,9 @@ HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Heig
     m_nOutputVideoBitrate = Bitrate;
     // Raw output keeps the input's stream, which only works for MPEG-2 video.
     constexpr std::int32_t kMpeg2VideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
-    return Format == ORV_VIDEO_FORMAT_RAW && m_nOriginalVideoCodecId != kMpeg2VideoCodecId ? S_FALSE
-                                                                                           : S_OK;
+    return Format == ORV_VIDEO_FORMAT_RAW && m_input.m_nOriginalVideoCodecId != kMpeg2VideoCodecId
+               ? S_FALSE
+               : S_OK;
 }
 
 HRESULT CVideoConverter::SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG SampleRate,
@@ -215,16 +216,16 @@ HRESULT CVideoConverter::SetTimeInterval(double StartOffset, double Duration) {
 // ---- tags ----
 
 HRESULT CVideoConverter::get_Title(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_bstrTitle, pVal); });
+    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrTitle, pVal); });
 }
 HRESULT CVideoConverter::get_Artist(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_bstrArtist, pVal); });
+    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrArtist, pVal); });
 }
 HRESULT CVideoConverter::get_Album(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_bstrAlbum, pVal); });
+    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrAlbum, pVal); });
 }
 HRESULT CVideoConverter::get_Comment(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_bstrComment, pVal); });
+    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrComment, pVal); });
 }
 
 namespace {
@@ -235,26 +236,26 @@ HRESULT StoreBstr(com::CBstr& member, BSTR newVal) {
 }  // namespace
 
 HRESULT CVideoConverter::put_Title(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_bstrTitle, newVal); });
+    return ComGuard([&] { return StoreBstr(m_tags.m_bstrTitle, newVal); });
 }
 HRESULT CVideoConverter::put_Artist(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_bstrArtist, newVal); });
+    return ComGuard([&] { return StoreBstr(m_tags.m_bstrArtist, newVal); });
 }
 HRESULT CVideoConverter::put_Album(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_bstrAlbum, newVal); });
+    return ComGuard([&] { return StoreBstr(m_tags.m_bstrAlbum, newVal); });
 }
 HRESULT CVideoConverter::put_Comment(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_bstrComment, newVal); });
+    return ComGuard([&] { return StoreBstr(m_tags.m_bstrComment, newVal); });
 }
 
-HRESULT CVideoConverter::get_Year(LONG* pVal) { return ValueOut<LONG>(m_nYear, pVal); }
+HRESULT CVideoConverter::get_Year(LONG* pVal) { return ValueOut<LONG>(m_tags.m_nYear, pVal); }
 HRESULT CVideoConverter::put_Year(LONG newVal) {
-    m_nYear = newVal;
+    m_tags.m_nYear = newVal;
     return S_OK;
 }
-HRESULT CVideoConverter::get_Track(LONG* pVal) { return ValueOut<LONG>(m_nTrack, pVal); }
+HRESULT CVideoConverter::get_Track(LONG* pVal) { return ValueOut<LONG>(m_tags.m_nTrack, pVal); }
 HRESULT CVideoConverter::put_Track(LONG newVal) {
-    m_nTrack = newVal;
+    m_tags.m_nTrack = newVal;
     return S_OK;
 }
 
@@ -304,7 +305,7 @@ HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
 
 void CVideoConverter::SetNoOutputVideo() {
     m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-    m_nInputVideoStreamIndex = -1;
+    m_input.m_nInputVideoStreamIndex = -1;
     m_nOutputVideoWidth = kDefaultVideoWidth;
     m_nOutputVideoHeight = kDefaultVideoHeight;
     m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
@@ -313,7 +314,7 @@ void CVideoConverter::SetNoOutputVideo() {
 
 void CVideoConverter::SetNoOutputAudio() {
     m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-    m_nInputAudioStreamIndex = -1;
+    m_input.m_nInputAudioStreamIndex = -1;
     m_nOutputAudioBitrate = 0;
     m_nOutputAudioSampleRate = 0;
     m_nOutputAudioChannels = 0;
@@ -407,25 +408,7 @@ HRESULT CVideoConverter::GetConverterLastError(TORVConverterErrorCode* pnInterna
 // ---- input state ----
 
 void CVideoConverter::ResetInputInfo() {
-    m_dDuration = 0.0;
-    m_dOriginalVideoFrameRate = 0.0;
-    m_bstrOriginalFileFormat = com::CBstr();
-    m_bstrOriginalVideoCodec = com::CBstr();
-    m_bstrOriginalAudioCodec = com::CBstr();
-    m_nInputAudioStreamIndex = -1;
-    m_nInputVideoStreamIndex = -1;
-    m_nOriginalVideoBitrate = 0;
-    m_nOriginalVideoWidth = 0;
-    m_nOriginalVideoHeight = 0;
-    m_nOriginalVideoDARx = 0;
-    m_nOriginalVideoDARy = 0;
-    m_nSampleAspectNum = 0;
-    m_nSampleAspectDen = 0;
-    m_nOriginalAudioBitrate = 0;
-    m_nOriginalAudioSampleRate = 0;
-    m_nOriginalAudioChannels = 0;
-    m_nOriginalAudioCodecId = 0;
-    m_inputStreams.Clear();
+    ReplaceInputProperties(TInputProperties{});
     m_outputStreams.Clear();
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
     ClearOptionValues(m_videoOptions);

@@ -13,6 +13,7 @@
 #include "com/interfaces.h"
 #include "converter/aggregation.h"
 #include "converter/dispatch_face.h"
+#include "converter/input_properties.h"
 #include "converter/options.h"
 #include "logging/tagged_log.h"
 #include "muravel/interfaces.h"
@@ -28,6 +29,7 @@ class CLogRecord;
 }
 struct IMediaTranscoderCallback;
 struct IVideoTranscoder;
+struct TInputProbe;
 
 // The component's version as its log lines show it.
 inline constexpr wchar_t kComponentVersionText[] = L"1,7,28,1228";
@@ -208,7 +210,8 @@ class CVideoConverter : public CVideoConverterFace,
 
     // ---- internal operations shared with the other parts of the converter ----
 
-    // Returns the input state to "nothing opened"; output settings, interval and tags stay.
+    // Returns the input state to "nothing opened"; output settings, interval, tags, the input's
+    // name and its video codec stay.
     void ResetInputInfo();
     // No output video (audio): the format unknown, no input stream, the default settings.
     void SetNoOutputVideo();
@@ -244,25 +247,8 @@ class CVideoConverter : public CVideoConverterFace,
     // The probe's transcoder, handed back to the library when the object is released.
     IVideoTranscoder* m_pGpuTranscoder = nullptr;
     com::CBstr m_bstrInputFileName;
-    double m_dDuration = 0.0;
-    com::CBstr m_bstrOriginalFileFormat;
-    std::int32_t m_nOriginalVideoCodecId = 0;
-    std::int32_t m_nOriginalVideoBitrate = 0;
-    std::int32_t m_nOriginalVideoWidth = 0;
-    std::int32_t m_nOriginalVideoHeight = 0;
-    double m_dOriginalVideoFrameRate = 0.0;
-    com::CBstr m_bstrOriginalVideoCodec;
-    std::int32_t m_nOriginalVideoDARx = 0;
-    std::int32_t m_nOriginalVideoDARy = 0;
-    std::int32_t m_nSampleAspectNum = 0;
-    std::int32_t m_nSampleAspectDen = 0;
-    std::int32_t m_nOriginalAudioBitrate = 0;
-    std::int32_t m_nOriginalAudioSampleRate = 0;
-    std::int32_t m_nOriginalAudioChannels = 0;
-    com::CBstr m_bstrOriginalAudioCodec;
-    std::int32_t m_nInputVideoStreamIndex = -1;
-    std::int32_t m_nInputAudioStreamIndex = -1;
-    std::int32_t m_nOriginalAudioCodecId = 0;
+    // What the last Open found in its input; its video codec outlives ResetInputInfo.
+    TInputProperties m_input;
     TORVVideoFormatType m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
     std::int32_t m_nOutputVideoWidth = kDefaultVideoWidth;
     std::int32_t m_nOutputVideoHeight = kDefaultVideoHeight;
@@ -274,18 +260,13 @@ class CVideoConverter : public CVideoConverterFace,
     std::int32_t m_nOutputAudioChannels = 0;
     double m_dStartOffset = 0.0;
     double m_dIntervalDuration = -1.0;
-    com::CBstr m_bstrTitle;
-    com::CBstr m_bstrArtist;
-    com::CBstr m_bstrAlbum;
-    com::CBstr m_bstrComment;
-    std::int32_t m_nYear = 0;
-    std::int32_t m_nTrack = 0;
+    // The tags a conversion writes: the last Open's, or the host's.
+    TInputTags m_tags;
     // Progress state of the plain factory entry.
     IMediaTranscoderCallback* m_pTranscoderListener = nullptr;
     CSafeValue<bool> m_bTranscoderStop{false};
     CSafeValue<double> m_dTranscoderProgress{0.0};
     CSafeValue<TORVConverterErrorCode> m_lastError{ORV_CONVERTER_ERROR_SUCCESS};
-    TStreamLists m_inputStreams;
     TStreamLists m_outputStreams;
     std::vector<TORVVideoFormatType> m_supportedVideoFormats;
     std::vector<TORVAudioFormatType> m_supportedAudioFormats;
@@ -312,6 +293,12 @@ class CVideoConverter : public CVideoConverterFace,
 
     // Open without its exception guard: AVException passes.
     HRESULT OpenInput(BSTR inFileName);
+    // Takes what the probe of the input `name` found, writing its log lines first.
+    void ApplyInputProbe(std::u16string_view name, TInputProbe probe);
+    // The input's properties become `properties`; the video codec stays when they have no video.
+    void ReplaceInputProperties(TInputProperties properties);
+    // The summary of the input's properties and tags that ends a successful Open.
+    void LogInputProperties();
     HRESULT SetOptionByName(COptionsHolder& options, BSTR bstrName, BSTR bstrValue,
                             TORVConverterErrorCode unsupportedCode,
                             TORVConverterErrorCode* pnInternalErrorCode);

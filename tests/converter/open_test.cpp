@@ -84,22 +84,22 @@ TEST_F(OpenTest, ReportsWhatFfprobeSeesInAnH264AacFile) {
     ASSERT_NE(video, streams.end());
     ASSERT_NE(audio, streams.end());
 
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalFileFormat), probe["format"]["format_name"]);
-    EXPECT_NEAR(m_object->m_dDuration, std::stod(probe["format"]["duration"].get<std::string>()),
-                1e-6);
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalVideoCodec), (*video)["codec_name"]);
-    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
-    EXPECT_EQ(m_object->m_nOriginalVideoWidth, (*video)["width"]);
-    EXPECT_EQ(m_object->m_nOriginalVideoHeight, (*video)["height"]);
-    EXPECT_EQ(m_object->m_dOriginalVideoFrameRate, 25.0);
-    EXPECT_EQ(m_object->m_nOriginalVideoDARx, 4);
-    EXPECT_EQ(m_object->m_nOriginalVideoDARy, 3);
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalAudioCodec), (*audio)["codec_name"]);
-    EXPECT_EQ(m_object->m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_AAC);
-    EXPECT_EQ(m_object->m_nOriginalAudioSampleRate,
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalFileFormat), probe["format"]["format_name"]);
+    EXPECT_NEAR(m_object->m_input.m_dDuration,
+                std::stod(probe["format"]["duration"].get<std::string>()), 1e-6);
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalVideoCodec), (*video)["codec_name"]);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoWidth, (*video)["width"]);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoHeight, (*video)["height"]);
+    EXPECT_EQ(m_object->m_input.m_dOriginalVideoFrameRate, 25.0);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoDARx, 4);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoDARy, 3);
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalAudioCodec), (*audio)["codec_name"]);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_AAC);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioSampleRate,
               std::stoi((*audio)["sample_rate"].get<std::string>()));
-    EXPECT_EQ(m_object->m_nOriginalAudioChannels, (*audio)["channels"]);
-    EXPECT_EQ(m_object->m_nOriginalAudioBitrate,
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioChannels, (*audio)["channels"]);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioBitrate,
               std::stoi((*audio)["bit_rate"].get<std::string>()));
 
     // The stream records, through the interface.
@@ -115,12 +115,12 @@ TEST_F(OpenTest, ReportsWhatFfprobeSeesInAnH264AacFile) {
     EXPECT_EQ(audioStream.nChannels, 1);
     EXPECT_EQ(m_object->GetInputAudioStream(1, &audioStream), E_INVALIDARG);
     EXPECT_EQ(m_object->GetInputAudioStream(0, nullptr), E_POINTER);
-    EXPECT_EQ(m_object->m_inputStreams.video[0].codecName, "h264");
+    EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].codecName, "h264");
 
     // Default tags: the title from the file name, the current year, the configured comment.
-    EXPECT_EQ(m_object->m_bstrTitle.View(), u"h264_aac");
-    EXPECT_GE(m_object->m_nYear, 2024);
-    EXPECT_FALSE(m_object->m_bstrComment.IsNull());
+    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"h264_aac");
+    EXPECT_GE(m_object->m_tags.m_nYear, 2024);
+    EXPECT_FALSE(m_object->m_tags.m_bstrComment.IsNull());
     // MPEG-2 raw output is refused for this input.
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 0, 0, 0, 0), S_FALSE);
 }
@@ -146,22 +146,23 @@ TEST_F(OpenTest, TheBestVideoStreamComesFirst) {
                                 "testsrc2=size=320x240:rate=25:duration=1 -map 0 -map 1 -c:v mpeg4 "
                                 "-disposition:v:0 0 -disposition:v:1 default");
     ASSERT_EQ(OpenFile(file), S_OK);
-    ASSERT_EQ(m_object->m_inputStreams.video.size(), 2u);
-    EXPECT_EQ(m_object->m_nInputVideoStreamIndex, 1);
-    EXPECT_EQ(m_object->m_inputStreams.video[0].options.nIndex, 1);
-    EXPECT_EQ(m_object->m_inputStreams.video[0].options.nWidth, 320);
-    EXPECT_EQ(m_object->m_inputStreams.video[1].options.nIndex, 0);
-    EXPECT_EQ(m_object->m_nOriginalVideoWidth, 320);
-    EXPECT_EQ(m_object->m_nInputAudioStreamIndex, -1);
-    EXPECT_TRUE(m_object->m_bstrOriginalAudioCodec.IsNull());
+    ASSERT_EQ(m_object->m_input.m_inputStreams.video.size(), 2u);
+    EXPECT_EQ(m_object->m_input.m_nInputVideoStreamIndex, 1);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].options.nIndex, 1);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].options.nWidth, 320);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.video[1].options.nIndex, 0);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoWidth, 320);
+    EXPECT_EQ(m_object->m_input.m_nInputAudioStreamIndex, -1);
+    EXPECT_TRUE(m_object->m_input.m_bstrOriginalAudioCodec.IsNull());
 }
 
 TEST_F(OpenTest, Mpeg2VideoAllowsRawOutput) {
     const fs::path file = Media("mpeg2.mpg", kClip + "-c:v mpeg2video -c:a mp2 -f mpeg");
     ASSERT_EQ(OpenFile(file), S_OK);
-    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_MPEG2VIDEO);
-    EXPECT_EQ(m_object->m_inputStreams.video[0].options.nFormatType, ORV_VIDEO_FORMAT_MPEG2VIDEO);
-    EXPECT_EQ(m_object->m_inputStreams.audio[0].options.nFormatType, ORV_AUDIO_FORMAT_MP2);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_MPEG2VIDEO);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].options.nFormatType,
+              ORV_VIDEO_FORMAT_MPEG2VIDEO);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.audio[0].options.nFormatType, ORV_AUDIO_FORMAT_MP2);
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 0, 0, 0, 0), S_OK);
 }
 
@@ -169,11 +170,12 @@ TEST_F(OpenTest, PcmWaveBitRateComesFromItsSampleFormat) {
     const fs::path file =
         Media("pcm.wav", "-f lavfi -i sine=sample_rate=22050:duration=1 -ac 2 -c:a pcm_s16le");
     ASSERT_EQ(OpenFile(file), S_OK);
-    EXPECT_EQ(m_object->m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_PCM_S16LE);
-    EXPECT_EQ(m_object->m_nOriginalAudioBitrate, 2 * 22050 * 16);
-    EXPECT_EQ(m_object->m_inputStreams.audio[0].options.nFormatType, ORV_AUDIO_FORMAT_PCM_S16LE);
-    EXPECT_EQ(m_object->m_nInputVideoStreamIndex, -1);
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalFileFormat), "wav");
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_PCM_S16LE);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioBitrate, 2 * 22050 * 16);
+    EXPECT_EQ(m_object->m_input.m_inputStreams.audio[0].options.nFormatType,
+              ORV_AUDIO_FORMAT_PCM_S16LE);
+    EXPECT_EQ(m_object->m_input.m_nInputVideoStreamIndex, -1);
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalFileFormat), "wav");
 }
 
 TEST_F(OpenTest, DisplayAspectFollowsTheSampleAspect) {
@@ -188,8 +190,8 @@ TEST_F(OpenTest, DisplayAspectFollowsTheSampleAspect) {
             c.name, std::string("-f lavfi -i testsrc=size=720x576:rate=25:duration=0.4 -vf ") +
                         c.filter + " -c:v mpeg4");
         ASSERT_EQ(OpenFile(file), S_OK) << c.name;
-        EXPECT_EQ(m_object->m_nOriginalVideoDARx, c.darX) << c.name;
-        EXPECT_EQ(m_object->m_nOriginalVideoDARy, c.darY) << c.name;
+        EXPECT_EQ(m_object->m_input.m_nOriginalVideoDARx, c.darX) << c.name;
+        EXPECT_EQ(m_object->m_input.m_nOriginalVideoDARy, c.darY) << c.name;
     }
 }
 
@@ -200,14 +202,14 @@ TEST_F(OpenTest, RawH264WithoutContainerDurationIsScanned) {
     ASSERT_EQ(OpenFile(file), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
     // The scan counts whole seconds up to the last frame's time stamp.
-    EXPECT_EQ(m_object->m_dDuration, 2.0);
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalVideoCodec), "h264");
+    EXPECT_EQ(m_object->m_input.m_dDuration, 2.0);
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalVideoCodec), "h264");
 }
 
 TEST_F(OpenTest, ProtectedWindowsMediaAudioIsRefused) {
     const fs::path plain = Media("wma.asf", "-f lavfi -i sine=duration=1 -c:a wmav2 -f asf");
     ASSERT_EQ(OpenFile(plain), S_OK);
-    EXPECT_EQ(m_object->m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_WMAV2);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_WMAV2);
 
     // The same file with a content encryption object's GUID inside its first bytes.
     const fs::path protectedFile = fs::path(plain).replace_filename("wma_protected.asf");
@@ -224,7 +226,7 @@ TEST_F(OpenTest, ProtectedWindowsMediaAudioIsRefused) {
     EXPECT_EQ(OpenFile(protectedFile), E_FAIL);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_EQ(m_object->m_bstrInputFileName.View(), u"kept");
-    EXPECT_TRUE(m_object->m_bstrTitle.IsNull());
+    EXPECT_TRUE(m_object->m_tags.m_bstrTitle.IsNull());
     fs::remove(protectedFile);
 }
 
@@ -236,16 +238,16 @@ TEST_F(OpenTest, ACodecTextWithDrmIsUnsupported) {
     ASSERT_EQ(OpenFile(file), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
     ExpectNothingOpened();
-    EXPECT_EQ(m_object->m_bstrTitle.View(), u"drm_tag");
+    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"drm_tag");
     EXPECT_FALSE(m_object->m_bstrInputFileName.IsNull());
 }
 
 TEST_F(OpenTest, FlvWithAdpcmAudio) {
     const fs::path file = Media("clip.flv", kClip + "-c:v flv1 -c:a adpcm_swf -ar 22050");
     ASSERT_EQ(OpenFile(file), S_OK);
-    EXPECT_EQ(Utf8(m_object->m_bstrOriginalFileFormat), "flv");
-    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_FLV1);
-    EXPECT_EQ(m_object->m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_ADPCM_SWF);
+    EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalFileFormat), "flv");
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_FLV1);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, ORV_MEDIA_CODEC_ID_ADPCM_SWF);
 }
 
 TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
@@ -292,7 +294,7 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
 
     ASSERT_EQ(OpenFile(strangeName), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->m_bstrTitle.View(), strangeTitle);
+    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), strangeTitle);
     fs::remove_all(dir);
 }
 
@@ -377,7 +379,7 @@ TEST_F(OpenTest, ALongNameOpens) {
     ASSERT_GE(file.native().size(), 2000u);
     EXPECT_EQ(OpenFile(file), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, ORV_MEDIA_CODEC_ID_H264);
     fs::remove_all(top);
 }
 #endif

@@ -88,20 +88,21 @@ TEST_F(RawStreamOpenTest, RawVideoDurationCountsUpToTheLastPacket) {
         ASSERT_LT(WholeSecondsUpTo(probe, packets - 2), expected);
 
         ASSERT_EQ(OpenFile(file), S_OK);
-        EXPECT_EQ(m_object->m_dDuration, expected);
+        EXPECT_EQ(m_object->m_input.m_dDuration, expected);
 
         const nlohmann::json& stream = probe["streams"][0];
         ASSERT_EQ(probe["streams"].size(), 1u);
-        ASSERT_EQ(m_object->m_inputStreams.video.size(), 1u);
-        EXPECT_TRUE(m_object->m_inputStreams.audio.empty());
-        EXPECT_EQ(m_object->m_inputStreams.video[0].codecName, stream["codec_name"]);
-        EXPECT_EQ(Utf8(m_object->m_bstrOriginalVideoCodec), stream["codec_name"]);
-        EXPECT_EQ(m_object->m_nOriginalVideoWidth, stream["width"]);
-        EXPECT_EQ(m_object->m_nOriginalVideoHeight, stream["height"]);
-        EXPECT_NEAR(m_object->m_dOriginalVideoFrameRate, Rate(stream["r_frame_rate"]), 1e-6);
+        ASSERT_EQ(m_object->m_input.m_inputStreams.video.size(), 1u);
+        EXPECT_TRUE(m_object->m_input.m_inputStreams.audio.empty());
+        EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].codecName, stream["codec_name"]);
+        EXPECT_EQ(Utf8(m_object->m_input.m_bstrOriginalVideoCodec), stream["codec_name"]);
+        EXPECT_EQ(m_object->m_input.m_nOriginalVideoWidth, stream["width"]);
+        EXPECT_EQ(m_object->m_input.m_nOriginalVideoHeight, stream["height"]);
+        EXPECT_NEAR(m_object->m_input.m_dOriginalVideoFrameRate, Rate(stream["r_frame_rate"]),
+                    1e-6);
         // The bit rate is worked out from the size and the scanned duration.
         EXPECT_EQ(
-            m_object->m_nOriginalVideoBitrate,
+            m_object->m_input.m_nOriginalVideoBitrate,
             static_cast<std::int32_t>(static_cast<double>(fs::file_size(file)) * 8.0 / expected));
     }
 }
@@ -122,11 +123,11 @@ TEST_F(RawStreamOpenTest, RawAudioDurationIsTheOneFfprobeReports) {
             c.name, std::string("-f lavfi -i sine=sample_rate=44100:duration=3 ") + c.arguments);
         const nlohmann::json probe = Probe(file, "format=duration:stream=sample_rate,channels");
         ASSERT_EQ(OpenFile(file), S_OK);
-        EXPECT_NEAR(m_object->m_dDuration, Number(probe["format"]["duration"]), 1e-6);
-        EXPECT_EQ(m_object->m_nOriginalAudioCodecId, c.codec);
-        EXPECT_EQ(m_object->m_nOriginalAudioSampleRate, 44100);
-        EXPECT_EQ(m_object->m_nOriginalAudioChannels, probe["streams"][0]["channels"]);
-        EXPECT_TRUE(m_object->m_inputStreams.video.empty());
+        EXPECT_NEAR(m_object->m_input.m_dDuration, Number(probe["format"]["duration"]), 1e-6);
+        EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, c.codec);
+        EXPECT_EQ(m_object->m_input.m_nOriginalAudioSampleRate, 44100);
+        EXPECT_EQ(m_object->m_input.m_nOriginalAudioChannels, probe["streams"][0]["channels"]);
+        EXPECT_TRUE(m_object->m_input.m_inputStreams.video.empty());
     }
 }
 

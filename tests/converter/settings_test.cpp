@@ -46,8 +46,8 @@ TEST_F(ConverterTest, StartsWithTheDefaultSettings) {
     EXPECT_EQ(c.m_nOutputAudioBitrate, 0);
     EXPECT_EQ(c.m_dStartOffset, 0.0);
     EXPECT_EQ(c.m_dIntervalDuration, -1.0);
-    EXPECT_EQ(c.m_nInputVideoStreamIndex, -1);
-    EXPECT_EQ(c.m_nInputAudioStreamIndex, -1);
+    EXPECT_EQ(c.m_input.m_nInputVideoStreamIndex, -1);
+    EXPECT_EQ(c.m_input.m_nInputAudioStreamIndex, -1);
     EXPECT_EQ(c.m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(c.Road(), nullptr);
     EXPECT_TRUE(c.m_hConversionMutex);
@@ -70,9 +70,9 @@ TEST_F(ConverterTest, RawVideoIsOnlyAcceptedForMpeg2InputButAlwaysStored) {
     EXPECT_EQ(m_object->m_nOutputVideoWidth, 720);
     EXPECT_EQ(m_object->m_nOutputVideoBitrate, 4000000);
 
-    m_object->m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
+    m_object->m_input.m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 720, 576, 25.0, 4000000), S_OK);
-    m_object->m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
+    m_object->m_input.m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, -5, 0, 0.0, 0), S_OK);
     EXPECT_EQ(m_object->m_nOutputVideoWidth, -5);  // stored unchecked
 
@@ -121,13 +121,13 @@ TEST_F(ConverterTest, ClearingOutputsRestoresDefaultsAndEmptiesOptionValues) {
               S_OK);
     ASSERT_EQ(m_object->AddOutputVideoFormat(0, VideoRequest(ORV_VIDEO_FORMAT_WEBM)), S_OK);
     ASSERT_EQ(m_object->AddOutputAudioFormat(1, AudioRequest(ORV_AUDIO_FORMAT_OGG)), S_OK);
-    m_object->m_nInputVideoStreamIndex = 0;
+    m_object->m_input.m_nInputVideoStreamIndex = 0;
 
     EXPECT_EQ(m_object->ClearOutputVideoFormats(), S_OK);
     EXPECT_TRUE(m_object->m_outputStreams.video.empty());
     EXPECT_EQ(m_object->m_outputStreams.audio.size(), 1u);
     EXPECT_EQ(m_object->m_nOutputVideoFormat, ORV_VIDEO_FORMAT_UNKNOWN);
-    EXPECT_EQ(m_object->m_nInputVideoStreamIndex, -1);
+    EXPECT_EQ(m_object->m_input.m_nInputVideoStreamIndex, -1);
     EXPECT_EQ(m_object->m_nOutputVideoWidth, 352);
     EXPECT_EQ(m_object->m_nOutputVideoHeight, 240);
     EXPECT_EQ(m_object->m_dOutputVideoFrameRate, 29.970029970029973);
@@ -146,23 +146,23 @@ TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
     ASSERT_EQ(m_object->SetExVideoOptions(CMD_FFMEPG_ADDITIONAL, extra.Get(), nullptr), S_OK);
     ASSERT_EQ(m_object->put_Title(title.Get()), S_OK);
     ASSERT_EQ(m_object->SetTimeInterval(2.0, 3.0), S_OK);
-    m_object->m_nOriginalVideoCodecId = 28;
-    m_object->m_nOriginalAudioCodecId = 86017;
-    m_object->m_dDuration = 12.5;
-    m_object->m_nOriginalVideoWidth = 640;
+    m_object->m_input.m_nOriginalVideoCodecId = 28;
+    m_object->m_input.m_nOriginalAudioCodecId = 86017;
+    m_object->m_input.m_dDuration = 12.5;
+    m_object->m_input.m_nOriginalVideoWidth = 640;
     m_object->m_lastError.Set(ORV_CONVERTER_ERROR_OPEN_FAILED);
 
     m_object->ResetInputInfo();
 
     EXPECT_TRUE(m_object->m_outputStreams.audio.empty());
     EXPECT_EQ(Option(m_object->m_videoOptions, L"FFMPEG_ADDITIONAL_CMD_LINE"), L"");
-    EXPECT_EQ(m_object->m_dDuration, 0.0);
-    EXPECT_EQ(m_object->m_nOriginalVideoWidth, 0);
-    EXPECT_EQ(m_object->m_nOriginalAudioCodecId, 0);
-    EXPECT_EQ(m_object->m_nOriginalVideoCodecId, 28);  // kept for later opens without video
+    EXPECT_EQ(m_object->m_input.m_dDuration, 0.0);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoWidth, 0);
+    EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, 0);
+    EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, 28);  // kept for later opens without video
     EXPECT_EQ(m_object->m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(m_object->m_dStartOffset, 2.0);
-    EXPECT_EQ(m_object->m_bstrTitle.View(), u"T");
+    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"T");
 }
 
 TEST_F(ConverterTest, TagsAreCopiedInAndOut) {
@@ -178,7 +178,7 @@ TEST_F(ConverterTest, TagsAreCopiedInAndOut) {
     EXPECT_EQ(copy.View(), artist.View());
     EXPECT_NE(copy.Get(), artist.Get());
     ASSERT_EQ(m_object->put_Artist(nullptr), S_OK);
-    EXPECT_TRUE(m_object->m_bstrArtist.IsNull());
+    EXPECT_TRUE(m_object->m_tags.m_bstrArtist.IsNull());
 
     LONG year = -1;
     ASSERT_EQ(m_object->put_Year(2026), S_OK);

@@ -1,0 +1,40 @@
+// The probe of one input file into plain values, with no converter object: what Open records
+// and the facts its log lines tell.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/input_properties.h"
+#include "muravel/enums.h"
+
+enum class TInputProbeOutcome {
+    kProbed,
+    // Refused before any media library saw it (missing, no regular file, unreadable).
+    kNoReadableFile,
+    // The media library could not open it: not media, damaged, protected, no streams, or a name
+    // that is no valid text.
+    kNoMedia,
+};
+
+struct TInputProbe {
+    TInputProbeOutcome outcome = TInputProbeOutcome::kProbed;
+    // Why a kNoReadableFile was refused (InputFileProblem's code).
+    TORVConverterErrorCode refusal = ORV_CONVERTER_ERROR_SUCCESS;
+    // What was found; the defaults unless kProbed.
+    TInputProperties properties;
+    TInputTags tags;
+    // The container's duration was negative, so the properties hold -1.
+    bool durationFixed = false;
+    // The best video stream's turn in degrees (StreamDisplayRotation); 0 without one.
+    int videoRotation = 0;
+};
+
+// Opens the file `name` with the media libraries, reads what it holds and closes it. The name may
+// hold any character; it also gives the default title. Throws AVException when a media library
+// cannot be bound.
+TInputProbe ProbeInputFile(std::u16string_view name);
+
+// The comment written when the input has none: $MURAVEL_DEFAULT_COMMENT when set (set to
+// nothing, it leaves the comment out), else the component's address.
+std::u16string DefaultCommentText();
