@@ -9,11 +9,9 @@
 
 #include "commands.h"
 #include "conversion_defaults.h"
+#include "host/program_support.h"
 #include "names.h"
 #include "option_values.h"
-#include "platform/files.h"
-#include "platform/path_text.h"
-#include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "readable_values.h"
 #include "stream_choice.h"
@@ -128,12 +126,11 @@ int Convert(const CComponent& component, const TConvertOptions& asked) {
     double duration = std::max(0.0, inputDuration - o.start);
     if (o.duration > 0) duration = std::min(duration, o.duration);
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
-    std::optional<platform::CStopRequestScope> stopRequests;
+    std::optional<host::CStopRequestScope> stopRequests;
     if (!o.stopRequests) stopRequests.emplace();
-    const platform::CStopRequestScope& stops = o.stopRequests ? *o.stopRequests : *stopRequests;
+    const host::CStopRequestScope& stops = o.stopRequests ? *o.stopRequests : *stopRequests;
     const auto start = std::chrono::steady_clock::now();
-    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration,
-                       o.progress);
+    CProgressView view(host::PathUtf8(host::Utf8Path(o.output).filename()), duration, o.progress);
     if (FAILED(v.Save(ToBstr(o.output).Get()))) {
         stopRequests.reset();
         c.progress->GetConverterLastError(&code);
@@ -179,7 +176,7 @@ int Convert(const CComponent& component, const TConvertOptions& asked) {
     std::snprintf(took, sizeof took, "%.2f s", seconds);
     // A message, not a result: the result is the file.
     std::cerr << "converted " << o.input << " -> " << o.output << " ("
-              << FileSizeText(platform::FileSize(o.output).value_or(0)) << ", "
+              << FileSizeText(host::FileSize(o.output).value_or(0)) << ", "
               << MediaTimeText(duration) << " of media in " << took << ")\n";
     if (gpuEncoder) std::cerr << "video encoded on the GPU road by " << *gpuEncoder << "\n";
     return kStatusDone;

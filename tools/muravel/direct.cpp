@@ -10,10 +10,9 @@
 #include <optional>
 
 #include "commands.h"
+#include "host/program_support.h"
 #include "muravel/media_transcoder.h"
 #include "names.h"
-#include "platform/path_text.h"
-#include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "usage.h"
 
@@ -108,14 +107,13 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     double duration = 0;
     transcoder->GetDuration(&duration);
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
-    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
+    std::optional<host::CStopRequestScope> stopRequests(std::in_place);
     if (transcoder->Save(o.output.c_str(), &callback) != 0) {
         stopRequests.reset();
         return ReportFailure("cannot convert to " + o.output,
                              static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
     }
-    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration,
-                       o.progress);
+    CProgressView view(host::PathUtf8(host::Utf8Path(o.output).filename()), duration, o.progress);
     bool interrupted = false;
     // The callback wakes this thread at the end; the progress is redrawn between.
     for (;;) {
