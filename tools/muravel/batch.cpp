@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "platform/stop_requests.h"
+#include "host/program_support.h"
 
 namespace muravel_cli {
 
@@ -128,7 +128,7 @@ int RunBatch(const CComponent& component, const TConvertOptions& common, const T
 
     // One watch over stop requests for the whole batch: a stop ends the conversions that run
     // and starts no more.
-    const platform::CStopRequestScope stops;
+    const host::CStopRequestScope stops;
     TConvertOptions each = common;
     if (!common.direct) each.stopRequests = &stops;
     // Bars of conversions side by side would overwrite each other: lines, each named.

@@ -7,11 +7,8 @@
 
 #include "component.h"
 #include "failure_report.h"
+#include "host/program_support.h"
 #include "progress_view.h"
-
-namespace platform {
-class CStopRequestScope;
-}
 
 namespace muravel_cli {
 
@@ -56,7 +53,7 @@ struct TConvertOptions {
     bool fitSize = false;  // `size` is a box the picture is fitted into, keeping its shape
     EProgressMode progress = EProgressMode::kAuto;
     // A batch's: stop requests are looked at there; null: the conversion takes them itself.
-    const platform::CStopRequestScope* stopRequests = nullptr;
+    const host::CStopRequestScope* stopRequests = nullptr;
 };
 int Convert(const CComponent& component, const TConvertOptions& options);
 // The same conversion through the module's direct transcoder entry.

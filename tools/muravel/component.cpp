@@ -2,10 +2,8 @@
 
 #include <stdexcept>
 
+#include "host/program_support.h"
 #include "muravel/guids.h"
-#include "platform/dynamic_library.h"
-#include "platform/module_path.h"
-#include "platform/path_text.h"
 
 namespace muravel_cli {
 
@@ -25,8 +23,8 @@ CFacePtr<Face> Query(IUnknown* object, REFIID iid) {
 
 CComponent::CComponent() {
     // Next to this program in the build tree; in lib/muravel/ beside bin/ when installed.
-    const std::string file = platform::SharedLibraryFileName("Muravel");
-    const std::filesystem::path here = platform::ModuleDirectory();
+    const std::string file = host::SharedLibraryFileName("Muravel");
+    const std::filesystem::path here = host::ModuleDirectory();
     std::filesystem::path path = here / file;
     std::error_code ignored;
     if (!std::filesystem::exists(path, ignored)) {
@@ -34,9 +32,8 @@ CComponent::CComponent() {
         if (std::filesystem::exists(installed, ignored)) path = installed;
     }
     std::string error;
-    m_module = platform::DynamicLibrary::Load(path, &error);
-    if (!m_module)
-        throw std::runtime_error("cannot load " + platform::PathUtf8(path) + ": " + error);
+    m_module = host::DynamicLibrary::Load(path, &error);
+    if (!m_module) throw std::runtime_error("cannot load " + host::PathUtf8(path) + ": " + error);
 }
 
 CComponent::~CComponent() = default;

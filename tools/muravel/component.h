@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "host/program_support.h"
 #include "muravel/interfaces.h"
-
-namespace platform {
-class DynamicLibrary;
-}
 
 namespace muravel_cli {
 
@@ -66,7 +63,7 @@ class CComponent {
     const std::filesystem::path& ModulePath() const;
 
   private:
-    std::unique_ptr<platform::DynamicLibrary> m_module;
+    std::unique_ptr<host::DynamicLibrary> m_module;
 };
 
 }  // namespace muravel_cli

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 namespace muravel_cli {
 
@@ -80,7 +79,7 @@ std::string FitSize(const TInputPicture& input, int boxWidth, int boxHeight) {
 }
 
 TConvertOptions WithDefaults(TConvertOptions o, const TFormatsForName& formats,
-                             const TInputPicture& input) {
+                             const TInputPicture& input, std::vector<std::string>& notices) {
     if (o.fitSize) {
         int width = 0, height = 0;
         if (ParseBox(o.size, width, height)) o.size = FitSize(input, width, height);
@@ -92,8 +91,8 @@ TConvertOptions WithDefaults(TConvertOptions o, const TFormatsForName& formats,
         o.fps = input.frameRate;
     const bool x264 = IsX264Format(formats.video);
     if (o.quality != 0 && !x264)
-        std::cerr << "muravel: --quality applies to the H.264 formats; this one is encoded at "
-                     "its bit rate\n";
+        notices.emplace_back(
+            "--quality applies to the H.264 formats; this one is encoded at its bit rate");
     // Without a bit rate of the user's, the input's would be taken: as large as the source. A
     // quality the user names wins over a bit rate.
     if (x264 && !o.sameQuality && (o.quality != 0 || o.videoBitrate == 0)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "commands.h"
 #include "muravel/interfaces.h"
@@ -30,10 +31,10 @@ TInputPicture InputPictureOf(IVideoConverter4& converter);
 // True for the formats encoded by libx264, where the constant quality applies.
 bool IsX264Format(TORVVideoFormatType format);
 
-// `options` with the defaults filled in for a conversion to `formats` from `input`. Writes a
-// line on standard error for a setting it cannot apply.
+// `options` with the defaults filled in for a conversion to `formats` from `input`. Adds a notice
+// for a setting it cannot apply.
 TConvertOptions WithDefaults(TConvertOptions options, const TFormatsForName& formats,
-                             const TInputPicture& input);
+                             const TInputPicture& input, std::vector<std::string>& notices);
 
 // The largest size within `boxWidth` x `boxHeight` that keeps the input's displayed shape and is
 // no larger than the input, in even numbers; "" when the input has no picture.

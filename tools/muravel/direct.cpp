@@ -3,17 +3,15 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
 
 #include "commands.h"
+#include "conversion_faces.h"
+#include "conversion_plan.h"
+#include "host/program_support.h"
 #include "muravel/media_transcoder.h"
-#include "names.h"
-#include "platform/path_text.h"
-#include "platform/stop_requests.h"
 #include "progress_view.h"
 #include "usage.h"
 
@@ -56,71 +54,23 @@ class CCallback final : public IMediaTranscoderCallback {
     bool m_finished = false;
 };
 
-}  // namespace
-
-int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
-    if (!MayWriteOutput(o.output, o.overwrite)) return kStatusOutputKept;
-    auto* create = reinterpret_cast<CreateMediaTranscoderFunction*>(
-        component.Function("CreateMediaTranscoder"));
-    auto* release =
-        reinterpret_cast<FreeMediaTranscoderFunction*>(component.Function("FreeMediaTranscoder"));
-    if (!create || !release) {
-        std::cerr << "muravel: this module has no direct transcoder entry\n";
-        return 1;
-    }
-    // Made before the transcoder and gone after it: the monitor may still call it (OnFinished
-    // follows OnError) until FreeMediaTranscoder has ended the monitor.
-    CCallback callback;
-    IMediaTranscoder* transcoder = nullptr;
-    if (!create(&transcoder) || !transcoder) {
-        std::cerr << "muravel: the converter could not be created (are the FFmpeg libraries "
-                     "installed?)\n";
-        return 1;
-    }
-    struct TRelease {
-        FreeMediaTranscoderFunction* release;
-        IMediaTranscoder* transcoder;
-        ~TRelease() { release(transcoder); }
-    } releaseAtEnd{release, transcoder};
-
-    if (transcoder->Open(o.input.c_str()) != 0)
-        return ReportOpenFailure(
-            o.input, static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
-    std::optional<TFormatsForName> formats = FormatsForFileName(o.output);
-    if (!o.video.empty()) {
-        const auto video = VideoFormatFromText(o.video);
-        if (!video) return (std::cerr << "muravel: unknown video format\n", 2);
-        formats = TFormatsForName{*video, formats ? formats->audio : ORV_AUDIO_FORMAT_AAC};
-    }
-    if (!o.audio.empty()) {
-        const auto audio = AudioFormatFromText(o.audio);
-        if (!audio) return (std::cerr << "muravel: unknown audio format\n", 2);
-        formats = TFormatsForName{formats ? formats->video : ORV_VIDEO_FORMAT_MPEG4, *audio};
-    }
-    if (!formats) return (std::cerr << "muravel: name the formats with --video and --audio\n", 2);
-    int width = 0, height = 0;
-    if (!o.size.empty() && std::sscanf(o.size.c_str(), "%dx%d", &width, &height) != 2)
-        return (std::cerr << "muravel: --size wants WIDTHxHEIGHT\n", 2);
-    transcoder->SetOutputVideoFormat(formats->video, o.keepAspect ? (width | 0x40000000) : width,
-                                     height, o.fps, o.videoBitrate);
-    transcoder->SetOutputAudioFormat(formats->audio, o.audioBitrate, o.sampleRate, o.channels);
-
-    double duration = 0;
-    transcoder->GetDuration(&duration);
+// Saves, follows the callback to the end and tells it; the exit status. The direct entry takes
+// no interval: the whole input of `duration` seconds is converted.
+int RunWithCallback(IMediaTranscoder& transcoder, CCallback& callback, double duration,
+                    const TConvertOptions& o) {
     // Ctrl-C, a hangup and a request to terminate all stop the conversion through Close.
-    std::optional<platform::CStopRequestScope> stopRequests(std::in_place);
-    if (transcoder->Save(o.output.c_str(), &callback) != 0) {
+    std::optional<host::CStopRequestScope> stopRequests(std::in_place);
+    if (transcoder.Save(o.output.c_str(), &callback) != 0) {
         stopRequests.reset();
         return ReportFailure("cannot convert to " + o.output,
-                             static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
+                             static_cast<TORVConverterErrorCode>(transcoder.GetLastErrorCode()));
     }
-    CProgressView view(platform::PathUtf8(platform::Utf8Path(o.output).filename()), duration,
-                       o.progress);
+    CProgressView view(host::PathUtf8(host::Utf8Path(o.output).filename()), duration, o.progress);
     bool interrupted = false;
     // The callback wakes this thread at the end; the progress is redrawn between.
     for (;;) {
         double fraction = 0;
-        transcoder->GetProgress(&fraction);
+        transcoder.GetProgress(&fraction);
         if (fraction >= 0) view.Show(std::floor(fraction * duration));
         if (callback.WaitForEnd(kShowInterval)) break;
         // Looked at only while the conversion runs: a request after its end changes nothing.
@@ -129,7 +79,7 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
             break;
         }
     }
-    transcoder->Close();
+    transcoder.Close();
     stopRequests.reset();
     view.Finish(interrupted             ? EProgressEnd::kCancelled
                 : callback.Error() != 0 ? EProgressEnd::kFailed
@@ -144,6 +94,43 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
                              static_cast<TORVConverterErrorCode>(callback.Error()));
     std::cerr << "converted " << o.input << " -> " << o.output << " through the direct entry\n";
     return kStatusDone;
+}
+
+}  // namespace
+
+int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
+    if (!MayWriteOutput(o.output, o.overwrite)) return kStatusOutputKept;
+    auto* create = reinterpret_cast<CreateMediaTranscoderFunction*>(
+        component.Function("CreateMediaTranscoder"));
+    auto* release =
+        reinterpret_cast<FreeMediaTranscoderFunction*>(component.Function("FreeMediaTranscoder"));
+    if (!create || !release) {
+        std::cerr << "muravel: this module has no direct transcoder entry\n";
+        return kStatusFailed;
+    }
+    // Made before the transcoder and gone after it: the monitor may still call it (OnFinished
+    // follows OnError) until FreeMediaTranscoder has ended the monitor.
+    CCallback callback;
+    IMediaTranscoder* transcoder = nullptr;
+    if (!create(&transcoder) || !transcoder) {
+        std::cerr << "muravel: the converter could not be created (are the FFmpeg libraries "
+                     "installed?)\n";
+        return kStatusFailed;
+    }
+    struct TRelease {
+        FreeMediaTranscoderFunction* release;
+        IMediaTranscoder* transcoder;
+        ~TRelease() { release(transcoder); }
+    } releaseAtEnd{release, transcoder};
+
+    if (transcoder->Open(o.input.c_str()) != 0)
+        return ReportOpenFailure(
+            o.input, static_cast<TORVConverterErrorCode>(transcoder->GetLastErrorCode()));
+    const TInputFacts facts = ReadInputFacts(*transcoder, o);
+    const TPlanReading reading = PlanConversion(o, facts, EDefaults::kComponent);
+    if (const int status = TellPlanReading(reading); !reading.plan) return status;
+    ApplyPlan(*reading.plan, *transcoder);
+    return RunWithCallback(*transcoder, callback, facts.duration, o);
 }
 
 }  // namespace muravel_cli

@@ -6,9 +6,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "host/program_support.h"
 #include "names.h"
-#include "platform/environment.h"
-#include "platform/files.h"
 
 namespace muravel_cli {
 
@@ -131,8 +130,8 @@ CLogCapture::CLogCapture(const std::string& userSetting) {
         file = userSetting.substr(colon + 1);
     }
     if (!userSetting.empty()) {
-        platform::SetEnvironmentVariable("MURAVEL_LOG_LEVEL", level);
-        if (!file.empty()) platform::SetEnvironmentVariable("MURAVEL_LOG_FILE", file);
+        host::SetEnvironmentVariable("MURAVEL_LOG_LEVEL", level);
+        if (!file.empty()) host::SetEnvironmentVariable("MURAVEL_LOG_FILE", file);
     }
     const char* setLevel = std::getenv("MURAVEL_LOG_LEVEL");
     const char* setFile = std::getenv("MURAVEL_LOG_FILE");
@@ -140,21 +139,21 @@ CLogCapture::CLogCapture(const std::string& userSetting) {
         // The user's own log: read back only when it holds the console text and is a file.
         if (setFile && *setFile && std::atoi(setLevel) >= kConsoleTextLevel) {
             m_file = setFile;
-            m_from = platform::FileSize(m_file).value_or(0);
+            m_from = host::FileSize(m_file).value_or(0);
         }
         return;
     }
     const std::optional<std::filesystem::path> made =
-        platform::CreateUniqueTempFile(platform::TempDirectory(), "mlg");
+        host::CreateUniqueTempFile(host::TempDirectory(), "mlg");
     if (!made) return;
     m_file = *made;
     m_owned = true;
-    platform::SetEnvironmentVariable("MURAVEL_LOG_LEVEL", std::to_string(kConsoleTextLevel));
-    platform::SetEnvironmentVariable("MURAVEL_LOG_FILE", m_file.string());
+    host::SetEnvironmentVariable("MURAVEL_LOG_LEVEL", std::to_string(kConsoleTextLevel));
+    host::SetEnvironmentVariable("MURAVEL_LOG_FILE", m_file.string());
 }
 
 CLogCapture::~CLogCapture() {
-    if (m_owned) platform::DeleteFile(m_file);
+    if (m_owned) host::DeleteFile(m_file);
 }
 
 std::string CLogCapture::Text() const {
@@ -218,18 +217,18 @@ int ReportFailure(const std::string& what, TORVConverterErrorCode code) {
 int ReportOpenFailure(const std::string& file, TORVConverterErrorCode code) {
     // The name's own problem is the whole story; the code follows for scripts.
     std::string problem;
-    switch (platform::FileKind(file)) {
-        case platform::TFileKind::kMissing:
+    switch (host::FileKind(file)) {
+        case host::TFileKind::kMissing:
             problem = "no such file";
             break;
-        case platform::TFileKind::kDirectory:
+        case host::TFileKind::kDirectory:
             problem = "it is a directory";
             break;
-        case platform::TFileKind::kNoAccess:
+        case host::TFileKind::kNoAccess:
             problem = "permission denied";
             break;
-        case platform::TFileKind::kRegular:
-            if (!platform::IsReadable(file)) problem = "permission denied";
+        case host::TFileKind::kRegular:
+            if (!host::IsReadable(file)) problem = "permission denied";
             break;
         default:
             break;

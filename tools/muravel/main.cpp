@@ -19,8 +19,7 @@
 
 #include "commands.h"
 #include "failure_report.h"
-#include "platform/environment.h"
-#include "platform/text.h"
+#include "host/program_support.h"
 #include "preset_batch_options.h"
 #include "usage.h"
 
@@ -34,7 +33,7 @@ constexpr char kVersionText[] = "muravel 1.0 (the Muravel component's host progr
 // has none; muravel leaves users' files without it unless they ask (--comment, or the variable).
 void LeaveOutDefaultComment() {
     if (!std::getenv("MURAVEL_DEFAULT_COMMENT"))
-        platform::SetEnvironmentVariable("MURAVEL_DEFAULT_COMMENT", "");
+        host::SetEnvironmentVariable("MURAVEL_DEFAULT_COMMENT", "");
 }
 
 int Main(int argc, char** argv) {
@@ -159,7 +158,7 @@ int Main(int argc, char** argv) {
 // component's narrow names speak UTF-8, whatever the system's code page.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) arguments.push_back(platform::WideToUtf8Lossy(argv[i]));
+    for (int i = 0; i < argc; ++i) arguments.push_back(host::WideToUtf8Lossy(argv[i]));
     std::vector<char*> pointers;
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);

@@ -2,13 +2,12 @@
 #include <iostream>
 
 #include "commands.h"
-#include "platform/files.h"
+#include "host/program_support.h"
 
 namespace muravel_cli {
 
 bool MayWriteOutput(const std::string& output, const TOverwrite& overwrite) {
-    if (overwrite.always || platform::FileKind(output) == platform::TFileKind::kMissing)
-        return true;
+    if (overwrite.always || host::FileKind(output) == host::TFileKind::kMissing) return true;
     std::cerr << "muravel: " << output << " exists; "
               << (overwrite.never ? "not overwritten (-n)" : "give -y to overwrite it") << "\n";
     return false;

@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "commands.h"
+#include "host/program_support.h"
 #include "names.h"
-#include "platform/files.h"
 #include "readable_values.h"
 #include "text.h"
 #include "usage.h"
@@ -94,7 +94,7 @@ std::optional<json> Read(const CComponent& component, const std::string& file, i
     double d = 0;
     json out;
     out["File"] = file;
-    out["FileSize"] = Known(static_cast<long>(platform::FileSize(file).value_or(0)));
+    out["FileSize"] = Known(static_cast<long>(host::FileSize(file).value_or(0)));
     out["OriginalFileFormat"] = Known(Text([&](BSTR* p) { return v.get_OriginalFileFormat(p); }));
     v.get_Duration(&d), out["Duration"] = Known(d);
     const std::string videoCodec = Text([&](BSTR* p) { return v.get_OriginalVideoCodec(p); });

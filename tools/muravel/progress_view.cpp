@@ -4,7 +4,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "platform/console.h"
+#include "host/program_support.h"
 
 namespace muravel_cli {
 
@@ -49,7 +49,7 @@ CProgressView::CProgressView(std::string label, double duration, EProgressMode m
       m_start(std::chrono::steady_clock::now()),
       m_nextWrite(m_start) {
     if (m_mode == EProgressMode::kAuto)
-        m_mode = platform::StandardErrorIsTerminal() ? EProgressMode::kBar : EProgressMode::kLines;
+        m_mode = host::StandardErrorIsTerminal() ? EProgressMode::kBar : EProgressMode::kLines;
 }
 
 double CProgressView::Elapsed() const {
@@ -100,7 +100,7 @@ void CProgressView::Write(const TProgressFigures& figures, const TProgressState&
             break;
         case EProgressMode::kBar:
             std::cerr << "\r" + ProgressBarLine(figures, m_label,
-                                                platform::TerminalColumns(kFallbackColumns))
+                                                host::TerminalColumns(kFallbackColumns))
                       << std::flush;
             break;
         case EProgressMode::kLines:

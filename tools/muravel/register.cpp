@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "commands.h"
-#include "platform/path_text.h"
+#include "host/program_support.h"
 
 namespace muravel_cli {
 
@@ -23,8 +23,8 @@ int Register(const CComponent& component, bool add) {
                   << "\n";
         return 1;
     }
-    std::cout << (add ? "registered " : "unregistered ")
-              << platform::PathUtf8(component.ModulePath()) << "\n";
+    std::cout << (add ? "registered " : "unregistered ") << host::PathUtf8(component.ModulePath())
+              << "\n";
     return 0;
 }
 

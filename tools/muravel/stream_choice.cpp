@@ -40,16 +40,43 @@ std::string Pick(const std::vector<Record>& streams, const std::vector<int>& num
 
 }  // namespace
 
-std::string ChooseStreams(IAVInformationExtractor2& info, const std::vector<int>& videoNumbers,
+TInputStreams ReadInputStreams(IAVInformationExtractor2& info) {
+    return {
+        InputStreams<TORVVideoStreamOptions>(
+            [&](ULONG* n) { return info.GetInputVideoStreamCount(n); },
+            [&](ULONG i, TORVVideoStreamOptions* s) { return info.GetInputVideoStream(i, s); }),
+        InputStreams<TORVAudioStreamOptions>(
+            [&](ULONG* n) { return info.GetInputAudioStreamCount(n); },
+            [&](ULONG i, TORVAudioStreamOptions* s) { return info.GetInputAudioStream(i, s); })};
+}
+
+TInputStreams ReadInputStreams(IMediaTranscoder& transcoder) {
+    // The direct entry's counts are plain results, its records 0 (S_OK) or -1.
+    auto count = [](int n) {
+        return [n](ULONG* out) {
+            *out = n > 0 ? static_cast<ULONG>(n) : 0;
+            return S_OK;
+        };
+    };
+    auto result = [](int code) { return code == 0 ? S_OK : E_FAIL; };
+    return {
+        InputStreams<TORVVideoStreamOptions>(count(transcoder.GetInputVideoStreamCount()),
+                                             [&](ULONG i, TORVVideoStreamOptions* s) {
+                                                 return result(
+                                                     transcoder.GetInputVideoStream(i, s));
+                                             }),
+        InputStreams<TORVAudioStreamOptions>(
+            count(transcoder.GetInputAudioStreamCount()), [&](ULONG i, TORVAudioStreamOptions* s) {
+                return result(transcoder.GetInputAudioStream(i, s));
+            })};
+}
+
+std::string ChooseStreams(const TInputStreams& input, const std::vector<int>& videoNumbers,
                           const std::vector<int>& audioNumbers, TORVVideoFormatType videoFormat,
                           TORVAudioFormatType audioFormat, TStreamChoice& choice) {
     if (videoNumbers.empty() && audioNumbers.empty()) return {};
-    const auto video = InputStreams<TORVVideoStreamOptions>(
-        [&](ULONG* n) { return info.GetInputVideoStreamCount(n); },
-        [&](ULONG i, TORVVideoStreamOptions* s) { return info.GetInputVideoStream(i, s); });
-    const auto audio = InputStreams<TORVAudioStreamOptions>(
-        [&](ULONG* n) { return info.GetInputAudioStreamCount(n); },
-        [&](ULONG i, TORVAudioStreamOptions* s) { return info.GetInputAudioStream(i, s); });
+    const std::vector<TORVVideoStreamOptions>& video = input.video;
+    const std::vector<TORVAudioStreamOptions>& audio = input.audio;
     if (std::string problem = Pick(video, videoNumbers, "video", choice.video); !problem.empty())
         return problem;
     if (std::string problem = Pick(audio, audioNumbers, "audio", choice.audio); !problem.empty())

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "com/bstr.h"
+#include "host/program_support.h"
 
 namespace muravel_cli {
 
