@@ -2,7 +2,8 @@
 # tools/check-layers.sh [ROOT]: every include between the folders of src/ goes down the layers
 # listed below, so that no folder reaches one above it and no two folders include each other.
 # A folder's own files may include each other; a subfolder listed here is a layer of its own,
-# one not listed belongs to its parent's. Fails with the offending includes.
+# one not listed belongs to its parent's. The programs in tools/ include their own files and
+# what `programs` allows them. Fails with the offending includes.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 
@@ -32,6 +33,9 @@ layers=(
 )
 # Folders that include nothing of ours but themselves.
 standalone=(audio/ape)
+# What a program in tools/ may include besides its own files: the public contract and what the
+# host library offers (src/host/program_support.h brings the platform services it needs).
+programs=(muravel host)
 
 declare -A height
 for i in "${!layers[@]}"; do
@@ -79,8 +83,21 @@ while IFS= read -r -d '' file; do
     done < <(grep -E '^\s*#\s*include\s+"' "$file" || true)
 done < <(find "$root/src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 
+while IFS= read -r -d '' file; do
+    relative=${file#"$root"/}
+    while IFS= read -r line; do
+        included=${line#*\"}
+        included=${included%%\"*}
+        [[ $included == */* ]] || continue  # the program's own file
+        allowed=
+        for prefix in "${programs[@]}"; do [[ $included == "$prefix"/* ]] && allowed=yes; done
+        [ -n "$allowed" ] ||
+            report "$relative: \"$included\" is neither the contract's nor the host library's"
+    done < <(grep -E '^\s*#\s*include\s+"' "$file" || true)
+done < <(find "$root/tools" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null | sort -z)
+
 if [ "$failures" -gt 0 ]; then
     echo "check-layers: $failures include(s) against the layers (docs/architecture.md)" >&2
     exit 1
 fi
-echo "check-layers: every include between src/ folders goes down"
+echo "check-layers: every include between src/ folders goes down; the programs use the contract and the host library"

@@ -14,6 +14,9 @@ make_tree() {
         >"$1/src/conversion/tool_run.cpp"
     echo '#include "conversion/tool_run.h"' >"$1/src/converter/save.cpp"
     echo '#include "audio/ape/decoder.h"' >"$1/src/audio/ape/decoder.cpp"
+    mkdir -p "$1/tools/muravel"
+    printf '#include "host/activation.h"\n#include "muravel/enums.h"\n#include "names.h"\n' \
+        >"$1/tools/muravel/main.cpp"
 }
 
 # expect CASE STATUS PATTERN: the check over $work/CASE ends with STATUS and says PATTERN.
@@ -50,5 +53,9 @@ make_tree "$work/unlisted"
 mkdir -p "$work/unlisted/src/newfolder"
 echo '#include "platform/files.h"' >"$work/unlisted/src/newfolder/x.cpp"
 expect unlisted 1 "src/newfolder/x.cpp: its folder is in no layer"
+
+make_tree "$work/program"
+echo '#include "platform/files.h"' >>"$work/program/tools/muravel/main.cpp"
+expect program 1 'tools/muravel/main.cpp: "platform/files.h" is neither'
 
 exit $failed
