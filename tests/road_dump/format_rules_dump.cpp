@@ -8,15 +8,16 @@
 #include "audio/wav_stage/wav_format.h"
 #include "conversion/current_output_rules.h"
 #include "conversion/geometry.h"
-#include "conversion/gpu_settings.h"
 #include "conversion/pre_pass_command.h"
-#include "converter/catalogue.h"
-#include "converter/codec_ids.h"
-#include "converter/codec_properties.h"
 #include "converter/road_choice.h"
+#include "formats/catalogue.h"
+#include "formats/codec_ids.h"
+#include "formats/codec_properties.h"
+#include "gpu/gpu_settings.h"
 #include "road_dump/codes.h"
 #include "road_dump/facts_text.h"
 #include "road_dump/sections.h"
+#include "road_dump/wav_stage_command.h"
 
 namespace road_dump {
 
@@ -44,14 +45,14 @@ void DumpVideoFormatRules(int code) {
     const std::string context = "rules video-format code=" + std::to_string(code);
     CLine line(context);
     line.Add("gpu-capable", IsGpuCapableFormat(format));
-    const std::optional<conversion::TGpuFormatWords> words = conversion::GpuFormatWords(format);
+    const std::optional<TGpuWords>& words = VideoFormatRow(format).gpuWords;
     if (words)
-        line.Add("gpu-words", std::to_string(words->word0) + "," + std::to_string(words->profile) +
-                                  "," + std::to_string(words->word7) + "," +
-                                  std::to_string(words->word8) + "," +
-                                  std::to_string(words->word9) + "," +
-                                  (words->word10 ? std::to_string(*words->word10) : "-") + "," +
-                                  std::to_string(words->word11))
+        line.Add("gpu-words",
+                 std::to_string(words->flavour) + "," + std::to_string(words->profile) + "," +
+                     std::to_string(words->bFrames) + "," + std::to_string(words->cabac) + "," +
+                     std::to_string(words->word9) + "," +
+                     (words->referenceFrames ? std::to_string(*words->referenceFrames) : "-") +
+                     "," + std::to_string(words->gopLength))
             .Add("gpu-peak-factor", words->peakFactor);
     else
         line.Add("gpu-words", "none");
@@ -133,7 +134,7 @@ void DumpFormatRules() {
         for (const int audio : audioCodes)
             for (const int rate : kInputSampleRates) {
                 const audio::TWavFormat format =
-                    audio::WavFormatForRoad(static_cast<TORVAudioFormatType>(audio), rate, bits);
+                    WavFormatOfRoad(static_cast<TORVAudioFormatType>(audio), rate, bits);
                 CLine("rules wav-format")
                     .Add("a", audio)
                     .Add("host-rate", rate)

@@ -1,9 +1,9 @@
 // The GPU road's section: for every format the road writes, the library's settings words for each
 // input and settings variation, and the mux command for each audio format in both dialects.
 #include "conversion/current_output_rules.h"
-#include "conversion/gpu_mux_command.h"
-#include "conversion/gpu_settings.h"
 #include "converter/road_choice.h"
+#include "gpu/gpu_mux_command.h"
+#include "gpu/gpu_settings.h"
 #include "platform/text.h"
 #include "road_dump/facts_text.h"
 #include "road_dump/sections.h"

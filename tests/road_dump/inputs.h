@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/conversion_road.h"
 #include "muravel/enums.h"
+#include "road_seam/conversion_road.h"
 
 namespace road_dump {
 

@@ -42,11 +42,11 @@ void ApplyCurrentJobRules(TProcessRoadFacts& facts) {
         job.videoFrameRate =
             conversion::DeviceFrameRate(*facts.device, job.videoFrameRate, job.inputVideoFrameRate);
     }
-    if (job.videoFormat == ORV_VIDEO_FORMAT_H263 && sizeLeftOpen) {
-        const conversion::TSize size =
-            conversion::NearestH263Size(job.inputVideoWidth, job.inputVideoHeight);
-        job.videoWidth = size.width;
-        job.videoHeight = size.height;
+    const std::optional<conversion::TSize> encodable = conversion::NearestEncodableSize(
+        job.videoFormat, job.inputVideoWidth, job.inputVideoHeight);
+    if (encodable && sizeLeftOpen) {
+        job.videoWidth = encodable->width;
+        job.videoHeight = encodable->height;
     }
     if (job.audioSampleRate == 0)
         job.audioSampleRate = conversion::ContainerSampleRate(job.videoFormat, job.audioFormat,

@@ -12,7 +12,7 @@
 #include "conversion/geometry.h"
 #include "conversion/pre_pass_command.h"
 #include "conversion/tool_dialect.h"
-#include "converter/conversion_road.h"
+#include "road_seam/conversion_road.h"
 
 namespace road_dump {
 

@@ -3,8 +3,8 @@
 // input's interval stand in for the decoder's run).
 #pragma once
 
-#include "converter/conversion_road.h"
 #include "converter/road_choice.h"
+#include "road_seam/conversion_road.h"
 
 namespace road_dump {
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "audio/ape_road/ape_road.h"
+#include "audio/mp3/lame_command.h"
 #include "platform/text.h"
 
 namespace road_dump {
@@ -18,6 +20,14 @@ const TAudioStreamEntry* StreamOfIndex(const TConversionJob& job, std::int32_t i
 }
 
 }  // namespace
+
+audio::TWavFormat WavFormatOfRoad(TORVAudioFormatType audioFormat, int hostSampleRate,
+                                  int inputBits) {
+    if (audioFormat == ORV_AUDIO_FORMAT_MP3) return audio::Mp3WavFormat(hostSampleRate, inputBits);
+    if (audioFormat == ORV_AUDIO_FORMAT_APE) return audio::ApeWavFormat(hostSampleRate, inputBits);
+    return audio::TWavFormat{.sampleRate = hostSampleRate > 0 ? hostSampleRate : 0,
+                             .bitsPerSample = 16};
+}
 
 TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, bool streamed) {
     const bool extended = !job.outputStreams.audio.empty();
@@ -48,8 +58,8 @@ TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, b
         sampleFormat = taken->options.nSampleFormat;
     }
     TWavStageFacts facts;
-    facts.format = audio::WavFormatForRoad(job.audioFormat, job.audioSampleRate,
-                                           audio::WavBitsForInput(codecId, sampleFormat));
+    facts.format = WavFormatOfRoad(job.audioFormat, job.audioSampleRate,
+                                   audio::WavBitsForInput(codecId, sampleFormat));
     settings.sampleRate = facts.format.sampleRate;
     settings.bitsPerSample = facts.format.bitsPerSample;
     facts.command = audio::BuildWavStageCommand(settings);
