@@ -1,11 +1,9 @@
 #include "platform/process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -21,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/posix/child_exec.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -28,8 +27,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono;
 
 namespace {
-
-constexpr int kExecFailedStatus = 127;
 
 std::error_code ErrnoCode(int code) { return {code, std::generic_category()}; }
 
@@ -60,87 +57,6 @@ std::size_t SetPipeCapacity(int fd, std::size_t wanted) {
     return size > 0 ? static_cast<std::size_t>(size) : 0;
 }
 
-// ---- In the child, between fork and exec: async-signal-safe calls only. ----
-
-[[noreturn]] void ReportAndExit(int reportFd) {
-    const int code = errno;
-    ssize_t written;
-    do {
-        written = ::write(reportFd, &code, sizeof code);
-    } while (written < 0 && errno == EINTR);
-    ::_exit(kExecFailedStatus);
-}
-
-// A copy above the standard descriptors, so that setting up 0, 1 and 2 cannot overwrite it.
-int AboveStandard(int fd) { return fd > 2 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
-
-// Marks every descriptor from 3 up close-on-exec, whatever the host opened without the flag
-// (its sockets, lock files, other libraries' pipes), so that the tool starts with the standard
-// three alone. Marking rather than closing keeps the report pipe working until exec.
-// `highestFd` is the last one the slowest fallback visits.
-void MarkInheritedCloseOnExec(int highestFd) {
-    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
-    // Linux before 5.11 knows no CLOSE_RANGE_CLOEXEC: the descriptors the system lists as
-    // open, read without the allocating opendir.
-    const int directory = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        alignas(dirent64) char buffer[4096];
-        ssize_t got;
-        while ((got = ::getdents64(directory, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-                at += entry->d_reclen;
-                int fd = 0;
-                const char* digit = entry->d_name;
-                for (; *digit >= '0' && *digit <= '9' && fd < INT_MAX / 10; ++digit)
-                    fd = fd * 10 + (*digit - '0');
-                if (digit != entry->d_name && *digit == '\0' && fd > 2)
-                    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-            }
-        }
-        ::close(directory);
-        if (got == 0) return;
-    }
-    // No /proc: every number the descriptor limit allows; closed ones just fail.
-    for (int fd = 3; fd <= highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
-
-// dup2 onto itself would keep the close-on-exec flag; AboveStandard rules that case out.
-[[noreturn]] void RunChild(const char* program, char* const* argv, char* const* envp,
-                           const char* workingDirectory, int input, int output, int error,
-                           int reportFd, int highestFd, pid_t parent) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The parent may have died before the death signal was armed.
-    if (::getppid() != parent) ::_exit(kExecFailedStatus);
-
-    reportFd = AboveStandard(reportFd);
-    if (reportFd < 0) ::_exit(kExecFailedStatus);
-    input = AboveStandard(input);
-    output = AboveStandard(output);
-    error = AboveStandard(error);
-    if (input < 0 || output < 0 || error < 0 || ::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
-        ::dup2(error, 2) < 0)
-        ReportAndExit(reportFd);
-    MarkInheritedCloseOnExec(highestFd);
-
-    // The host's handlers and ignored signals are not the tool's business.
-    for (int signal = 1; signal < NSIG; ++signal) {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-    if (workingDirectory && ::chdir(workingDirectory) != 0) ReportAndExit(reportFd);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(program, argv, envp);
-    ReportAndExit(reportFd);
-}
-
-// ---- Back in the parent. ----
-
 void ReapBlocking(pid_t pid) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -163,6 +79,53 @@ int HighestPossibleFd() {
         limit.rlim_cur > static_cast<rlim_t>(INT_MAX))
         return INT_MAX;
     return static_cast<int>(limit.rlim_cur) - 1;
+}
+
+// The program's argument vector for execve, pointing into `arguments`.
+std::vector<char*> ArgumentVector(const fs::path& program,
+                                  const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The host's environment, with the entries in `own` in place of the host's of the same names.
+std::vector<char*> EnvironmentVector(const std::vector<std::string>& own) {
+    const auto overridden = [&](const char* entry) {
+        const std::string_view name(entry, std::strcspn(entry, "="));
+        for (const std::string& set : own)
+            if (set.size() > name.size() && set.compare(0, name.size(), name) == 0 &&
+                set[name.size()] == '=')
+                return true;
+        return false;
+    };
+    std::vector<char*> envp;
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!overridden(*entry)) envp.push_back(*entry);
+    for (const std::string& set : own) envp.push_back(const_cast<char*>(set.c_str()));
+    envp.push_back(nullptr);
+    return envp;
+}
+
+// Waits for the child `pid` to exec or fail to: 0 once it runs the program, else the error it
+// reported (the child is then reaped).
+int AwaitExec(pid_t pid, const UniqueFd& reportRead) {
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(reportRead.Get(), &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return 0;
+    if (got != static_cast<ssize_t>(sizeof childError)) {
+        childError = got < 0 ? errno : EIO;
+        ::kill(pid, SIGKILL);
+    }
+    ReapBlocking(pid);
+    return childError;
 }
 
 }  // namespace
@@ -211,29 +174,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         return fail(EINVAL);
 
     // Everything the child uses is prepared here: after fork it must not allocate.
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program, arguments);
     const char* workingDirectory =
         options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
-    // The host's environment, with the entries the caller sets in place of the host's own.
-    std::vector<char*> envp;
-    const auto overridden = [&](const char* entry) {
-        const std::string_view name(entry, std::strcspn(entry, "="));
-        for (const std::string& own : options.environment)
-            if (own.size() > name.size() && own.compare(0, name.size(), name) == 0 &&
-                own[name.size()] == '=')
-                return true;
-        return false;
-    };
-    for (char** entry = environ; entry && *entry; ++entry)
-        if (!overridden(*entry)) envp.push_back(*entry);
-    for (const std::string& own : options.environment)
-        envp.push_back(const_cast<char*>(own.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> envp = EnvironmentVector(options.environment);
 
     UniqueFd childInput, childOutput, parentOutput, parentInput, reportRead, reportWrite;
     std::size_t capacity = 0;
@@ -283,19 +227,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
     chainInput.Reset();
     chainOutput.Reset();
     reportWrite.Reset();
-    int childError = 0;
-    ssize_t got;
-    do {
-        got = ::read(reportRead.Get(), &childError, sizeof childError);
-    } while (got < 0 && errno == EINTR);
-    if (got != 0) {
-        if (got != static_cast<ssize_t>(sizeof childError)) {
-            childError = got < 0 ? errno : EIO;
-            ::kill(pid, SIGKILL);
-        }
-        ReapBlocking(pid);
-        return fail(childError);
-    }
+    if (const int childError = AwaitExec(pid, reportRead); childError != 0) return fail(childError);
     auto handles = std::make_unique<Handles>(
         Handles{OpenProcessFd(pid), std::move(parentOutput), std::move(parentInput)});
     return std::unique_ptr<ChildProcess>(new ChildProcess(pid, std::move(handles), capacity));
