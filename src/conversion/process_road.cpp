@@ -54,8 +54,8 @@ bool CProcessRoad::HasPrePassWav() const {
 }
 
 void CProcessRoad::RemovePrePassWav() {
-    if (!HasPrePassWav()) return;
-    platform::DeleteFile(platform::WidePath(m_strAudioWavFile));
+    // The pre-pass's WAV file is the run's only temporary file.
+    m_end.RemoveTemporaries();
     m_strAudioWavFile.clear();
 }
 
@@ -70,6 +70,7 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
         platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
     if (!wav) return std::nullopt;
     m_strAudioWavFile = platform::PathWide(*wav);
+    m_end.AddTemporary(platform::WidePath(m_strAudioWavFile));
 
     TPrePassPlan plan;
     plan.tool = tool.path;
@@ -89,7 +90,7 @@ void CProcessRoad::OnPrePassEnd(TORVConverterErrorCode result) {
         if (m_prePass->Stopping()) return;
     if (m_prePass->Stopping()) return;
     if (result != ORV_CONVERTER_ERROR_SUCCESS) {
-        m_prePassFailure = result;
+        m_end.DeferFailure(result);
         return;
     }
     m_stage.store(TProcessStage::kConverter);
@@ -128,13 +129,11 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     m_conversionState.Set(TConversionState::kRunning);
     const std::filesystem::path outputPath = platform::Utf16Path(m_job.outputFileName);
     std::error_code outputError;
-    m_output = conversion::CStagedOutput::Beside(outputPath, &outputError);
-    if (!m_output) {
+    if (!m_end.StageOutput(outputPath, &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"No file can be written beside the output " << m_job.outputFileName << L": "
             << outputError.message();
-        m_conversionState.Set(TConversionState::kIdle);
-        m_context.lastError.Set(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
+        m_end.Refuse(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         return E_FAIL;
     }
     std::optional<TPrePassPlan> prePass = PlanAudioPrePass();
@@ -175,7 +174,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
-    input.outputFileName = platform::PathWide(m_output->Path());
+    input.outputFileName = platform::PathWide(m_end.StagedPath());
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)
         conversion::ApplyCurrentVideoRules(
@@ -184,8 +183,13 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
                       .bitrateInherited = m_job.sameQuality || m_job.videoBitrate == 0,
                       .device = m_device ? &*m_device : nullptr});
     m_job.videoBitrate = command.outputVideoBitrate;
-    const std::vector<std::wstring> arguments = conversion::RenderArguments(command, tool.dialect);
+    return StartRun(tool.path, conversion::RenderArguments(command, tool.dialect),
+                    std::move(prePass));
+}
 
+HRESULT CProcessRoad::StartRun(const std::filesystem::path& tool,
+                               const std::vector<std::wstring>& arguments,
+                               std::optional<TPrePassPlan> prePass) {
     std::vector<std::string> utf8;
     bool convertible = true;
     for (const std::wstring& argument : arguments) {
@@ -193,15 +197,13 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
         convertible = convertible && text;
         utf8.push_back(text.value_or(std::string()));
     }
-    if (!convertible || !platform::FitsArgumentLimits(tool.path, utf8)) {
+    if (!convertible || !platform::FitsArgumentLimits(tool, utf8)) {
         // Nothing is started for a command line the system cannot pass on whole.
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The command line of the converter tool is too long";
         m_pExecute.reset();
-        m_output.reset();
-        RemovePrePassWav();
-        m_conversionState.Set(TConversionState::kIdle);
-        m_context.lastError.Set(ORV_CONVERTER_ERROR_INTERNAL);
+        m_end.Refuse(ORV_CONVERTER_ERROR_INTERNAL);
+        m_strAudioWavFile.clear();
         return E_FAIL;
     }
     if (!prePass) {
@@ -216,7 +218,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     m_prePass = std::make_unique<conversion::CPrePassStage>(prePass->tool, m_context.log);
     if (!m_prePass->Start(std::move(prePass->arguments), prePass->wav,
                           [this](TORVConverterErrorCode result) { OnPrePassEnd(result); }))
-        m_prePassFailure = ORV_CONVERTER_ERROR_INTERNAL;
+        m_end.DeferFailure(ORV_CONVERTER_ERROR_INTERNAL);
     return S_OK;
 }
 
@@ -229,14 +231,14 @@ HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
         return S_OK;
     }
     // The end, unless a running stage tells a time.
-    *pdTimeProcessed = -1.0;
+    *pdTimeProcessed = conversion::kEndTime;
     if (m_stage.load() == TProcessStage::kPrePass) {
         PrePassPoll(pdTimeProcessed, pnCode);
         return S_OK;
     }
     if (!m_pExecute) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] 'pEXE' is null. Finished?";
-        m_conversionState.Set(TConversionState::kIdle);
+        m_end.GoIdle();
         return S_OK;
     }
     // A killed child that has been reaped has ended, too.
@@ -248,20 +250,18 @@ HRESULT CProcessRoad::GetConverterToolProgress(double* pdTimeProcessed,
 }
 
 void CProcessRoad::PrePassPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
-    if (m_prePassFailure == ORV_CONVERTER_ERROR_SUCCESS) {
+    if (!m_end.ReportDeferredFailure(pnCode)) {
         // Running, with nothing of the output converted yet: the tool's times follow from 0.
         *pdTimeProcessed = 0.0;
         return;
     }
     // A failed pre-pass ends the conversion: the tool never starts, nothing is left.
-    *pnCode = std::exchange(m_prePassFailure, ORV_CONVERTER_ERROR_SUCCESS);
-    m_context.lastError.Set(*pnCode);
     m_prePass.reset();
     m_pExecute.reset();
-    m_output.reset();
+    m_end.Drop();
     RemovePrePassWav();
     m_stage.store(TProcessStage::kNone);
-    m_conversionState.Set(TConversionState::kIdle);
+    m_end.GoIdle();
 }
 
 void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
@@ -305,33 +305,30 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
     // started, ended with a non-zero status, or wrote no output that holds media.
     if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS &&
         m_context.lastError.Get() == ORV_CONVERTER_ERROR_SUCCESS) {
-        const TORVConverterErrorCode failure = JudgeAndPlaceOutput();
-        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-            *pnCode = failure;
-            m_context.lastError.Set(failure);
-        }
+        const TORVConverterErrorCode failure =
+            m_end.Judge([this] { return JudgeAndPlaceOutput(); });
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) m_end.Report(failure, pnCode);
     } else {
-        m_pExecute->MarkJudged();
+        m_end.MarkJudged();
     }
     // Whatever failed leaves nothing at the output's name.
-    m_output.reset();
+    m_end.Drop();
 
     RemovePrePassWav();
     m_stage.store(TProcessStage::kNone);
-    m_conversionState.Set(TConversionState::kIdle);
+    m_end.GoIdle();
     MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] Convert Success";
 }
 
 TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
-    if (!m_output) return ORV_CONVERTER_ERROR_SUCCESS;  // judged and placed before
-    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_output->Path());
+    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_end.StagedPath());
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
         return failure;
     }
     failure =
-        conversion::JudgeOutputMedia(m_output->Path(), m_job.WantsVideo(), m_job.WantsAudio());
+        conversion::JudgeOutputMedia(m_end.StagedPath(), m_job.WantsVideo(), m_job.WantsAudio());
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The converter tool wrote no media: the output holds no packet of a stream asked "
@@ -339,7 +336,7 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
         return failure;
     }
     std::error_code error;
-    if (!m_output->Commit(&error)) {
+    if (!m_end.Commit(&error)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The output could not be put in place: " << error.message();
         return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
@@ -356,12 +353,13 @@ void CProcessRoad::Stop() {
         // part of the conversion is put in place like a whole one. Killed, it leaves nothing.
         if (m_pExecute->Cancel(kQuitGrace)) {
             m_pExecute->Drain([](std::string_view) { return true; });
-            if (JudgeAndPlaceOutput() == ORV_CONVERTER_ERROR_SUCCESS)
+            if (m_end.Judge([this] { return JudgeAndPlaceOutput(); }) ==
+                ORV_CONVERTER_ERROR_SUCCESS)
                 MURAVEL_LOG(m_context.log, kLevelStep)
                     << L"The part converted before Close is in place";
         }
         m_pExecute.reset();
     }
-    RemovePrePassWav();
-    m_output.reset();
+    m_end.Stop();
+    m_strAudioWavFile.clear();
 }

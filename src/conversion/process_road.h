@@ -13,7 +13,7 @@
 #include "conversion/current_output_rules.h"
 #include "conversion/geometry.h"
 #include "conversion/pre_pass_stage.h"
-#include "conversion/staged_output.h"
+#include "conversion/run_end.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_run.h"
 #include "road_seam/conversion_road.h"
@@ -49,15 +49,14 @@ class CProcessRoad final : public IConversionRoad {
     bool HasPrePassWav() const;
     void RemovePrePassWav();
 
-    // Judges the finished output on the file itself and puts it in place; the failure when it
-    // is no good (then nothing is left of it).
-    TORVConverterErrorCode JudgeAndPlaceOutput();
-
     // The job as the road settled it (geometry, bit rate), for diagnostics and tests.
     const TConversionJob& Job() const { return m_job; }
     TProcessStage Stage() const { return m_stage.load(); }
 
   private:
+    // Judges the finished output on the file itself and puts it in place; the failure when it
+    // is no good (then nothing is left of it). Once per run: it goes through m_end.Judge.
+    TORVConverterErrorCode JudgeAndPlaceOutput();
     // What the pre-pass runs, decided before the current dialect's rules change the job.
     struct TPrePassPlan {
         std::filesystem::path tool;
@@ -68,6 +67,10 @@ class CProcessRoad final : public IConversionRoad {
     // one; nothing when it does not, or no temporary file can be made (then the tool reads the
     // input's audio itself).
     std::optional<TPrePassPlan> PlanAudioPrePass();
+    // Starts the pre-pass when there is one, else the converter tool `tool` on `arguments`; E_FAIL
+    // (the run refused) for a command line the system cannot pass on whole.
+    HRESULT StartRun(const std::filesystem::path& tool, const std::vector<std::wstring>& arguments,
+                     std::optional<TPrePassPlan> prePass);
     // On the pre-pass worker: starts the converter tool, or keeps the failure for the next poll.
     void OnPrePassEnd(TORVConverterErrorCode result);
     // A poll during the pre-pass: a time of 0 while it runs, its failure once it has ended.
@@ -77,8 +80,9 @@ class CProcessRoad final : public IConversionRoad {
     TRoadContext m_context;
     // The run of the converter tool; at most one exists.
     std::unique_ptr<conversion::CToolRun> m_pExecute;
-    // What the tool writes, put at the output's name once judged good.
-    std::optional<conversion::CStagedOutput> m_output;
+    // The run's end: what the tool writes, put at the output's name once judged good, and the
+    // pre-pass's WAV file.
+    conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     conversion::CErrorTextCounter m_errors;
     std::wstring m_strAudioWavFile;
     // Set when the output is made for a device: the host left its size at 0.
@@ -92,5 +96,4 @@ class CProcessRoad final : public IConversionRoad {
     std::unique_ptr<conversion::CPrePassStage> m_prePass;
     // The converter tool's arguments, kept for the pre-pass's end.
     std::vector<std::wstring> m_arguments;
-    TORVConverterErrorCode m_prePassFailure = ORV_CONVERTER_ERROR_SUCCESS;
 };

@@ -97,8 +97,6 @@ class CToolRun {
     // (INTERNAL), ended with a non-zero status (UNKNOWN), or left no output or an empty one at
     // `output` when one is given (UNKNOWN). Success when all is well or when judged before.
     TORVConverterErrorCode JudgeEnd(const std::filesystem::path* output = nullptr);
-    // Marks the run as judged without judging it (the road told its failure itself).
-    void MarkJudged() { m_bRunJudged = true; }
     bool StartFailed() const { return m_bToolStartFailed; }
     std::uint32_t ExitCode() const;
 

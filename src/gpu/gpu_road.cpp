@@ -31,8 +31,8 @@ CGpuRoad::CGpuRoad(TConversionJob job, TRoadContext context)
 CGpuRoad::~CGpuRoad() { Stop(); }
 
 void CGpuRoad::RemoveTempFile() {
-    if (m_strTempFileName.empty()) return;
-    platform::DeleteFile(platform::WidePath(m_strTempFileName));
+    // The library's file is the run's only temporary file.
+    m_end.RemoveTemporaries();
     m_strTempFileName.clear();
 }
 
@@ -46,9 +46,8 @@ bool CGpuRoad::SaveWithCUDA() {
 
     const auto fail = [&](TORVConverterErrorCode code) {
         m_pExecute.reset();
-        m_output.reset();
-        RemoveTempFile();
-        m_context.lastError.Set(code);
+        m_end.Refuse(code);
+        m_strTempFileName.clear();
         MURAVEL_LOG(log, kLevelDetail) << L"==> SaveWithCUDA";
         return false;
     };
@@ -60,10 +59,9 @@ bool CGpuRoad::SaveWithCUDA() {
         return fail(ORV_CONVERTER_ERROR_INTERNAL);
     }
     m_strTempFileName = platform::PathWide(*temporary);
+    m_end.AddTemporary(platform::WidePath(m_strTempFileName));
     std::error_code outputError;
-    m_output =
-        conversion::CStagedOutput::Beside(platform::Utf16Path(m_job.outputFileName), &outputError);
-    if (!m_output) {
+    if (!m_end.StageOutput(platform::Utf16Path(m_job.outputFileName), &outputError)) {
         MURAVEL_LOG(log, kLevelFailure) << L"No file can be written beside the output "
                                         << m_job.outputFileName << L": " << outputError.message();
         return fail(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
@@ -82,7 +80,7 @@ bool CGpuRoad::SaveWithCUDA() {
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = m_strTempFileName;
     mux.inputFileName = platform::Utf16ToWideLossy(m_job.inputFileName);
-    mux.outputFileName = platform::PathWide(m_output->Path());
+    mux.outputFileName = platform::PathWide(m_end.StagedPath());
     mux.videoFormat = m_job.videoFormat;
     mux.inputAudioStreamIndex = m_job.inputAudioStreamIndex;
     mux.inputAudioCodecName = m_job.inputAudioCodecName;
@@ -111,7 +109,7 @@ bool CGpuRoad::SaveWithCUDA() {
 }
 
 bool CGpuRoad::GetCUDAProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
-    *pdTimeProcessed = -1.0;
+    *pdTimeProcessed = conversion::kEndTime;
     switch (m_conversionState.Get()) {
         case TConversionState::kGpuStage:
             GpuStagePoll(pdTimeProcessed, pnCode);
@@ -122,15 +120,14 @@ bool CGpuRoad::GetCUDAProgress(double* pdTimeProcessed, TORVConverterErrorCode* 
         default:
             break;
     }
-    return !m_bFailed;
+    return !m_end.Failed();
 }
 
 void CGpuRoad::Fail(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode) {
-    if (m_bFailed) return;
-    m_bFailed = true;
-    *pnCode = code;
-    m_context.lastError.Set(code);
-    m_output.reset();
+    if (m_end.Reported()) return;
+    m_end.MarkJudged();
+    m_end.Report(code, pnCode);
+    m_end.Drop();
     RemoveTempFile();
 }
 
@@ -141,7 +138,7 @@ void CGpuRoad::GpuStagePoll(double* pdTimeProcessed, TORVConverterErrorCode* pnC
     if (!m_pGpuTranscoder->IsFinished()) return;
     // A failed run stays in this stage: every later poll fails the same way.
     if (const int result = m_pGpuTranscoder->GetResult(); result != 0) {
-        if (!m_bFailed)
+        if (!m_end.Reported())
             MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
                 << L"The GPU transcoding failed: " << result;
         Fail(ORV_CONVERTER_ERROR_UNKNOWN, pnCode);
@@ -165,7 +162,7 @@ void CGpuRoad::ReadToolText(std::string_view chunk, TORVConverterErrorCode* pnCo
 }
 
 void CGpuRoad::MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
-    if (m_bFailed) return;
+    if (m_end.Reported()) return;
     const std::string_view chunk = m_pExecute->ReadChunk();
     if (chunk.find(kClosingStatisticsText) != std::string_view::npos) m_bClosingSeen = true;
     double seconds = static_cast<double>(static_cast<std::int64_t>(m_dTimeProcessed));
@@ -193,40 +190,43 @@ void CGpuRoad::MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCod
     });
     if (!m_bClosingSeen) {
         MURAVEL_LOG(m_context.gpuLog, kLevelFailure) << L"FFMpeg error detected.";
-        m_pExecute->MarkJudged();
         Fail(m_textCode != ORV_CONVERTER_ERROR_SUCCESS ? m_textCode : ORV_CONVERTER_ERROR_UNKNOWN,
              pnCode);
         return;
     }
     // The closing statistics were printed: judge the file itself before it takes the output's
     // name.
-    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_output->Path());
-    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
-            << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
-    } else {
-        const bool wantAudio = m_job.WantsAudio() && !m_job.inputAudioCodecName.empty();
-        failure = conversion::JudgeOutputMedia(m_output->Path(), true, wantAudio);
-        if (failure != ORV_CONVERTER_ERROR_SUCCESS)
-            MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
-                << L"The muxed output holds no packet of a stream asked for";
-    }
-    std::error_code placeError;
-    if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_output->Commit(&placeError)) {
-        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
-            << L"The output could not be put in place: " << placeError.message();
-        failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
-    }
+    const TORVConverterErrorCode failure = m_end.Judge([this] { return JudgeAndPlaceOutput(); });
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         Fail(failure, pnCode);
         return;
     }
     // A good mux clears what an earlier error line told.
-    *pnCode = ORV_CONVERTER_ERROR_SUCCESS;
-    m_context.lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
-    m_output.reset();
+    m_end.Report(ORV_CONVERTER_ERROR_SUCCESS, pnCode);
+    m_end.Drop();
     RemoveTempFile();
-    m_conversionState.Set(TConversionState::kIdle);
+    m_end.GoIdle();
+}
+
+TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
+    TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_end.StagedPath());
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+            << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
+    } else {
+        const bool wantAudio = m_job.WantsAudio() && !m_job.inputAudioCodecName.empty();
+        failure = conversion::JudgeOutputMedia(m_end.StagedPath(), true, wantAudio);
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS)
+            MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+                << L"The muxed output holds no packet of a stream asked for";
+    }
+    std::error_code placeError;
+    if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&placeError)) {
+        MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
+            << L"The output could not be put in place: " << placeError.message();
+        failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+    }
+    return failure;
 }
 
 void CGpuRoad::Stop() {
@@ -241,7 +241,7 @@ void CGpuRoad::Stop() {
         m_pExecute->Cancel();
         m_pExecute.reset();
     }
-    m_output.reset();
-    RemoveTempFile();
-    m_conversionState.Set(TConversionState::kIdle);
+    m_end.Stop();
+    m_strTempFileName.clear();
+    m_end.GoIdle();
 }

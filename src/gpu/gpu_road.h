@@ -5,11 +5,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "conversion/staged_output.h"
+#include "conversion/run_end.h"
 #include "conversion/tool_run.h"
 #include "road_seam/conversion_road.h"
 
@@ -44,6 +43,9 @@ class CGpuRoad final : public IConversionRoad {
     void ReadToolText(std::string_view chunk, TORVConverterErrorCode* pnCode);
     // The end of a failed conversion: `code` reported once, nothing left behind.
     void Fail(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
+    // Judges the muxed output on the file itself and puts it in place; the failure when it is no
+    // good. Once per run: it goes through m_end.Judge.
+    TORVConverterErrorCode JudgeAndPlaceOutput();
     void RemoveTempFile();
 
     TConversionJob m_job;
@@ -51,12 +53,13 @@ class CGpuRoad final : public IConversionRoad {
     IVideoTranscoder* m_pGpuTranscoder;
     // The temporary file the library writes, empty when there is none.
     std::wstring m_strTempFileName;
-    std::optional<conversion::CStagedOutput> m_output;
+    // The run's end: the muxed output, renamed to the output's name once judged good, and the
+    // temporary file.
+    conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     std::unique_ptr<conversion::CToolRun> m_pExecute;
     std::vector<std::wstring> m_szMuxArguments;
     double m_dTimeProcessed = 0.0;
     // The tool printed its closing statistics (while running or after its end).
     bool m_bClosingSeen = false;
     TORVConverterErrorCode m_textCode = ORV_CONVERTER_ERROR_SUCCESS;
-    bool m_bFailed = false;
 };

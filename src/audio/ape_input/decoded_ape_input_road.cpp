@@ -38,7 +38,7 @@ CDecodedApeInputRoad::CDecodedApeInputRoad(TConversionJob job, TRoadContext cont
 CDecodedApeInputRoad::~CDecodedApeInputRoad() {
     StopDecode();
     m_pNext.reset();
-    RemoveWav();
+    m_end.RemoveTemporaries();
 }
 
 HRESULT CDecodedApeInputRoad::Start() {
@@ -53,6 +53,7 @@ HRESULT CDecodedApeInputRoad::Start() {
         return S_OK;
     }
     m_wav = *wav;
+    m_end.AddTemporary(m_wav);
     MURAVEL_LOG(m_context.log, kLevelStep)
         << L"The APE input is decoded into " << platform::PathWide(m_wav);
     try {
@@ -92,12 +93,12 @@ HRESULT CDecodedApeInputRoad::Poll(double* pdTimeProcessed, TORVConverterErrorCo
     {
         std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
         if (!lock.try_lock_for(kProgressLockWait)) return S_OK;
-        *pdTimeProcessed = -1.0;
+        *pdTimeProcessed = conversion::kEndTime;
         if (!m_bStarted) {
             // Never started: the road of the output answers as it would.
             if (!m_pNext) m_pNext = m_makeRoad(m_job);
         } else if (!m_pNext) {
-            if (m_bEnded) return S_OK;
+            if (m_end.Reported()) return S_OK;
             if (m_decode.load() == TDecode::kRunning) {
                 // Nothing of the output is converted yet: the next road's times follow from 0.
                 *pdTimeProcessed = 0.0;
@@ -109,11 +110,11 @@ HRESULT CDecodedApeInputRoad::Poll(double* pdTimeProcessed, TORVConverterErrorCo
     }
     // The next road keeps its own locking.
     const HRESULT result = m_pNext->Poll(pdTimeProcessed, pnCode);
-    if (*pdTimeProcessed == -1.0 && m_bStarted) {
+    if (*pdTimeProcessed == conversion::kEndTime && m_bStarted) {
         std::unique_lock lock(m_context.conversionMutex, std::defer_lock);
         if (lock.try_lock_for(kProgressLockWait)) {
-            RemoveWav();
-            m_conversionState.Set(TConversionState::kIdle);
+            m_end.RemoveTemporaries();
+            m_end.GoIdle();
         }
     }
     return result;
@@ -138,12 +139,10 @@ void CDecodedApeInputRoad::StartNextRoad(double* pdTimeProcessed, TORVConverterE
 
 void CDecodedApeInputRoad::EndWith(TORVConverterErrorCode code, double* pdTimeProcessed,
                                    TORVConverterErrorCode* pnCode) {
-    *pdTimeProcessed = -1.0;
-    *pnCode = code;
-    m_context.lastError.Set(code);
-    m_bEnded = true;
-    RemoveWav();
-    m_conversionState.Set(TConversionState::kIdle);
+    *pdTimeProcessed = conversion::kEndTime;
+    m_end.Report(code, pnCode);
+    m_end.RemoveTemporaries();
+    m_end.GoIdle();
 }
 
 void CDecodedApeInputRoad::StopDecode() {
@@ -154,12 +153,6 @@ void CDecodedApeInputRoad::StopDecode() {
 void CDecodedApeInputRoad::Stop() {
     StopDecode();
     if (m_pNext) m_pNext->Stop();
-    RemoveWav();
-    m_conversionState.Set(TConversionState::kIdle);
-}
-
-void CDecodedApeInputRoad::RemoveWav() {
-    if (m_wav.empty()) return;
-    platform::DeleteFile(m_wav);
-    m_wav.clear();
+    m_end.Stop();
+    m_end.GoIdle();
 }

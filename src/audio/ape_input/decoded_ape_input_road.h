@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "audio/ape_input/interval_wav.h"
+#include "conversion/run_end.h"
 #include "road_seam/conversion_road.h"
 
 class CDecodedApeInputRoad final : public IConversionRoad {
@@ -34,7 +35,6 @@ class CDecodedApeInputRoad final : public IConversionRoad {
     void EndWith(TORVConverterErrorCode code, double* pdTimeProcessed,
                  TORVConverterErrorCode* pnCode);
     void StopDecode();
-    void RemoveWav();
 
     TConversionJob m_job;
     TRoadContext m_context;
@@ -43,8 +43,10 @@ class CDecodedApeInputRoad final : public IConversionRoad {
     // that answers polls before Start).
     std::unique_ptr<IConversionRoad> m_pNext;
     std::filesystem::path m_wav;
+    // The end of the decode: its failure reported, the WAV file (the run's only temporary file)
+    // removed. The next road ends its own part.
+    conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     bool m_bStarted = false;
-    bool m_bEnded = false;  // the end has been reported
 
     std::thread m_worker;
     std::atomic<bool> m_bStopping{false};

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "audio/ape_road/monkey.h"
 #include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
-#include "conversion/staged_output.h"
+#include "conversion/run_end.h"
 
 namespace audio {
 // What the WAV stage writes for the compressor: the host's rate, or the input's, and the input's
@@ -41,21 +40,30 @@ class CApeRoad final : public audio::CWavStageRoad {
     // The road's state, for diagnostics and tests.
     CMonkey* Monkey() const { return m_pMonkey.get(); }
 
-    // -1 while the compressor is the road's stage, else 0.
-    std::int32_t MonkeyProgress1 = 0;
-    // The compressor's last progress, or -1 while the WAV stage runs.
+    // MonkeyProgress1's values: whether the compressor is the road's stage.
+    static constexpr std::int32_t kCompressorStage = -1;
+    static constexpr std::int32_t kOtherStage = 0;
+    // MonkeyProgress2 while the WAV stage runs.
+    static constexpr std::int32_t kWavStageRuns = -1;
+
+    // kCompressorStage while the compressor is the road's stage, else kOtherStage.
+    std::int32_t MonkeyProgress1 = kOtherStage;
+    // The compressor's last progress, or kWavStageRuns.
     std::int32_t MonkeyProgress2 = 0;
 
   private:
+    // The poll of the compressor's stage.
+    void CompressorPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
+    // Judges the ended compression: its result, then its file; the output is put in place or
+    // dropped. The failure when it is no good. Once per run: it goes through m_end.Judge.
+    TORVConverterErrorCode JudgeCompression();
     // Judges the finished compression on its file and puts it in place; the failure when it is
     // no good.
     TORVConverterErrorCode JudgeAndPlaceOutput();
 
     std::unique_ptr<CMonkey> m_pMonkey;
-    // What the compressor writes, renamed to the output's name once judged good.
-    std::optional<conversion::CStagedOutput> m_output;
+    // The run's end: what the compressor writes, renamed to the output's name once judged good;
+    // the WAV stage's file; why the road could not start, which its first poll reports.
+    conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     com::CBstr m_bstrStagedFileName;
-    // Why the road could not start; its first poll reports it.
-    TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
-    bool m_bRunJudged = false;
 };

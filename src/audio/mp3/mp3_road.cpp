@@ -32,16 +32,15 @@ void CMp3Road::SaveToMp3() {
     // The encoder writes beside the output (Save has checked that its directory takes files).
     const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
     std::error_code outputError;
-    m_output = conversion::CStagedOutput::Beside(output, &outputError);
-    if (!m_output) {
+    if (!m_end.StageOutput(output, &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
             << outputError.message();
-        m_startFailure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
+        m_end.DeferFailure(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
         return;
     }
-    m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_output->Path()));
+    m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_end.StagedPath()));
     const bool direct = audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
     if (direct) {
@@ -59,8 +58,8 @@ void CMp3Road::SaveToMp3() {
         if (!stream) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"No pipe for the WAV stream: " << pipeError.message();
-            m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
-            m_output.reset();
+            m_end.DeferFailure(ORV_CONVERTER_ERROR_INTERNAL);
+            m_end.Drop();
         } else if (!LaunchLame(com::CBstr(), m_bstrStagedFileName, stream)) {
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
         } else {
@@ -98,12 +97,17 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
     if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
-    m_startFailure = ORV_CONVERTER_ERROR_INTERNAL;
+    m_end.DeferFailure(ORV_CONVERTER_ERROR_INTERNAL);
     m_pExecute.reset();
-    m_output.reset();
-    if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
-    m_strTempFileName.clear();
+    m_end.Drop();
+    RemoveTempFile();
     return false;
+}
+
+void CMp3Road::RemoveTempFile() {
+    // The temporary result is the run's only temporary file.
+    m_end.RemoveTemporaries();
+    m_strTempFileName.clear();
 }
 
 void CMp3Road::MakeTempFileName() {
@@ -111,14 +115,17 @@ void CMp3Road::MakeTempFileName() {
         platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
     // The empty file stays; the encoder writes over it.
     m_strTempFileName = unique ? audio::WideName(*unique) : std::wstring();
+    if (unique) m_end.AddTemporary(platform::WidePath(m_strTempFileName));
 }
 
 bool CMp3Road::MoveTempFileToOutput() {
     if (m_strTempFileName.empty()) return true;
     const std::filesystem::path temporary = platform::WidePath(m_strTempFileName);
+    // Moved into place or kept as the only copy, the file is no longer one the end removes.
+    m_end.ReleaseTemporary(temporary);
     bool placed = true;
-    if (m_output && platform::IsRegularFile(temporary)) {
-        const std::filesystem::path& staged = m_output->Path();
+    if (m_end.HasStagedOutput() && platform::IsRegularFile(temporary)) {
+        const std::filesystem::path& staged = m_end.StagedPath();
         placed = platform::MoveFile(temporary, staged) || platform::CopyFile(temporary, staged);
     }
     if (!placed) {
@@ -137,7 +144,7 @@ bool CMp3Road::MoveTempFileToOutput() {
 }
 
 HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
-    *pdTimeProcessed = -1.0;
+    *pdTimeProcessed = conversion::kEndTime;
     const bool afterWavStage = !audio::IsDirectEncoderInput(
         m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
 
@@ -152,7 +159,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
                 MURAVEL_LOG(m_context.log, kLevelStep)
                     << L"[GetMp3Progress] Wav-conversion failed.";
                 FailAfterWavStage(pnCode);
-                *pdTimeProcessed = -1.0;
+                *pdTimeProcessed = conversion::kEndTime;
                 return S_OK;
             case audio::TWavProgress::kFinished:
                 break;
@@ -169,11 +176,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
         MURAVEL_LOG(m_context.log, kLevelStep)
             << L"[GetMp3Progress] 'Lame executor' is null. Conversion is completed.";
         // A road that could not start is reported once.
-        if (m_startFailure != ORV_CONVERTER_ERROR_SUCCESS && !m_bRunJudged) {
-            m_bRunJudged = true;
-            *pnCode = m_startFailure;
-            m_context.lastError.Set(m_startFailure);
-        }
+        m_end.ReportDeferredFailure(pnCode);
         MoveTempFileToOutput();
         m_strTempFileName.clear();
         return S_OK;
@@ -185,19 +188,12 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
             m_bOutputFailed = m_bOutputFailed || audio::IsLameOutputFailure(chunk);
             return true;
         });
-        TORVConverterErrorCode failure = ORV_CONVERTER_ERROR_SUCCESS;
-        if (!m_bRunJudged) {
-            m_bRunJudged = true;
-            failure = JudgeAndPlaceOutput();
-            if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
-                *pnCode = failure;
-                m_context.lastError.Set(failure);
-            }
-        }
+        const TORVConverterErrorCode failure =
+            m_end.Judge([this] { return JudgeAndPlaceOutput(); });
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) m_end.Report(failure, pnCode);
         // The runner goes with its run: its child has ended and been reaped.
         m_pExecute.reset();
-        RemoveWavFile();
-        m_conversionState.Set(TConversionState::kIdle);
+        m_end.GoIdle();
         MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetMp3Progress] Convert Success";
         return S_OK;
     }
@@ -224,19 +220,15 @@ void CMp3Road::FailAfterWavStage(TORVConverterErrorCode* pnCode) {
     }
     if (m_bOutputFailed) {
         MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder could not write its output";
-        *pnCode = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
-        m_context.lastError.Set(*pnCode);
+        m_end.Report(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, pnCode);
     } else if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS) {
         // A stage that failed says so: a failure no text or status told is still one.
-        *pnCode = ORV_CONVERTER_ERROR_UNKNOWN;
-        m_context.lastError.Set(*pnCode);
+        m_end.Report(ORV_CONVERTER_ERROR_UNKNOWN, pnCode);
     }
-    m_bRunJudged = true;
-    if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
-    m_strTempFileName.clear();
-    m_output.reset();
-    RemoveWavFile();
-    m_conversionState.Set(TConversionState::kIdle);
+    m_end.MarkJudged();
+    RemoveTempFile();
+    m_end.Drop();
+    m_end.GoIdle();
 }
 
 TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
@@ -244,18 +236,18 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
     if (m_bOutputFailed) failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         // What a failed encoder left is no result.
-        if (!m_strTempFileName.empty()) platform::DeleteFile(platform::WidePath(m_strTempFileName));
+        m_end.RemoveTemporaries();
     } else if (!MoveTempFileToOutput()) {
         // A result that could not be placed is the only copy: it is no longer ours to delete.
         failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
-    } else if (!m_output || !conversion::HoldsOutput(m_output->Path())) {
+    } else if (!m_end.HasStagedOutput() || !conversion::HoldsOutput(m_end.StagedPath())) {
         failure = ORV_CONVERTER_ERROR_UNKNOWN;
     } else {
-        failure = conversion::JudgeOutputMedia(m_output->Path(), false, true);
+        failure = conversion::JudgeOutputMedia(m_end.StagedPath(), false, true);
         std::error_code error;
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder wrote no sound";
-        } else if (!m_output->Commit(&error)) {
+        } else if (!m_end.Commit(&error)) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The MP3 file could not be put in place: " << error.message();
             failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
@@ -267,7 +259,7 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
             << L"The MP3 encoder failed; exit status " << m_pExecute->ExitCode();
     }
     // Whatever failed leaves nothing at the output's name.
-    m_output.reset();
+    m_end.Drop();
     return failure;
 }
 
@@ -278,11 +270,7 @@ void CMp3Road::Stop() {
         m_pExecute->Cancel();
         m_pExecute.reset();
     }
-    m_output.reset();
-    RemoveWavFile();
     // An encoder's temporary result that was never put in place goes, too.
-    if (!m_strTempFileName.empty()) {
-        platform::DeleteFile(platform::WidePath(m_strTempFileName));
-        m_strTempFileName.clear();
-    }
+    m_end.Stop();
+    m_strTempFileName.clear();
 }

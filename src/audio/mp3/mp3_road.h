@@ -4,12 +4,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
-#include "conversion/staged_output.h"
+#include "conversion/run_end.h"
 #include "conversion/tool_run.h"
 
 class CMp3Road final : public audio::CWavStageRoad {
@@ -49,8 +48,10 @@ class CMp3Road final : public audio::CWavStageRoad {
 
   private:
     // Judges the encoder's finished output on the file itself and puts it in place; the failure
-    // when it is no good.
+    // when it is no good. Once per run: it goes through m_end.Judge.
     TORVConverterErrorCode JudgeAndPlaceOutput();
+    // Removes the encoder's temporary result, if there is one.
+    void RemoveTempFile();
     // The WAV stage failed: the encoder, which read a broken stream, is stopped and what it wrote
     // goes. When the encoder could not write its output, that is the failure (the WAV stage
     // only lost its reader then).
@@ -58,14 +59,12 @@ class CMp3Road final : public audio::CWavStageRoad {
 
     // The encoder's run.
     std::unique_ptr<conversion::CToolRun> m_pExecute;
-    // What the encoder writes (directly, or through m_strTempFileName), renamed to the output's
-    // name once judged good.
-    std::optional<conversion::CStagedOutput> m_output;
+    // The run's end: what the encoder writes (directly, or through m_strTempFileName, its
+    // temporary file), renamed to the output's name once judged good; why the road could not
+    // start, which its first poll reports.
+    conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     com::CBstr m_bstrStagedFileName;
     // The encoder said it could not create or write its output.
     bool m_bOutputFailed = false;
-    // Why the road could not start; its first poll reports it.
-    TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;
     std::wstring m_strTempFileName;
-    bool m_bRunJudged = false;
 };

@@ -7,7 +7,6 @@
 #include "audio/wav_stage/wav_stage.h"
 #include "com/bstr.h"
 #include "conversion/tool_run.h"
-#include "platform/files.h"
 #include "road_seam/conversion_road.h"
 
 namespace audio {
@@ -26,11 +25,6 @@ class CWavStageRoad : public IConversionRoad {
           m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat),
           m_bstrInputFileName(m_job.inputFileName),
           m_bstrOutputFileName(m_job.outputFileName) {}
-
-    // Deletes the WAV file the stage wrote, if there is one.
-    void RemoveWavFile() const {
-        if (HasWavFile()) platform::DeleteFile(FilePath(m_bstrWavFileName.View()));
-    }
 
     TConversionJob m_job;
     TRoadContext m_context;
