@@ -36,31 +36,8 @@ void LeaveOutDefaultComment() {
         host::SetEnvironmentVariable("MURAVEL_DEFAULT_COMMENT", "");
 }
 
-int Main(int argc, char** argv) {
-    CLI::App app{"Muravel: probe, convert and capture media with the Muravel component"};
-    app.require_subcommand(1);
-    app.footer(StatusTable());
-    app.set_version_flag("-V,--version", kVersionText);
-    std::string log;
-    app.add_option("--log", log, "Show the component's log: LEVEL (1-6) or LEVEL:FILE")
-        ->transform(LogSettingValue());
-    TOverwrite overwrite;
-    CLI::Option* yes = app.add_flag("-y,--overwrite", overwrite.always,
-                                    "Overwrite an existing output without asking");
-    app.add_flag("-n,--no-overwrite", overwrite.never, "Never overwrite an existing output")
-        ->excludes(yes);
-
-    bool json = false;
-    std::vector<std::string> files;
-    CLI::App* probe = app.add_subcommand("probe", "What the component finds in media files");
-    probe->add_option("file", files, "Media files")->required();
-    probe->add_flag("--json", json,
-                    "JSON with the component's property names (an array for several files)");
-
-    CLI::App* formats = app.add_subcommand("formats", "The output formats of the catalogue");
-    formats->add_flag("--json", json, "As JSON");
-
-    TConvertOptions o;
+// The convert command and its options, read into `o`.
+CLI::App* AddConvertCommand(CLI::App& app, TConvertOptions& o) {
     CLI::App* convert = app.add_subcommand("convert", "Convert a media file");
     convert->add_option("input", o.input, "Input file")->required();
     convert->add_option("output", o.output, "Output file")->required();
@@ -98,6 +75,35 @@ int Main(int argc, char** argv) {
                         "the default video stays");
     convert->add_flag("--gpu", o.gpu, "Allow the GPU road for H.264 outputs");
     convert->add_flag("--direct", o.direct, "Through the direct transcoder entry");
+    return convert;
+}
+
+int Main(int argc, char** argv) {
+    CLI::App app{"Muravel: probe, convert and capture media with the Muravel component"};
+    app.require_subcommand(1);
+    app.footer(StatusTable());
+    app.set_version_flag("-V,--version", kVersionText);
+    std::string log;
+    app.add_option("--log", log, "Show the component's log: LEVEL (1-6) or LEVEL:FILE")
+        ->transform(LogSettingValue());
+    TOverwrite overwrite;
+    CLI::Option* yes = app.add_flag("-y,--overwrite", overwrite.always,
+                                    "Overwrite an existing output without asking");
+    app.add_flag("-n,--no-overwrite", overwrite.never, "Never overwrite an existing output")
+        ->excludes(yes);
+
+    bool json = false;
+    std::vector<std::string> files;
+    CLI::App* probe = app.add_subcommand("probe", "What the component finds in media files");
+    probe->add_option("file", files, "Media files")->required();
+    probe->add_flag("--json", json,
+                    "JSON with the component's property names (an array for several files)");
+
+    CLI::App* formats = app.add_subcommand("formats", "The output formats of the catalogue");
+    formats->add_flag("--json", json, "As JSON");
+
+    TConvertOptions o;
+    CLI::App* convert = AddConvertCommand(app, o);
     const CPresetBatchOptions presetsAndBatches(app, *convert, o);
 
     std::string frameInput, frameOutput;

@@ -459,6 +459,9 @@ std::vector<std::uint8_t> FileHead(const WavLayout& layout, int level, const Fra
 // `data` is at the first sample, `dataStart` bytes from its start. A source that reads anywhere
 // is read by the workers, each the pieces of its frame as it goes; from any other the calling
 // thread reads each frame ahead of its work into the frame's slot.
+// The frame pipeline's stages share this function's state as lambdas, inlined where every frame
+// passes; split into functions they would pass it all around.
+// NOLINTNEXTLINE(readability-function-size)
 Error EncodeStream(const WavLayout& layout, std::span<const std::uint8_t> wavHeader,
                    ByteSource& data, std::uint64_t dataStart, int level, ByteSink& out,
                    const EncodeOptions& options) {
