@@ -5,7 +5,8 @@
 #include "conversion/frame_capture.h"
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
-#include "gpu/cuda_transcoder.h"
+#include "gpu/gpu_device.h"
+#include "gpu/gpu_road.h"
 #include "platform/text.h"
 
 namespace {
@@ -25,16 +26,13 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
     *pdTimeProcessed = -1.0;
     *pnInternalErrorCode = ORV_CONVERTER_ERROR_SUCCESS;
     return ComGuard([&] {
-        if (m_pRoad) {
-            const HRESULT result = m_pRoad->Poll(pdTimeProcessed, pnInternalErrorCode);
-            if (m_bGpuRoad && *pdTimeProcessed == -1.0) m_bGpuRoad = false;
-            return result;
-        }
+        if (m_pRoad) return m_pRoad->Poll(pdTimeProcessed, pnInternalErrorCode);
         // Nothing runs: the road of the current formats, never started, tells so.
+        const bool gpuUsable = m_pGpuDevice && m_pGpuDevice->Usable();
         const std::unique_ptr<IConversionRoad> idle =
             MakeRoad(ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
-                                m_bGpuUsable && m_bGpuRoad),
-                     MakeJob(), RoadContext());
+                                gpuUsable && m_bGpuEndUntold),
+                     MakeJob(), RoadContext(), GpuRoadContext());
         return idle->Poll(pdTimeProcessed, pnInternalErrorCode);
     });
 }
@@ -47,14 +45,18 @@ HRESULT CVideoConverter::Close() {
             if (m_pRoad) m_pRoad->ConversionState().Set(TConversionState::kIdle);
             return S_OK;
         }
-        // The transcoder is stopped whatever road runs: a run of its own never outlives Close.
-        if (m_pGpuTranscoder) m_pGpuTranscoder->Stop();
         if (m_pRoad) {
             m_pRoad->Stop();
-            m_pRoad.reset();
+            LetRoadGo();
         }
         return S_OK;
     });
+}
+
+void CVideoConverter::LetRoadGo() {
+    if (!m_pRoad) return;
+    m_bGpuEndUntold = m_pRoad->GpuEndUntold();
+    m_pRoad.reset();
 }
 
 HRESULT CVideoConverter::SaveFrame(BSTR FileName, double Time) {

@@ -41,11 +41,12 @@ bool DecodesApeInputFirst(TConversionRoad road, const TConversionJob& job) {
 }  // namespace
 
 std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob job,
-                                          TRoadContext context) {
+                                          TRoadContext context, const TGpuRoadContext& gpu) {
     if (DecodesApeInputFirst(road, job))
         return std::make_unique<CDecodedApeInputRoad>(
             std::move(job), context, [road, context](TConversionJob decoded) {
-                return MakeRoad(road, std::move(decoded), context);
+                // The GPU road reads an APE input as it is: the road here is never the GPU's.
+                return MakeRoad(road, std::move(decoded), context, TGpuRoadContext{});
             });
     switch (road) {
         case TConversionRoad::Ape:
@@ -53,7 +54,7 @@ std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob j
         case TConversionRoad::Mp3:
             return std::make_unique<CMp3Road>(std::move(job), context);
         case TConversionRoad::Gpu:
-            return std::make_unique<CGpuRoad>(std::move(job), context);
+            return std::make_unique<CGpuRoad>(std::move(job), context, gpu);
         case TConversionRoad::Process:
             break;
     }

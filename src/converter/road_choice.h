@@ -6,6 +6,8 @@
 #include "muravel/enums.h"
 #include "road_seam/conversion_road.h"
 
+struct TGpuRoadContext;
+
 enum class TConversionRoad { Ape, Mp3, Gpu, Process };
 
 // The road for the output formats: the encoder roads for audio alone (the audio row's
@@ -14,6 +16,6 @@ enum class TConversionRoad { Ape, Mp3, Gpu, Process };
 TConversionRoad ChooseRoad(TORVVideoFormatType videoFormat, TORVAudioFormatType audioFormat,
                            bool gpuAllowed, bool gpuUsable);
 
-// A road of that kind for `job`, not started.
+// A road of that kind for `job`, not started; `gpu` goes to the GPU road alone.
 std::unique_ptr<IConversionRoad> MakeRoad(TConversionRoad road, TConversionJob job,
-                                          TRoadContext context);
+                                          TRoadContext context, const TGpuRoadContext& gpu);

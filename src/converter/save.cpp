@@ -7,6 +7,8 @@
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
 #include "formats/output_formats.h"
+#include "gpu/gpu_device.h"
+#include "gpu/gpu_road.h"
 #include "platform/clock.h"
 #include "platform/text.h"
 
@@ -29,7 +31,7 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         MURAVEL_LOG(m_log, kLevelStep)
             << kComponentVersionText << L"Save " << com::BstrView(outFileName);
         // Close gives up on a busy object after a while; no old road may outlive a Save.
-        m_pRoad.reset();
+        LetRoadGo();
 
         const std::size_t nInA = m_input.m_inputStreams.audio.size();
         const std::size_t nInV = m_input.m_inputStreams.video.size();
@@ -90,16 +92,15 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
 
         // The library is asked only when the GPU is allowed, usable and the format is one it
         // writes.
-        const TConversionRoad road =
-            ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
-                       m_bGpuAllowed && m_bGpuUsable && CanUseCUDA(m_nOutputVideoFormat));
+        const TConversionRoad road = ChooseRoad(
+            m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
+            m_bGpuAllowed && m_pGpuDevice && m_pGpuDevice->CanEncode(m_nOutputVideoFormat));
         if (road == TConversionRoad::Mp3) {
             MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToMp3()";
         } else if (road == TConversionRoad::Ape) {
             MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToApe()";
         }
-        m_bGpuRoad = road == TConversionRoad::Gpu;
-        m_pRoad = MakeRoad(road, std::move(job), RoadContext());
+        m_pRoad = MakeRoad(road, std::move(job), RoadContext(), GpuRoadContext());
         return m_pRoad->Start();
     });
 }
@@ -189,5 +190,9 @@ TConversionJob CVideoConverter::MakeJob() const {
 }
 
 TRoadContext CVideoConverter::RoadContext() {
-    return TRoadContext{m_log, m_lastError, *m_hConversionMutex, m_pGpuTranscoder, m_gpuLog};
+    return TRoadContext{m_log, m_lastError, *m_hConversionMutex};
+}
+
+TGpuRoadContext CVideoConverter::GpuRoadContext() const {
+    return TGpuRoadContext{m_pGpuDevice, m_gpuLog};
 }

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "com/com_guard.h"
-#include "gpu/cuda_library.h"
+#include "gpu/gpu_device.h"
 #include "logging/log_record.h"
 #include "logging/logger_impl.h"
 #include "media/av_libs.h"
@@ -85,15 +85,16 @@ void CVideoConverter::FinalConstruct() {
     m_hConversionMutex = std::make_unique<platform::CTimedMutex>();
 
     ResetInputInfo();
+    // Made last: a construction that fails earlier never hands anything to the GPU library.
+    m_pGpuDevice = std::make_shared<const gpu::CGpuDevice>();
 }
 
 void CVideoConverter::FinalRelease() {
     Close();
     // A road that Close could not stop in time goes now; a compression's worker is waited for.
     m_pRoad.reset();
-    // Handed back also when the probe made none, as the library expects.
-    gpu::FreeCUDATranscoder(m_pGpuTranscoder);
-    m_pGpuTranscoder = nullptr;
+    // The device's transcoder goes back to the library (the roads that held it are gone).
+    m_pGpuDevice.reset();
     m_hConversionMutex.reset();
 }
 

@@ -27,8 +27,11 @@ class CLoggerImpl;
 namespace logs {
 class CLogRecord;
 }
+namespace gpu {
+class CGpuDevice;
+}
 struct IMediaTranscoderCallback;
-struct IVideoTranscoder;
+struct TGpuRoadContext;
 struct TInputProbe;
 
 // The component's version as its log lines show it.
@@ -218,13 +221,13 @@ class CVideoConverter : public CVideoConverterFace,
     void SetNoOutputAudio();
     // Fills the supported format lists from the encoders of the loaded libavcodec.
     void FillSupportedFormats();
-    // Whether the GPU can write `format` now: a GPU-capable format, and the library reports its
-    // device available (asked afresh).
-    bool CanUseCUDA(TORVVideoFormatType format) const;
 
     // The road the last Save chose, while it is held (until Close or the next Save); null
     // before. For diagnostics and tests.
     IConversionRoad* Road() const { return m_pRoad.get(); }
+    // The device of the last probe (Initialize); before any, one not probed; null only after a
+    // probe ended by an exception. For diagnostics and tests.
+    const gpu::CGpuDevice* GpuDevice() const { return m_pGpuDevice.get(); }
 
     // The settings as the object holds them, for diagnostics and tests.
     TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
@@ -239,13 +242,8 @@ class CVideoConverter : public CVideoConverterFace,
     logs::CTaggedLog m_log;
     // The same logger with the GPU road's tag ("NVT").
     logs::CTaggedLog m_gpuLog;
-    // The host allows the GPU (SetProperty 1); the probe found it usable (Initialize); the last
-    // Save took the GPU road, until a poll sees its end.
+    // The host allows the GPU (SetProperty 1).
     bool m_bGpuAllowed = false;
-    bool m_bGpuUsable = false;
-    bool m_bGpuRoad = false;
-    // The probe's transcoder, handed back to the library when the object is released.
-    IVideoTranscoder* m_pGpuTranscoder = nullptr;
     com::CBstr m_bstrInputFileName;
     // What the last Open found in its input; its video codec outlives ResetInputInfo.
     TInputProperties m_input;
@@ -288,6 +286,9 @@ class CVideoConverter : public CVideoConverterFace,
     // What the roads need of the settings and the input, as they stand now.
     TConversionJob MakeJob() const;
     TRoadContext RoadContext();
+    TGpuRoadContext GpuRoadContext() const;
+    // Lets the road go, keeping what the polls after it need to know.
+    void LetRoadGo();
     // Copies the first extended request of each kind into the settings (extended mode).
     void TakeExtendedRequests();
 
@@ -306,6 +307,12 @@ class CVideoConverter : public CVideoConverterFace,
                             TORVConverterErrorCode unsupportedCode,
                             TORVConverterErrorCode* pnInternalErrorCode);
     void SetDefaultOutputSettings();
+
+    // The device of the last probe, handed on to the GPU roads; see GpuDevice().
+    std::shared_ptr<const gpu::CGpuDevice> m_pGpuDevice;
+    // What the road let go last told (IConversionRoad::GpuEndUntold), for the polls while no road
+    // is held; a probe clears it.
+    bool m_bGpuEndUntold = false;
 
     ULONG m_dwRef = 0;  // apartment-threaded object: a plain counter
 

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "conversion/converter_tool.h"
 #include "conversion/current_output_rules.h"
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
 #include "gpu/cuda_transcoder.h"
+#include "gpu/gpu_device.h"
 #include "gpu/gpu_mux_command.h"
 #include "gpu/gpu_settings.h"
 #include "platform/files.h"
@@ -25,10 +27,24 @@ constexpr auto kStopRound = std::chrono::milliseconds(5);
 
 }  // namespace
 
-CGpuRoad::CGpuRoad(TConversionJob job, TRoadContext context)
-    : m_job(std::move(job)), m_context(context), m_pGpuTranscoder(context.gpuTranscoder) {}
+CGpuRoad::CGpuRoad(TConversionJob job, TRoadContext context, TGpuRoadContext gpu)
+    : m_job(std::move(job)),
+      m_context{context, gpu.log},
+      m_pDevice(std::move(gpu.device)),
+      m_pGpuTranscoder(m_pDevice ? m_pDevice->Transcoder() : nullptr) {}
 
 CGpuRoad::~CGpuRoad() { Stop(); }
+
+HRESULT CGpuRoad::Start() {
+    m_bEndUntold = true;
+    return SaveWithCUDA() ? S_OK : E_FAIL;
+}
+
+HRESULT CGpuRoad::Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
+    const bool good = GetCUDAProgress(pdTimeProcessed, pnCode);
+    if (*pdTimeProcessed == -1.0) m_bEndUntold = false;
+    return good ? S_OK : E_FAIL;
+}
 
 void CGpuRoad::RemoveTempFile() {
     // The library's file is the run's only temporary file.
@@ -103,6 +119,7 @@ bool CGpuRoad::SaveWithCUDA() {
         MURAVEL_LOG(log, kLevelFailure) << L"The GPU transcoder did not start: " << started;
         return fail(ORV_CONVERTER_ERROR_INTERNAL);
     }
+    m_bTranscoderRuns = true;
     m_conversionState.Set(TConversionState::kGpuStage);
     MURAVEL_LOG(log, kLevelDetail) << L"==> SaveWithCUDA";
     return true;
@@ -230,11 +247,15 @@ TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
 }
 
 void CGpuRoad::Stop() {
-    if (m_conversionState.Get() == TConversionState::kGpuStage && m_pGpuTranscoder) {
+    // Also when a Close that found the object busy has set the state back: no run of the
+    // transcoder outlives its road.
+    if (std::exchange(m_bTranscoderRuns, false)) {
+        const bool encoding = m_conversionState.Get() == TConversionState::kGpuStage;
         m_pGpuTranscoder->Stop();
         // The library's worker may still hold the temporary file for a moment.
         const auto deadline = std::chrono::steady_clock::now() + kStopWait;
-        while (!m_pGpuTranscoder->IsFinished() && std::chrono::steady_clock::now() < deadline)
+        while (encoding && !m_pGpuTranscoder->IsFinished() &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(kStopRound);
     }
     if (m_pExecute) {

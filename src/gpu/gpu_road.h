@@ -13,19 +13,30 @@
 #include "road_seam/conversion_road.h"
 
 struct IVideoTranscoder;
+namespace gpu {
+class CGpuDevice;
+}
+
+// What the GPU road takes beside the context every road shares.
+struct TGpuRoadContext {
+    // The device whose transcoder the road runs, held while the road lives; null or without a
+    // transcoder, the road does not start.
+    std::shared_ptr<const gpu::CGpuDevice> device;
+    // The log of the GPU lines ("NVT").
+    logs::CTaggedLog log;
+};
 
 class CGpuRoad final : public IConversionRoad {
   public:
-    // Uses the context's transcoder (owned by the converter, which outlives the road) and logs
-    // through the context's GPU log ("NVT").
-    CGpuRoad(TConversionJob job, TRoadContext context);
+    CGpuRoad(TConversionJob job, TRoadContext context, TGpuRoadContext gpu);
     ~CGpuRoad() override;
 
-    HRESULT Start() override { return SaveWithCUDA() ? S_OK : E_FAIL; }
-    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override {
-        return GetCUDAProgress(pdTimeProcessed, pnCode) ? S_OK : E_FAIL;
-    }
+    HRESULT Start() override;
+    HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) override;
+    // Also stops the transcoder's run this road started, whatever stage the state shows.
     void Stop() override;
+    bool UsesGpuDevice() const override { return true; }
+    bool GpuEndUntold() const override { return m_bEndUntold; }
 
     // Starts the GPU stage; false (the last error says why) when it did not start.
     bool SaveWithCUDA();
@@ -48,9 +59,19 @@ class CGpuRoad final : public IConversionRoad {
     TORVConverterErrorCode JudgeAndPlaceOutput();
     void RemoveTempFile();
 
+    // The context every road shares, with the log of the GPU lines.
+    struct TContext : TRoadContext {
+        logs::CTaggedLog gpuLog;
+    };
+
     TConversionJob m_job;
-    TRoadContext m_context;
+    TContext m_context;
+    std::shared_ptr<const gpu::CGpuDevice> m_pDevice;
     IVideoTranscoder* m_pGpuTranscoder;
+    // A run of the transcoder started here that no Stop has stopped yet.
+    bool m_bTranscoderRuns = false;
+    // Started, and no poll has returned the end yet.
+    bool m_bEndUntold = false;
     // The temporary file the library writes, empty when there is none.
     std::wstring m_strTempFileName;
     // The run's end: the muxed output, renamed to the output's name once judged good, and the

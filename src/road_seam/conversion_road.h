@@ -15,8 +15,6 @@
 #include "road_seam/safe_value.h"
 #include "road_seam/stream_lists.h"
 
-struct IVideoTranscoder;
-
 // The conversion state the object reports to itself (the values are the ones its logs and tests
 // know): idle, running, the two halves of an encoder road, and the two of the GPU road.
 enum class TConversionState : std::int32_t {
@@ -98,10 +96,6 @@ struct TRoadContext {
     CSafeValue<TORVConverterErrorCode>& lastError;
     // Serialises the APE road's start, its polls and Close.
     platform::CTimedMutex& conversionMutex;
-    // The GPU road's: the converter's transcoder (null when none was created) and the log of
-    // the GPU lines ("NVT").
-    IVideoTranscoder* gpuTranscoder = nullptr;
-    logs::CTaggedLog gpuLog{};
 };
 
 class IConversionRoad {
@@ -115,6 +109,13 @@ class IConversionRoad {
     virtual HRESULT Poll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) = 0;
     // Stops whatever still runs and removes the temporary files (Close).
     virtual void Stop() = 0;
+
+    // Whether the road runs on the GPU device: a new probe of the device closes it first.
+    virtual bool UsesGpuDevice() const { return false; }
+    // Whether the road is a GPU conversion whose end no poll has told yet. Once Close has let
+    // such a road go, the polls until the next Save or probe go to a never-started GPU road,
+    // which tells the end without a word where the process road would log it.
+    virtual bool GpuEndUntold() const { return false; }
 
     CSafeValue<TConversionState>& ConversionState() { return m_conversionState; }
 

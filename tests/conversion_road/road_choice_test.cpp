@@ -45,18 +45,22 @@ TEST(RoadChoiceTest, EachChoiceMakesItsRoadNotYetStarted) {
     const struct {
         TConversionRoad road;
         const std::type_info& type;
+        bool usesGpu;
     } cases[] = {
-        {TConversionRoad::Ape, typeid(CApeRoad)},
-        {TConversionRoad::Mp3, typeid(CMp3Road)},
-        {TConversionRoad::Process, typeid(CProcessRoad)},
-        {TConversionRoad::Gpu, typeid(CGpuRoad)},
+        {TConversionRoad::Ape, typeid(CApeRoad), false},
+        {TConversionRoad::Mp3, typeid(CMp3Road), false},
+        {TConversionRoad::Process, typeid(CProcessRoad), false},
+        {TConversionRoad::Gpu, typeid(CGpuRoad), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type.name());
-        const std::unique_ptr<IConversionRoad> road = MakeRoad(c.road, TConversionJob(), context);
+        const std::unique_ptr<IConversionRoad> road =
+            MakeRoad(c.road, TConversionJob(), context, TGpuRoadContext{});
         ASSERT_NE(road, nullptr);
         const IConversionRoad& made = *road;
         EXPECT_EQ(typeid(made), c.type);
+        EXPECT_EQ(road->UsesGpuDevice(), c.usesGpu);
+        EXPECT_FALSE(road->GpuEndUntold());
         EXPECT_EQ(road->ConversionState().Get(), TConversionState::kIdle);
         // A road that never started reports the end, with no error of its own.
         double time = 0.0;

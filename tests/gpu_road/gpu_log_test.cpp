@@ -98,5 +98,52 @@ TEST_F(GpuLogTest, AMuxWithoutClosingStatisticsLogsTheToolsFailure) {
     EXPECT_TRUE(Logged(L"5 NVT nothing muxed\n") || CountOf(L"NVT nothing muxed") == 1);
 }
 
+// Once Close has let a GPU conversion go before any poll told its end, the polls say the end
+// without a word (as the GPU road would) until the next probe; one whose end a poll told leaves
+// them to the process road, which logs it.
+TEST_F(GpuLogTest, ThePollsAfterCloseTellTheEndAsTheClosedRoadLeftIt) {
+    const std::wstring processEnd = L"4 CVT [GetTimeProcessedEx] 'pEXE' is null. Finished?";
+    const auto pollOnce = [&] {
+        double time = 0;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+        EXPECT_EQ(m_object->GetTimeProcessedEx(&time, &code), S_OK);
+        EXPECT_EQ(code, ORV_CONVERTER_ERROR_SUCCESS);
+        return time;
+    };
+    const auto save = [&](int run) {
+        StandIn().setRun(run);
+        Initialize();
+        ASSERT_EQ(m_object->SetProperty(1, 1), S_OK);
+        ASSERT_EQ(m_object->Save(conversion_test::Name(m_dir / "out.mp4").Get()), S_OK);
+        ASSERT_NE(m_object->Road(), nullptr);
+        ASSERT_TRUE(m_object->Road()->UsesGpuDevice());
+    };
+    ASSERT_EQ(m_object->Open(conversion_test::Name(conversion_test::H264Clip()).Get()), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000),
+              S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 0, 0), S_OK);
+
+    // Closed while the GPU encodes.
+    save(kWorker);
+    EXPECT_EQ(m_object->Close(), S_OK);
+    EXPECT_EQ(pollOnce(), -1.0);
+    EXPECT_EQ(pollOnce(), -1.0);
+    EXPECT_EQ(CountOf(processEnd), 0);
+    // A new probe forgets the closed conversion, though the GPU road is allowed and usable.
+    Initialize();
+    ASSERT_EQ(m_object->SetProperty(1, 1), S_OK);
+    EXPECT_EQ(pollOnce(), -1.0);
+    EXPECT_EQ(CountOf(processEnd), 1);
+
+    // Closed after a poll told the end.
+    save(kCopyAtStart);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (pollOnce() != -1.0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_object->Close(), S_OK);
+    EXPECT_EQ(pollOnce(), -1.0);
+    EXPECT_EQ(CountOf(processEnd), 2);
+}
+
 }  // namespace
 }  // namespace gpu_road_test

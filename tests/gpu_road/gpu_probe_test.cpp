@@ -2,6 +2,7 @@
 // test program), and the transcoder's life on the converter.
 #include "com/bstr.h"
 #include "gpu/cpu_estimate.h"
+#include "gpu/gpu_device.h"
 #include "gpu_road_fixture.h"
 
 namespace gpu_road_test {
@@ -39,7 +40,7 @@ TEST_F(GpuProbeTest, WithoutAResponseItChangesNothing) {
     ASSERT_EQ(m_object->SetProperty(1, 1), S_OK);
     EXPECT_EQ(m_object->Initialize(nullptr, nullptr), E_POINTER);
     EXPECT_TRUE(m_object->m_bGpuAllowed);
-    EXPECT_EQ(m_object->m_pGpuTranscoder, nullptr);
+    EXPECT_EQ(m_object->GpuDevice()->Transcoder(), nullptr);
 }
 
 TEST_F(GpuProbeTest, TheRatioDecidesAndTheTranscoderStaysWhenTheGpuIsSlower) {
@@ -60,9 +61,11 @@ TEST_F(GpuProbeTest, TheRatioDecidesAndTheTranscoderStaysWhenTheGpuIsSlower) {
         SCOPED_TRACE(c.what);
         StandIn().setDevice(c.available, c.performance, c.infoFails);
         ASSERT_EQ(Initialize(), S_OK);
-        EXPECT_EQ(m_object->m_pGpuTranscoder != nullptr, c.transcoder);
-        EXPECT_EQ(m_object->m_bGpuUsable, c.usable);
-        EXPECT_FALSE(m_object->m_bGpuRoad);
+        const gpu::CGpuDevice* const device = m_object->GpuDevice();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->Transcoder() != nullptr, c.transcoder);
+        EXPECT_EQ(device->Usable(), c.usable);
+        EXPECT_EQ(device->CanEncode(ORV_VIDEO_FORMAT_H264_MAIN), c.usable);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "conversion/process_road.h"
 #include "gpu/cuda_library.h"
+#include "gpu/gpu_device.h"
 #include "gpu_road_fixture.h"
 #include "process/process_probe.h"
 
@@ -31,7 +32,7 @@ TEST_F(GpuRoadTest, AnH264OutputGoesThroughTheLibraryAndTheMux) {
     const fs::path output = Output("out.mp4");
     ASSERT_EQ(Save(output), S_OK);
     ASSERT_TRUE(OnGpuRoad(m_object));
-    EXPECT_TRUE(m_object->m_bGpuRoad);
+    EXPECT_TRUE(m_object->Road()->GpuEndUntold());
     EXPECT_EQ(m_object->m_nOutputVideoWidth, 0);
     EXPECT_EQ(m_object->m_nOutputVideoHeight, 0);
 
@@ -52,7 +53,7 @@ TEST_F(GpuRoadTest, AnH264OutputGoesThroughTheLibraryAndTheMux) {
     const TPollResult result = PollToEnd();
     EXPECT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());
-    EXPECT_FALSE(m_object->m_bGpuRoad);
+    EXPECT_FALSE(m_object->Road()->GpuEndUntold());
     for (std::size_t i = 1; i < result.times.size(); ++i)
         EXPECT_LE(result.times[i - 1], result.times[i]) << "poll " << i;
     ASSERT_FALSE(result.times.empty());
@@ -102,7 +103,7 @@ TEST_F(GpuRoadTest, TheRoadNeedsLeaveAUsableDeviceAndAFormatItWrites) {
         SetFormats(c.format, 320, 240, 25, 400000);
         EXPECT_EQ(Save(Output("choice.mp4")), S_OK);
         EXPECT_EQ(OnGpuRoad(m_object), c.gpu);
-        EXPECT_EQ(m_object->m_bGpuRoad, c.gpu);
+        EXPECT_EQ(m_object->Road()->UsesGpuDevice(), c.gpu);
         if (!c.gpu) {
             EXPECT_NE(dynamic_cast<CProcessRoad*>(m_object->Road()), nullptr);
         }
@@ -281,9 +282,11 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
                        "bitrate=1.0kbits/s speed=1x"}),
                  Line({"sleep", "60"})});
     StandIn().setRun(kFinishedByTest);
-    gpu::CCudaLibrary library(GPU_STANDIN);
-    IVideoTranscoder* transcoder = nullptr;
-    ASSERT_TRUE(library.CreateCUDATranscoder(&transcoder));
+    const gpu::CCudaLibrary library(GPU_STANDIN);
+    const std::shared_ptr<const gpu::CGpuDevice> device =
+        gpu::CGpuDevice::Probe(logs::CTaggedLog(), &library);
+    IVideoTranscoder* const transcoder = device->Transcoder();
+    ASSERT_NE(transcoder, nullptr);
 
     CSafeValue<TORVConverterErrorCode> lastError{ORV_CONVERTER_ERROR_SUCCESS};
     platform::CTimedMutex mutex;
@@ -294,7 +297,8 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     job.inputFileName = platform::Utf8ToUtf16Lossy(conversion_test::H264Clip().string());
     job.outputFileName = platform::Utf8ToUtf16Lossy(Output("out.mp4").string());
     {
-        CGpuRoad road(job, TRoadContext{logs::CTaggedLog(), lastError, mutex, transcoder});
+        CGpuRoad road(job, TRoadContext{logs::CTaggedLog(), lastError, mutex},
+                      TGpuRoadContext{device, logs::CTaggedLog()});
         ASSERT_EQ(road.Start(), S_OK);
         double time = 0;
         TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
@@ -323,7 +327,6 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
         EXPECT_TRUE(road.TempFileName().empty());
     }
     EXPECT_EQ(TempFilesLeft(), 0);
-    library.FreeCUDATranscoder(transcoder);
 }
 
 }  // namespace
