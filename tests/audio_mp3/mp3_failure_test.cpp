@@ -51,8 +51,10 @@ TEST_F(Mp3FailureTest, CloseDuringTheEncoderLeavesNothing) {
     const TPollResult result = PollUntil([&](const TPollResult& so_far) {
         return Road() && Road()->HasEncoderRun() && so_far.times.back() > 60.0;
     });
+    // The stream may have reached the input's end (120 s) by the poll that saw it past the middle
+    // on a loaded machine; what counts is that the encoder still runs when Close comes.
     ASSERT_FALSE(result.ended);
-    EXPECT_LT(result.times.back(), 120.0);
+    EXPECT_LE(result.times.back(), 120.0);
     EXPECT_EQ(m_object->Close(), S_OK);
     EXPECT_EQ(m_object->Road(), nullptr);
     EXPECT_FALSE(HasChildren());
