@@ -32,8 +32,8 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
         }
         // Nothing runs: the road of the current formats, never started, tells so.
         const std::unique_ptr<IConversionRoad> idle =
-            MakeRoad(ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
-                                m_bGpuUsable && m_bGpuRoad),
+            MakeRoad(ChooseRoad(m_output.m_nOutputVideoFormat, m_output.m_nOutputAudioFormat,
+                                m_bGpuAllowed, m_bGpuUsable && m_bGpuRoad),
                      MakeJob(), RoadContext());
         return idle->Poll(pdTimeProcessed, pnInternalErrorCode);
     });
