@@ -29,8 +29,7 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
 
     ResetInputInfo();
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
-    m_dStartOffset = 0.0;
-    m_dIntervalDuration = -1.0;
+    m_output.Interval() = TOutputInterval{};
     m_tags = TInputTags{};
 
     if (!inFileName) {

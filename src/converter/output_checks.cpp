@@ -1,11 +1,58 @@
 #include "converter/output_checks.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "conversion/geometry.h"
 #include "converter/media_input_file.h"
+#include "formats/output_formats.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
+
+namespace {
+
+// The host's width carries flags in its top byte (keep the aspect ratio).
+constexpr std::int32_t kOutputWidthMask = 0x00FFFFFF;
+
+template <typename Format>
+bool Contains(const std::vector<Format>& list, Format format) {
+    return std::find(list.begin(), list.end(), format) != list.end();
+}
+
+}  // namespace
+
+TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool audioMapped,
+                                          const std::vector<TORVVideoFormatType>& supportedVideo,
+                                          const std::vector<TORVAudioFormatType>& supportedAudio,
+                                          const logs::CTaggedLog& log) {
+    const TORVVideoFormatType video = output.m_nOutputVideoFormat;
+    const TORVAudioFormatType audio = output.m_nOutputAudioFormat;
+    if (video != ORV_VIDEO_FORMAT_UNKNOWN && !Contains(supportedVideo, video)) {
+        MURAVEL_LOG(log, kLevelFailure)
+            << L"Unsupported video format or codec " << static_cast<int>(video);
+        return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+    }
+    if (audio != ORV_AUDIO_FORMAT_UNKNOWN && !Contains(supportedAudio, audio)) {
+        MURAVEL_LOG(log, kLevelFailure)
+            << L"Unsupported audio format or codec " << static_cast<int>(audio);
+        return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+    }
+    if (audioMapped && !ContainerHoldsAudio(video, audio)) {
+        MURAVEL_LOG(log, kLevelFailure)
+            << L"The container of video format " << static_cast<int>(video)
+            << L" cannot hold audio format " << static_cast<int>(audio);
+        return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+    }
+    const std::int32_t width = output.m_nOutputVideoWidth & kOutputWidthMask;
+    const std::int32_t height = output.m_nOutputVideoHeight;
+    if (!conversion::OutputSizeEncodable(video, width, height)) {
+        MURAVEL_LOG(log, kLevelFailure) << L"The video format " << static_cast<int>(video)
+                                        << L" cannot encode " << width << L"x" << height;
+        return ORV_CONVERTER_ERROR_INVALID_PRESET;
+    }
+    return ORV_CONVERTER_ERROR_SUCCESS;
+}
 
 TORVConverterErrorCode CheckSaveFiles(std::u16string_view input, std::u16string_view output,
                                       const logs::CTaggedLog& log) {

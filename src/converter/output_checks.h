@@ -3,9 +3,21 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
+#include "converter/output_settings.h"
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
+
+// ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC when a format of `output` other than unknown (none of that
+// kind) is not among the supported ones, or, the input's audio being mapped, the video format's
+// container cannot hold the audio format; ORV_CONVERTER_ERROR_INVALID_PRESET when the video format
+// cannot encode the picture size asked for; ORV_CONVERTER_ERROR_SUCCESS otherwise. Each refusal
+// is logged at the failure level.
+TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool audioMapped,
+                                          const std::vector<TORVVideoFormatType>& supportedVideo,
+                                          const std::vector<TORVAudioFormatType>& supportedAudio,
+                                          const logs::CTaggedLog& log);
 
 // The input's code from Open (missing, special, unreadable) when the input opened before is no
 // longer a readable regular file; ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME when `output`

@@ -30,8 +30,8 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
         // Nothing runs: the road of the current formats, never started, tells so.
         const bool gpuUsable = m_pGpuDevice && m_pGpuDevice->Usable();
         const std::unique_ptr<IConversionRoad> idle =
-            MakeRoad(ChooseRoad(m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
-                                gpuUsable && m_bGpuEndUntold),
+            MakeRoad(ChooseRoad(m_output.m_nOutputVideoFormat, m_output.m_nOutputAudioFormat,
+                                m_bGpuAllowed, gpuUsable && m_bGpuEndUntold),
                      MakeJob(), RoadContext(), GpuRoadContext());
         return idle->Poll(pdTimeProcessed, pnInternalErrorCode);
     });

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "com/com_guard.h"
-#include "conversion/geometry.h"
 #include "converter/output_checks.h"
 #include "converter/road_choice.h"
 #include "converter/video_converter.h"
@@ -11,18 +10,6 @@
 #include "gpu/gpu_road.h"
 #include "platform/clock.h"
 #include "platform/text.h"
-
-namespace {
-
-// The host's width carries flags in its top byte (keep the aspect ratio).
-constexpr std::int32_t kOutputWidthMask = 0x00FFFFFF;
-
-template <typename Format>
-bool Contains(const std::vector<Format>& list, Format format) {
-    return std::find(list.begin(), list.end(), format) != list.end();
-}
-
-}  // namespace
 
 HRESULT CVideoConverter::Save(BSTR outFileName) {
     return ComGuard([&]() -> HRESULT {
@@ -45,36 +32,11 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             << L"Extended conversion mode: " << (extended ? L"yes" : L"no");
         if (extended) TakeExtendedRequests();
 
-        if (m_nOutputVideoFormat != ORV_VIDEO_FORMAT_UNKNOWN &&
-            !Contains(m_supportedVideoFormats, m_nOutputVideoFormat)) {
-            MURAVEL_LOG(m_log, kLevelFailure)
-                << L"Unsupported video format or codec " << static_cast<int>(m_nOutputVideoFormat);
-            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
-            return E_FAIL;
-        }
-        if (m_nOutputAudioFormat != ORV_AUDIO_FORMAT_UNKNOWN &&
-            !Contains(m_supportedAudioFormats, m_nOutputAudioFormat)) {
-            MURAVEL_LOG(m_log, kLevelFailure)
-                << L"Unsupported audio format or codec " << static_cast<int>(m_nOutputAudioFormat);
-            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
-            return E_FAIL;
-        }
-        if (m_input.m_nInputAudioStreamIndex != -1 &&
-            !ContainerHoldsAudio(m_nOutputVideoFormat, m_nOutputAudioFormat)) {
-            MURAVEL_LOG(m_log, kLevelFailure)
-                << L"The container of video format " << static_cast<int>(m_nOutputVideoFormat)
-                << L" cannot hold audio format " << static_cast<int>(m_nOutputAudioFormat);
-            m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
-            return E_FAIL;
-        }
-        if (!conversion::OutputSizeEncodable(m_nOutputVideoFormat,
-                                             m_nOutputVideoWidth & kOutputWidthMask,
-                                             m_nOutputVideoHeight)) {
-            MURAVEL_LOG(m_log, kLevelFailure)
-                << L"The video format " << static_cast<int>(m_nOutputVideoFormat)
-                << L" cannot encode " << (m_nOutputVideoWidth & kOutputWidthMask) << L"x"
-                << m_nOutputVideoHeight;
-            m_lastError.Set(ORV_CONVERTER_ERROR_INVALID_PRESET);
+        if (const TORVConverterErrorCode refused =
+                CheckOutputFormats(m_output, m_input.m_nInputAudioStreamIndex != -1,
+                                   m_supportedVideoFormats, m_supportedAudioFormats, m_log);
+            refused != ORV_CONVERTER_ERROR_SUCCESS) {
+            m_lastError.Set(refused);
             return E_FAIL;
         }
         if (const TORVConverterErrorCode refused =
@@ -92,9 +54,10 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
 
         // The library is asked only when the GPU is allowed, usable and the format is one it
         // writes.
-        const TConversionRoad road = ChooseRoad(
-            m_nOutputVideoFormat, m_nOutputAudioFormat, m_bGpuAllowed,
-            m_bGpuAllowed && m_pGpuDevice && m_pGpuDevice->CanEncode(m_nOutputVideoFormat));
+        const TConversionRoad road =
+            ChooseRoad(m_output.m_nOutputVideoFormat, m_output.m_nOutputAudioFormat, m_bGpuAllowed,
+                       m_bGpuAllowed && m_pGpuDevice &&
+                           m_pGpuDevice->CanEncode(m_output.m_nOutputVideoFormat));
         if (road == TConversionRoad::Mp3) {
             MURAVEL_LOG(m_log, kLevelStep) << L"Try to SaveToMp3()";
         } else if (road == TConversionRoad::Ape) {
@@ -108,21 +71,21 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
 void CVideoConverter::TakeExtendedRequests() {
     if (!m_outputStreams.video.empty() && !m_input.m_inputStreams.video.empty()) {
         const TORVVideoStreamOptions& video = m_outputStreams.video.front().options;
-        m_nOutputVideoFormat = video.nFormatType;
-        m_nOutputVideoWidth = video.nWidth;
-        m_nOutputVideoHeight = video.nHeight;
-        m_nOutputVideoBitrate = video.nBitRate;
+        m_output.m_nOutputVideoFormat = video.nFormatType;
+        m_output.m_nOutputVideoWidth = video.nWidth;
+        m_output.m_nOutputVideoHeight = video.nHeight;
+        m_output.m_nOutputVideoBitrate = video.nBitRate;
         m_input.m_nInputVideoStreamIndex = video.nIndex;
-        m_dOutputVideoFrameRate = video.dFrameRate;
+        m_output.m_dOutputVideoFrameRate = video.dFrameRate;
     } else {
         SetNoOutputVideo();
     }
     if (!m_outputStreams.audio.empty() && !m_input.m_inputStreams.audio.empty()) {
         const TORVAudioStreamOptions& audio = m_outputStreams.audio.front().options;
-        m_nOutputAudioFormat = audio.nFormatType;
-        m_nOutputAudioBitrate = audio.nBitRate;
-        m_nOutputAudioSampleRate = audio.nSampleRate;
-        m_nOutputAudioChannels = std::min(audio.nChannels, 2);
+        m_output.m_nOutputAudioFormat = audio.nFormatType;
+        m_output.m_nOutputAudioBitrate = audio.nBitRate;
+        m_output.m_nOutputAudioSampleRate = audio.nSampleRate;
+        m_output.m_nOutputAudioChannels = std::min(audio.nChannels, 2);
         m_input.m_nInputAudioStreamIndex = audio.nIndex;
         const auto input = std::find_if(
             m_input.m_inputStreams.audio.begin(), m_input.m_inputStreams.audio.end(),
@@ -134,7 +97,7 @@ void CVideoConverter::TakeExtendedRequests() {
             m_input.m_nOriginalAudioCodecId = input->options.nNativeFormatType;
             m_input.m_bstrOriginalAudioCodec =
                 com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
-            if (input->options.nChannels == 4) m_nOutputAudioChannels = 4;
+            if (input->options.nChannels == 4) m_output.m_nOutputAudioChannels = 4;
         }
     } else {
         SetNoOutputAudio();
@@ -146,17 +109,7 @@ TConversionJob CVideoConverter::MakeJob() const {
         return platform::Utf16ToWideLossy(text.View());
     };
     TConversionJob job;
-    job.videoFormat = m_nOutputVideoFormat;
-    job.videoWidth = m_nOutputVideoWidth;
-    job.videoHeight = m_nOutputVideoHeight;
-    job.videoFrameRate = m_dOutputVideoFrameRate;
-    job.videoBitrate = m_nOutputVideoBitrate;
-    job.audioFormat = m_nOutputAudioFormat;
-    job.audioBitrate = m_nOutputAudioBitrate;
-    job.audioSampleRate = m_nOutputAudioSampleRate;
-    job.audioChannels = m_nOutputAudioChannels;
-    job.startOffset = m_dStartOffset;
-    job.intervalDuration = m_dIntervalDuration;
+    FillJobOutput(m_output, job);
     job.inputVideoStreamIndex = m_input.m_nInputVideoStreamIndex;
     job.inputAudioStreamIndex = m_input.m_nInputAudioStreamIndex;
     job.inputFileName = m_bstrInputFileName.View();

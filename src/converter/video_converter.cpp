@@ -79,9 +79,7 @@ void CVideoConverter::FinalConstruct() {
     // First use of the libavcodec table: the supported formats come from its encoders.
     FillSupportedFormats();
 
-    SetDefaultOutputSettings();
-    m_dStartOffset = 0.0;
-    m_dIntervalDuration = -1.0;
+    m_output = TOutputSettings{};
     m_hConversionMutex = std::make_unique<platform::CTimedMutex>();
 
     ResetInputInfo();
@@ -173,25 +171,13 @@ HRESULT CVideoConverter::GetClassInfo(ITypeInfo** ppTI) {
 
 // ---- settings ----
 
-void CVideoConverter::SetDefaultOutputSettings() {
-    m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
-    m_nOutputVideoWidth = kDefaultVideoWidth;
-    m_nOutputVideoHeight = kDefaultVideoHeight;
-    m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
-    m_nOutputVideoBitrate = kDefaultVideoBitrate;
-    m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
-    m_nOutputAudioBitrate = 0;
-    m_nOutputAudioSampleRate = 0;
-    m_nOutputAudioChannels = 0;
-}
-
 HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Height,
                                               double FrameRate, LONG Bitrate) {
-    m_nOutputVideoFormat = static_cast<TORVVideoFormatType>(Format);
-    m_nOutputVideoWidth = Width;
-    m_nOutputVideoHeight = Height;
-    m_dOutputVideoFrameRate = FrameRate;
-    m_nOutputVideoBitrate = Bitrate;
+    m_output.m_nOutputVideoFormat = static_cast<TORVVideoFormatType>(Format);
+    m_output.m_nOutputVideoWidth = Width;
+    m_output.m_nOutputVideoHeight = Height;
+    m_output.m_dOutputVideoFrameRate = FrameRate;
+    m_output.m_nOutputVideoBitrate = Bitrate;
     // Raw output keeps the input's stream, which only works for MPEG-2 video.
     constexpr std::int32_t kMpeg2VideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
     return Format == ORV_VIDEO_FORMAT_RAW && m_input.m_nOriginalVideoCodecId != kMpeg2VideoCodecId
@@ -201,16 +187,16 @@ HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Heig
 
 HRESULT CVideoConverter::SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG SampleRate,
                                               LONG Channels) {
-    m_nOutputAudioFormat = static_cast<TORVAudioFormatType>(Format);
-    m_nOutputAudioBitrate = Bitrate;
-    m_nOutputAudioSampleRate = SampleRate;
-    m_nOutputAudioChannels = Channels;
+    m_output.m_nOutputAudioFormat = static_cast<TORVAudioFormatType>(Format);
+    m_output.m_nOutputAudioBitrate = Bitrate;
+    m_output.m_nOutputAudioSampleRate = SampleRate;
+    m_output.m_nOutputAudioChannels = Channels;
     return S_OK;
 }
 
 HRESULT CVideoConverter::SetTimeInterval(double StartOffset, double Duration) {
-    m_dStartOffset = StartOffset;
-    m_dIntervalDuration = Duration;
+    m_output.m_dStartOffset = StartOffset;
+    m_output.m_dIntervalDuration = Duration;
     return S_OK;
 }
 
@@ -305,20 +291,15 @@ HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
 }
 
 void CVideoConverter::SetNoOutputVideo() {
-    m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+    m_output.Video() = TOutputVideoSettings{};
+    m_output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
     m_input.m_nInputVideoStreamIndex = -1;
-    m_nOutputVideoWidth = kDefaultVideoWidth;
-    m_nOutputVideoHeight = kDefaultVideoHeight;
-    m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
-    m_nOutputVideoBitrate = kDefaultVideoBitrate;
 }
 
 void CVideoConverter::SetNoOutputAudio() {
-    m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+    m_output.Audio() = TOutputAudioSettings{};
+    m_output.m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
     m_input.m_nInputAudioStreamIndex = -1;
-    m_nOutputAudioBitrate = 0;
-    m_nOutputAudioSampleRate = 0;
-    m_nOutputAudioChannels = 0;
 }
 
 HRESULT CVideoConverter::ClearOutputVideoFormats() {

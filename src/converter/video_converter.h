@@ -15,6 +15,7 @@
 #include "converter/dispatch_face.h"
 #include "converter/input_properties.h"
 #include "converter/options.h"
+#include "converter/output_settings.h"
 #include "logging/tagged_log.h"
 #include "muravel/interfaces.h"
 #include "road_seam/conversion_road.h"
@@ -229,10 +230,6 @@ class CVideoConverter : public CVideoConverterFace,
     // probe ended by an exception. For diagnostics and tests.
     const gpu::CGpuDevice* GpuDevice() const { return m_pGpuDevice.get(); }
 
-    // The settings as the object holds them, for diagnostics and tests.
-    TORVVideoFormatType OutputVideoFormat() const { return m_nOutputVideoFormat; }
-    TORVAudioFormatType OutputAudioFormat() const { return m_nOutputAudioFormat; }
-
     // ---- state ----
     // Settings and input properties are public to the converter's own parts (opening, the
     // catalogue, the direct entry, the tests); hosts only ever see the interfaces. The roads get
@@ -247,17 +244,8 @@ class CVideoConverter : public CVideoConverterFace,
     com::CBstr m_bstrInputFileName;
     // What the last Open found in its input; its video codec outlives ResetInputInfo.
     TInputProperties m_input;
-    TORVVideoFormatType m_nOutputVideoFormat = ORV_VIDEO_FORMAT_MPEG4;
-    std::int32_t m_nOutputVideoWidth = kDefaultVideoWidth;
-    std::int32_t m_nOutputVideoHeight = kDefaultVideoHeight;
-    double m_dOutputVideoFrameRate = kDefaultVideoFrameRate;
-    std::int32_t m_nOutputVideoBitrate = kDefaultVideoBitrate;
-    TORVAudioFormatType m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
-    std::int32_t m_nOutputAudioBitrate = 0;
-    std::int32_t m_nOutputAudioSampleRate = 0;
-    std::int32_t m_nOutputAudioChannels = 0;
-    double m_dStartOffset = 0.0;
-    double m_dIntervalDuration = -1.0;
+    // The output the host asked for; Open puts the interval back, ResetInputInfo keeps it all.
+    TOutputSettings m_output;
     // The tags a conversion writes: the last Open's, or the host's.
     TInputTags m_tags;
     // Progress state of the plain factory entry.
@@ -265,6 +253,8 @@ class CVideoConverter : public CVideoConverterFace,
     CSafeValue<bool> m_bTranscoderStop{false};
     CSafeValue<double> m_dTranscoderProgress{0.0};
     CSafeValue<TORVConverterErrorCode> m_lastError{ORV_CONVERTER_ERROR_SUCCESS};
+    // The host's extended requests (AddOutputVideoFormat, AddOutputAudioFormat): Save takes the
+    // first of each kind into m_output. They name the input's streams, so each Open clears them.
     TStreamLists m_outputStreams;
     std::vector<TORVVideoFormatType> m_supportedVideoFormats;
     std::vector<TORVAudioFormatType> m_supportedAudioFormats;
@@ -275,10 +265,6 @@ class CVideoConverter : public CVideoConverterFace,
     // The road of the current conversion; see Road().
     std::unique_ptr<IConversionRoad> m_pRoad;
 
-    static constexpr std::int32_t kDefaultVideoWidth = 352;
-    static constexpr std::int32_t kDefaultVideoHeight = 240;
-    static constexpr double kDefaultVideoFrameRate = 29.970029970029973;
-    static constexpr std::int32_t kDefaultVideoBitrate = 1500000;
     static constexpr std::size_t kMaxOutputVideoStreams = 1;
     static constexpr std::size_t kMaxOutputAudioStreams = 128;
 
@@ -306,7 +292,6 @@ class CVideoConverter : public CVideoConverterFace,
     HRESULT SetOptionByType(COptionsHolder& options, EExtendedType aType, BSTR bstrValue,
                             TORVConverterErrorCode unsupportedCode,
                             TORVConverterErrorCode* pnInternalErrorCode);
-    void SetDefaultOutputSettings();
 
     // The device of the last probe, handed on to the GPU roads; see GpuDevice().
     std::shared_ptr<const gpu::CGpuDevice> m_pGpuDevice;

@@ -117,9 +117,9 @@ TEST_F(LateBindingTest, InvokeConvertsArgumentsAndReportsTheirPositions) {
     EXPECT_EQ(v3->Invoke(6, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &argErr),
               S_OK);
     CVideoConverter* object = CVideoConverter::FromUnknown(m_unknown);
-    EXPECT_EQ(object->m_nOutputVideoFormat, ORV_VIDEO_FORMAT_MKV);
-    EXPECT_EQ(object->m_nOutputVideoWidth, 640);
-    EXPECT_EQ(object->m_nOutputVideoHeight, 360);
+    EXPECT_EQ(object->m_output.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_MKV);
+    EXPECT_EQ(object->m_output.m_nOutputVideoWidth, 640);
+    EXPECT_EQ(object->m_output.m_nOutputVideoHeight, 360);
 
     SysFreeString(args[3].bstrVal);
     args[3].bstrVal = SysAllocString(u"wide");

@@ -2,8 +2,11 @@
 #include <vector>
 
 #include "bridge_fixture.h"
+#include "com/bstr.h"
 #include "converter/video_converter.h"
+#include "media_fixtures.h"
 #include "muravel/guids.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -72,4 +75,52 @@ TEST_F(ConverterLogTest, LinesAboveTheBridgeLevelAreNotWritten) {
     EXPECT_EQ(converter->ClearOutputVideoFormats(), S_OK);
     converter->Release();
     EXPECT_EQ(LogLines(), std::vector<std::wstring>{L"4 CVT Clear output video formats"});
+}
+
+TEST_F(ConverterLogTest, SaveRefusesSettingsItCannotWriteWithOneFailureLineEach) {
+    struct {
+        LONG video, width, height, audio;
+        TORVConverterErrorCode code;
+        const wchar_t* line;
+    } const cases[] = {
+        {99, 320, 240, ORV_AUDIO_FORMAT_AAC, ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC,
+         L"2 CVT Unsupported video format or codec 99"},
+        {ORV_VIDEO_FORMAT_MPEG4, 320, 240, 77, ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC,
+         L"2 CVT Unsupported audio format or codec 77"},
+        {ORV_VIDEO_FORMAT_MPEG4, 320, 240, ORV_AUDIO_FORMAT_WAV,
+         ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC,
+         L"2 CVT The container of video format 0 cannot hold audio format 9"},
+        // The keep-aspect flag is no part of the size.
+        {ORV_VIDEO_FORMAT_H263, 0x40000000 | 640, 480, ORV_AUDIO_FORMAT_AAC,
+         ORV_CONVERTER_ERROR_INVALID_PRESET, L"2 CVT The video format 3 cannot encode 640x480"},
+    };
+    const std::filesystem::path input =
+        fixtures::Media("h264_aac.mp4",
+                        "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 "
+                        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+                        "-c:v libx264 -preset ultrafast -c:a aac");
+    SetBridgeLevel(2);
+    IVideoConverter4* converter = Create();
+    ASSERT_NE(converter, nullptr);
+    const com::CBstr inputName(*platform::Utf8ToUtf16(input.string()));
+    const com::CBstr outputName(*platform::Utf8ToUtf16((m_dir / "refused.mp4").string()));
+    ASSERT_EQ(converter->Open(inputName.Get()), S_OK);
+    void* errors = nullptr;
+    ASSERT_EQ(converter->QueryInterface(IID_IVideoConverter5, &errors), S_OK);
+    std::vector<std::wstring> expected;
+    for (const auto& refusal : cases) {
+        ASSERT_EQ(converter->SetOutputVideoFormat(refusal.video, refusal.width, refusal.height,
+                                                  25.0, 400000),
+                  S_OK);
+        ASSERT_EQ(converter->SetOutputAudioFormat(refusal.audio, 96000, 44100, 2), S_OK);
+        EXPECT_EQ(converter->Save(outputName.Get()), E_FAIL) << refusal.line;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+        EXPECT_EQ(static_cast<IVideoConverter5*>(errors)->GetConverterLastError(&code), S_OK);
+        EXPECT_EQ(code, refusal.code) << refusal.line;
+        expected.emplace_back(refusal.line);
+    }
+    static_cast<IVideoConverter5*>(errors)->Release();
+    converter->Release();
+    EXPECT_EQ(LogLines(), expected);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "refused.mp4"));
 }

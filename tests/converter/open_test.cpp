@@ -135,8 +135,8 @@ TEST_F(OpenTest, OpenStartsFromAResetState) {
     ASSERT_EQ(OpenFile(H264Mp4()), S_OK);
     EXPECT_TRUE(m_object->m_outputStreams.audio.empty());
     EXPECT_EQ(ReadOption(m_object->m_videoOptions, L"FFMPEG_ADDITIONAL_CMD_LINE"), L"");
-    EXPECT_EQ(m_object->m_dStartOffset, 0.0);
-    EXPECT_EQ(m_object->m_dIntervalDuration, -1.0);
+    EXPECT_EQ(m_object->m_output.m_dStartOffset, 0.0);
+    EXPECT_EQ(m_object->m_output.m_dIntervalDuration, -1.0);
 }
 
 TEST_F(OpenTest, TheBestVideoStreamComesFirst) {

@@ -37,15 +37,15 @@ std::wstring Option(const COptionsHolder& options, const wchar_t* name) {
 
 TEST_F(ConverterTest, StartsWithTheDefaultSettings) {
     const CVideoConverter& c = *m_object;
-    EXPECT_EQ(c.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_MPEG4);
-    EXPECT_EQ(c.m_nOutputVideoWidth, 352);
-    EXPECT_EQ(c.m_nOutputVideoHeight, 240);
-    EXPECT_EQ(c.m_dOutputVideoFrameRate, 29.970029970029973);
-    EXPECT_EQ(c.m_nOutputVideoBitrate, 1500000);
-    EXPECT_EQ(c.m_nOutputAudioFormat, ORV_AUDIO_FORMAT_AAC);
-    EXPECT_EQ(c.m_nOutputAudioBitrate, 0);
-    EXPECT_EQ(c.m_dStartOffset, 0.0);
-    EXPECT_EQ(c.m_dIntervalDuration, -1.0);
+    EXPECT_EQ(c.m_output.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_MPEG4);
+    EXPECT_EQ(c.m_output.m_nOutputVideoWidth, 352);
+    EXPECT_EQ(c.m_output.m_nOutputVideoHeight, 240);
+    EXPECT_EQ(c.m_output.m_dOutputVideoFrameRate, 29.970029970029973);
+    EXPECT_EQ(c.m_output.m_nOutputVideoBitrate, 1500000);
+    EXPECT_EQ(c.m_output.m_nOutputAudioFormat, ORV_AUDIO_FORMAT_AAC);
+    EXPECT_EQ(c.m_output.m_nOutputAudioBitrate, 0);
+    EXPECT_EQ(c.m_output.m_dStartOffset, 0.0);
+    EXPECT_EQ(c.m_output.m_dIntervalDuration, -1.0);
     EXPECT_EQ(c.m_input.m_nInputVideoStreamIndex, -1);
     EXPECT_EQ(c.m_input.m_nInputAudioStreamIndex, -1);
     EXPECT_EQ(c.m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
@@ -66,20 +66,20 @@ TEST_F(ConverterTest, StartsWithTheDefaultSettings) {
 TEST_F(ConverterTest, RawVideoIsOnlyAcceptedForMpeg2InputButAlwaysStored) {
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 720, 576, 25.0, 4000000),
               S_FALSE);
-    EXPECT_EQ(m_object->m_nOutputVideoFormat, ORV_VIDEO_FORMAT_RAW);
-    EXPECT_EQ(m_object->m_nOutputVideoWidth, 720);
-    EXPECT_EQ(m_object->m_nOutputVideoBitrate, 4000000);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_RAW);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoWidth, 720);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoBitrate, 4000000);
 
     m_object->m_input.m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 720, 576, 25.0, 4000000), S_OK);
     m_object->m_input.m_nOriginalVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, -5, 0, 0.0, 0), S_OK);
-    EXPECT_EQ(m_object->m_nOutputVideoWidth, -5);  // stored unchecked
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoWidth, -5);  // stored unchecked
 
     EXPECT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_MP3, 192000, 48000, 1), S_OK);
-    EXPECT_EQ(m_object->m_nOutputAudioSampleRate, 48000);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioSampleRate, 48000);
     EXPECT_EQ(m_object->SetTimeInterval(1.5, 10.0), S_OK);
-    EXPECT_EQ(m_object->m_dIntervalDuration, 10.0);
+    EXPECT_EQ(m_object->m_output.m_dIntervalDuration, 10.0);
 }
 
 TEST_F(ConverterTest, OutputVideoListHoldsOneStream) {
@@ -121,23 +121,37 @@ TEST_F(ConverterTest, ClearingOutputsRestoresDefaultsAndEmptiesOptionValues) {
               S_OK);
     ASSERT_EQ(m_object->AddOutputVideoFormat(0, VideoRequest(ORV_VIDEO_FORMAT_WEBM)), S_OK);
     ASSERT_EQ(m_object->AddOutputAudioFormat(1, AudioRequest(ORV_AUDIO_FORMAT_OGG)), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_OGG, 96000, 22050, 1), S_OK);
+    ASSERT_EQ(m_object->SetTimeInterval(1.0, 2.0), S_OK);
     m_object->m_input.m_nInputVideoStreamIndex = 0;
+    m_object->m_input.m_nInputAudioStreamIndex = 1;
 
     EXPECT_EQ(m_object->ClearOutputVideoFormats(), S_OK);
     EXPECT_TRUE(m_object->m_outputStreams.video.empty());
     EXPECT_EQ(m_object->m_outputStreams.audio.size(), 1u);
-    EXPECT_EQ(m_object->m_nOutputVideoFormat, ORV_VIDEO_FORMAT_UNKNOWN);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_UNKNOWN);
     EXPECT_EQ(m_object->m_input.m_nInputVideoStreamIndex, -1);
-    EXPECT_EQ(m_object->m_nOutputVideoWidth, 352);
-    EXPECT_EQ(m_object->m_nOutputVideoHeight, 240);
-    EXPECT_EQ(m_object->m_dOutputVideoFrameRate, 29.970029970029973);
-    EXPECT_EQ(m_object->m_nOutputVideoBitrate, 1500000);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoWidth, 352);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoHeight, 240);
+    EXPECT_EQ(m_object->m_output.m_dOutputVideoFrameRate, 29.970029970029973);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoBitrate, 1500000);
     EXPECT_EQ(Option(m_object->m_videoOptions, L"SAME_VIDEO_QUALITY"), L"");
     EXPECT_EQ(m_object->m_videoOptions.With([](const TOptionsMap& m) { return m.size(); }), 3u);
+    // The audio and the interval stay as they were.
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioFormat, ORV_AUDIO_FORMAT_OGG);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioSampleRate, 22050);
+    EXPECT_EQ(m_object->m_input.m_nInputAudioStreamIndex, 1);
+    EXPECT_EQ(m_object->m_output.m_dStartOffset, 1.0);
 
     EXPECT_EQ(m_object->ClearOutputAudioFormats(), S_OK);
     EXPECT_TRUE(m_object->m_outputStreams.audio.empty());
-    EXPECT_EQ(m_object->m_nOutputAudioFormat, ORV_AUDIO_FORMAT_UNKNOWN);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioFormat, ORV_AUDIO_FORMAT_UNKNOWN);
+    EXPECT_EQ(m_object->m_input.m_nInputAudioStreamIndex, -1);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioBitrate, 0);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioSampleRate, 0);
+    EXPECT_EQ(m_object->m_output.m_nOutputAudioChannels, 0);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoFormat, ORV_VIDEO_FORMAT_UNKNOWN);
+    EXPECT_EQ(m_object->m_output.m_dIntervalDuration, 2.0);
 }
 
 TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
@@ -161,7 +175,7 @@ TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
     EXPECT_EQ(m_object->m_input.m_nOriginalAudioCodecId, 0);
     EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, 28);  // kept for later opens without video
     EXPECT_EQ(m_object->m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->m_dStartOffset, 2.0);
+    EXPECT_EQ(m_object->m_output.m_dStartOffset, 2.0);
     EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"T");
 }
 

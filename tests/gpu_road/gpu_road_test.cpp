@@ -33,8 +33,8 @@ TEST_F(GpuRoadTest, AnH264OutputGoesThroughTheLibraryAndTheMux) {
     ASSERT_EQ(Save(output), S_OK);
     ASSERT_TRUE(OnGpuRoad(m_object));
     EXPECT_TRUE(m_object->Road()->GpuEndUntold());
-    EXPECT_EQ(m_object->m_nOutputVideoWidth, 0);
-    EXPECT_EQ(m_object->m_nOutputVideoHeight, 0);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoWidth, 0);
+    EXPECT_EQ(m_object->m_output.m_nOutputVideoHeight, 0);
 
     // The library writes a temporary file of ours.
     const fs::path gpuVideo = StandIn().LastOutput();
