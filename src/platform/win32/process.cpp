@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/text.h"
+#include "platform/win32/child_creation.h"
 #include "platform/win32/child_memory.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
@@ -151,42 +152,20 @@ void RecordPeakMemory(HANDLE process, HANDLE job, std::uint64_t seen) {
     if (peak > 0) RecordChildPeakMemory(peak / 1024);
 }
 
-// The attribute list that hands exactly these handles to the child.
-class CInheritedHandles {
-  public:
-    explicit CInheritedHandles(std::vector<HANDLE> handles) : m_handles(std::move(handles)) {
-        std::sort(m_handles.begin(), m_handles.end());
-        m_handles.erase(std::unique(m_handles.begin(), m_handles.end()), m_handles.end());
-        SIZE_T size = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        m_storage.resize(size);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(m_storage.data());
-        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-        m_list = list;
-        if (!::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                         m_handles.data(), m_handles.size() * sizeof(HANDLE),
-                                         nullptr, nullptr)) {
-            ::DeleteProcThreadAttributeList(list);
-            m_list = nullptr;
-        }
-        // The handles are inheritable only while this start needs them.
-        for (HANDLE handle : m_handles)
-            ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+// What CreateProcessW would answer unclearly, said clearly: a program that is a directory (the
+// system's answer differs between versions), a working directory that is missing or no
+// directory ("the directory name is invalid").
+std::error_code CheckStartPaths(const fs::path& program, const fs::path& workingDirectory) {
+    if (const DWORD attributes = ::GetFileAttributesW(program.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Errno(EACCES);
+    if (!workingDirectory.empty()) {
+        const DWORD attributes = ::GetFileAttributesW(workingDirectory.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return Errno(ENOENT);
+        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return Errno(ENOTDIR);
     }
-    ~CInheritedHandles() {
-        for (HANDLE handle : m_handles) ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
-        if (m_list) ::DeleteProcThreadAttributeList(m_list);
-    }
-    CInheritedHandles(const CInheritedHandles&) = delete;
-    CInheritedHandles& operator=(const CInheritedHandles&) = delete;
-
-    LPPROC_THREAD_ATTRIBUTE_LIST List() const { return m_list; }
-
-  private:
-    std::vector<HANDLE> m_handles;
-    std::vector<char> m_storage;
-    LPPROC_THREAD_ATTRIBUTE_LIST m_list = nullptr;
-};
+    return {};
+}
 
 }  // namespace
 
@@ -247,16 +226,8 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         environment = EnvironmentBlock(options.environment);
         if (!environment) return fail(Errno(EINVAL));
     }
-    // A directory is no program (the system's own answer differs between versions).
-    if (const DWORD attributes = ::GetFileAttributesW(program.c_str());
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return fail(Errno(EACCES));
-    // CreateProcessW would only say "the directory name is invalid".
-    if (!options.workingDirectory.empty()) {
-        const DWORD attributes = ::GetFileAttributesW(options.workingDirectory.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return fail(Errno(ENOENT));
-        if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(Errno(ENOTDIR));
-    }
+    if (const std::error_code code = CheckStartPaths(program, options.workingDirectory))
+        return fail(code);
 
     UniqueHandle childInput, childOutput, parentOutput, parentInput, nullDevice;
     std::size_t capacity = 0;
@@ -286,28 +257,10 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
 
     UniqueHandle job = MakeJob();
     PROCESS_INFORMATION info{};
-    {
-        const CInheritedHandles inherited({childInputHandle, childOutputHandle, childError});
-        if (!inherited.List()) return fail(LastWindowsError());
-        STARTUPINFOEXW startup{};
-        startup.StartupInfo.cb = sizeof startup;
-        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-        startup.StartupInfo.wShowWindow = SW_HIDE;
-        startup.StartupInfo.hStdInput = childInputHandle;
-        startup.StartupInfo.hStdOutput = childOutputHandle;
-        startup.StartupInfo.hStdError = childError;
-        startup.lpAttributeList = inherited.List();
-        std::wstring line = Wide(*commandLine);
-        // Suspended until it is in its job, so that whatever it starts is in the job too.
-        const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
-                            EXTENDED_STARTUPINFO_PRESENT;
-        const fs::path workingDirectory = options.workingDirectory;
-        if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
-                              environment ? environment->data() : nullptr,
-                              workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                              &startup.StartupInfo, &info))
-            return fail(LastWindowsError());
-    }
+    if (const std::error_code code =
+            CreateSuspendedChild(program, Wide(*commandLine), environment, options.workingDirectory,
+                                 {childInputHandle, childOutputHandle, childError}, info))
+        return fail(code);
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     // A host already in a job that allows no nesting (before Windows 8) runs its children
