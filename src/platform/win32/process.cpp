@@ -167,6 +167,19 @@ std::error_code CheckStartPaths(const fs::path& program, const fs::path& working
     return {};
 }
 
+// Puts the suspended child in `job` and lets it run; a child that cannot run is ended.
+std::error_code JoinAndResume(UniqueHandle& job, const UniqueHandle& process,
+                              const UniqueHandle& thread) {
+    // A host already in a job that allows no nesting (before Windows 8) runs its children
+    // without one: Kill then reaches the child alone.
+    if (job.Valid() && !::AssignProcessToJobObject(job.Get(), process.Get())) job.Reset();
+    if (::ResumeThread(thread.Get()) != static_cast<DWORD>(-1)) return {};
+    const std::error_code code = LastWindowsError();
+    ::TerminateProcess(process.Get(), kKilledExitCode);
+    ::WaitForSingleObject(process.Get(), INFINITE);
+    return code;
+}
+
 }  // namespace
 
 struct ChildPipe::Ends {
@@ -263,15 +276,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const fs::path& program,
         return fail(code);
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
-    // A host already in a job that allows no nesting (before Windows 8) runs its children
-    // without one: Kill then reaches the child alone.
-    if (job.Valid() && !::AssignProcessToJobObject(job.Get(), process.Get())) job.Reset();
-    if (::ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) {
-        const std::error_code code = LastWindowsError();
-        ::TerminateProcess(process.Get(), kKilledExitCode);
-        ::WaitForSingleObject(process.Get(), INFINITE);
-        return fail(code);
-    }
+    if (const std::error_code code = JoinAndResume(job, process, thread)) return fail(code);
     // Without the parent's copies of the child's ends the output pipe reports its end once the
     // child and everything it started are gone.
     childInput.Reset();
