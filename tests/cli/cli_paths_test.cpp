@@ -138,6 +138,37 @@ const TCase kCases[] = {
      "muravel: --size 161x121 is made 160x120 (the encoders take even sizes)\n"},
 };
 
+// What the direct entry has no setting for is refused there, rather than dropped: a good value
+// converts through the faces and stops the direct way with its name, nothing written.
+TEST_F(CliPathsTest, TheDirectWayRefusesWhatItCannotTake) {
+    const struct {
+        const char* option;
+        const char* arguments;
+    } cases[] = {
+        {"--start", "--start 0.5"},
+        {"--duration", "--duration 1"},
+        {"--title", "--title T"},
+        {"--year", "--year 2020"},
+        {"--same-quality", "--same-quality"},
+        {"--quality", "--quality 30"},
+        {"--extra", "--extra -shortest"},
+        {"--audio-stream", "--audio-stream 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string arguments = std::string("convert {IN} {OUT} ") + c.arguments;
+        const TRun direct = Muravel(arguments, "--direct");
+        EXPECT_EQ(direct.status, 2) << direct.err;
+        EXPECT_EQ(direct.err, std::string("muravel: ") + c.option +
+                                  " needs the component's interfaces: the direct entry takes the "
+                                  "formats, the picture's size, rate and bit rate and the "
+                                  "sound's alone (leave out --direct)\n");
+        EXPECT_EQ(Written(), "");
+        EXPECT_EQ(Muravel(arguments, "").status, 0);
+        fs::remove(m_dir / "out.mkv");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, CliPathsTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<TCase>& each) {
                              return std::string(each.param.name);

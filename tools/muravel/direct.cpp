@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "commands.h"
 #include "conversion_faces.h"
@@ -96,6 +97,33 @@ int RunWithCallback(IMediaTranscoder& transcoder, CCallback& callback, double du
     return kStatusDone;
 }
 
+// The first option given that the direct entry has no setting for (it takes the formats, the
+// picture and the sound's numbers alone), or none; it would otherwise be dropped unsaid.
+const char* OptionDirectCannotTake(const TConvertOptions& o) {
+    const struct {
+        const char* name;
+        bool given;
+    } options[] = {
+        {"--start", o.start != 0},
+        {"--duration", o.duration >= 0},
+        {"--title", o.title.has_value()},
+        {"--artist", o.artist.has_value()},
+        {"--album", o.album.has_value()},
+        {"--comment", o.comment.has_value()},
+        {"--year", o.year.has_value()},
+        {"--track", o.track.has_value()},
+        {"--same-quality", o.sameQuality},
+        {"--quality", o.quality != 0},
+        {"--extra", !o.extra.empty()},
+        {"--video-stream", !o.videoStreams.empty()},
+        {"--audio-stream", !o.audioStreams.empty()},
+        {"--gpu", o.gpu},
+    };
+    for (const auto& option : options)
+        if (option.given) return option.name;
+    return nullptr;
+}
+
 }  // namespace
 
 int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
@@ -129,6 +157,12 @@ int ConvertDirect(const CComponent& component, const TConvertOptions& o) {
     const TInputFacts facts = ReadInputFacts(*transcoder, o);
     const TPlanReading reading = PlanConversion(o, facts, EDefaults::kComponent);
     if (const int status = TellPlanReading(reading); !reading.plan) return status;
+    // Checked once the options' values are: a value no way takes is refused with the same words.
+    if (const char* option = OptionDirectCannotTake(o))
+        return Usage(std::string(option) +
+                     " needs the component's interfaces: the direct entry takes the formats, "
+                     "the picture's size, rate and bit rate and the sound's alone (leave out "
+                     "--direct)");
     ApplyPlan(*reading.plan, *transcoder);
     return RunWithCallback(*transcoder, callback, facts.duration, o);
 }
