@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/input_properties.h"
 #include "muravel/enums.h"
+#include "road_seam/input_properties.h"
 
 enum class TInputProbeOutcome {
     kProbed,

@@ -291,9 +291,9 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     CSafeValue<TORVConverterErrorCode> lastError{ORV_CONVERTER_ERROR_SUCCESS};
     platform::CTimedMutex mutex;
     TConversionJob job;
-    job.videoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
-    job.audioFormat = ORV_AUDIO_FORMAT_AAC;
-    job.duration = 100.0;
+    job.output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
+    job.output.m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
+    job.input.m_dDuration = 100.0;
     job.inputFileName = platform::Utf8ToUtf16Lossy(conversion_test::H264Clip().string());
     job.outputFileName = platform::Utf8ToUtf16Lossy(Output("out.mp4").string());
     {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace road_dump {
 
 namespace {
@@ -47,32 +49,34 @@ TVideoStreamEntry VideoEntry(const TInputDescription& input) {
 
 void FillInput(const TInputDescription& input, TConversionJob& job) {
     job.inputFileName = input.fileName;
-    job.inputContainerName = input.container;
-    job.duration = input.duration;
+    job.input.m_bstrOriginalFileFormat = com::CBstr(platform::WideToUtf16Lossy(input.container));
+    job.input.m_dDuration = input.duration;
     if (input.HasVideo()) {
-        job.inputVideoStreamIndex = 0;
-        job.inputVideoCodecName = input.videoCodecName;
-        job.inputVideoCodecId = input.videoCodec;
-        job.inputVideoBitrate = input.videoBitrate;
-        job.inputVideoWidth = input.width;
-        job.inputVideoHeight = input.height;
-        job.inputVideoFrameRate = input.frameRate;
-        job.inputVideoDARx = input.darX;
-        job.inputVideoDARy = input.darY;
-        job.inputStreams.video.push_back(VideoEntry(input));
+        job.input.m_nInputVideoStreamIndex = 0;
+        job.input.m_bstrOriginalVideoCodec =
+            com::CBstr(platform::WideToUtf16Lossy(input.videoCodecName));
+        job.input.m_nOriginalVideoCodecId = input.videoCodec;
+        job.input.m_nOriginalVideoBitrate = input.videoBitrate;
+        job.input.m_nOriginalVideoWidth = input.width;
+        job.input.m_nOriginalVideoHeight = input.height;
+        job.input.m_dOriginalVideoFrameRate = input.frameRate;
+        job.input.m_nOriginalVideoDARx = input.darX;
+        job.input.m_nOriginalVideoDARy = input.darY;
+        job.input.m_inputStreams.video.push_back(VideoEntry(input));
     }
     const int firstAudio = input.HasVideo() ? 1 : 0;
     for (std::size_t i = 0; i < input.audio.size(); ++i)
-        job.inputStreams.audio.push_back(
+        job.input.m_inputStreams.audio.push_back(
             AudioEntry(firstAudio + static_cast<int>(i), input.audio[i]));
     if (!input.audio.empty()) {
         const TAudioDescription& audio = input.audio.front();
-        job.inputAudioStreamIndex = firstAudio;
-        job.inputAudioCodecName = audio.codecName;
-        job.inputAudioCodecId = audio.codec;
-        job.inputAudioBitrate = audio.bitrate;
-        job.inputAudioSampleRate = audio.sampleRate;
-        job.inputAudioChannels = audio.channels;
+        job.input.m_nInputAudioStreamIndex = firstAudio;
+        job.input.m_bstrOriginalAudioCodec =
+            com::CBstr(platform::WideToUtf16Lossy(audio.codecName));
+        job.input.m_nOriginalAudioCodecId = audio.codec;
+        job.input.m_nOriginalAudioBitrate = audio.bitrate;
+        job.input.m_nOriginalAudioSampleRate = audio.sampleRate;
+        job.input.m_nOriginalAudioChannels = audio.channels;
     }
 }
 
@@ -81,12 +85,12 @@ void FillInput(const TInputDescription& input, TConversionJob& job) {
 // the object's settings for no stream of that kind.
 void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video,
                        TORVAudioFormatType audio, TConversionJob& job) {
-    job.videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-    job.inputVideoStreamIndex = -1;
-    job.videoWidth = 352;
-    job.videoHeight = 240;
-    job.videoFrameRate = 29.970029970029973;
-    job.videoBitrate = 1500000;
+    job.output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+    job.input.m_nInputVideoStreamIndex = -1;
+    job.output.m_nOutputVideoWidth = 352;
+    job.output.m_nOutputVideoHeight = 240;
+    job.output.m_dOutputVideoFrameRate = 29.970029970029973;
+    job.output.m_nOutputVideoBitrate = 1500000;
     if (video != ORV_VIDEO_FORMAT_UNKNOWN) {
         TVideoStreamEntry picture{};
         picture.options.nIndex = 0;
@@ -96,17 +100,17 @@ void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video
         picture.options.nFormatType = video;
         job.outputStreams.video.push_back(picture);
         if (input.HasVideo()) {
-            job.videoFormat = video;
-            job.videoWidth = picture.options.nWidth;
-            job.videoHeight = picture.options.nHeight;
-            job.videoBitrate = picture.options.nBitRate;
-            job.videoFrameRate = picture.options.dFrameRate;
-            job.inputVideoStreamIndex = picture.options.nIndex;
+            job.output.m_nOutputVideoFormat = video;
+            job.output.m_nOutputVideoWidth = picture.options.nWidth;
+            job.output.m_nOutputVideoHeight = picture.options.nHeight;
+            job.output.m_nOutputVideoBitrate = picture.options.nBitRate;
+            job.output.m_dOutputVideoFrameRate = picture.options.dFrameRate;
+            job.input.m_nInputVideoStreamIndex = picture.options.nIndex;
         }
     }
 
-    job.audioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-    job.inputAudioStreamIndex = -1;
+    job.output.m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+    job.input.m_nInputAudioStreamIndex = -1;
     if (audio == ORV_AUDIO_FORMAT_UNKNOWN) return;
     const int firstAudio = input.HasVideo() ? 1 : 0;
     TAudioStreamEntry main{};
@@ -121,12 +125,12 @@ void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video
     second.options.nChannels = 6;
     job.outputStreams.audio = {main, second};
     if (input.audio.empty()) return;
-    job.audioFormat = audio;
-    job.audioBitrate = main.options.nBitRate;
-    job.audioSampleRate = main.options.nSampleRate;
-    job.audioChannels = std::min(main.options.nChannels, 2);
-    job.inputAudioStreamIndex = main.options.nIndex;
-    if (input.audio.front().channels == 4) job.audioChannels = 4;
+    job.output.m_nOutputAudioFormat = audio;
+    job.output.m_nOutputAudioBitrate = main.options.nBitRate;
+    job.output.m_nOutputAudioSampleRate = main.options.nSampleRate;
+    job.output.m_nOutputAudioChannels = std::min(main.options.nChannels, 2);
+    job.input.m_nInputAudioStreamIndex = main.options.nIndex;
+    if (input.audio.front().channels == 4) job.output.m_nOutputAudioChannels = 4;
 }
 
 // The inputs: codecs and containers of each kind of road, odd and anamorphic sizes, frame rates
@@ -243,12 +247,12 @@ std::span<const TSettingsVariation> Settings() {
         tagged.channels = 2;
         tagged.startOffset = 12.5;
         tagged.intervalDuration = 30.0;
-        tagged.tags.title = u"Ünïcødé title";
-        tagged.tags.artist = u"The \"Artist's\" band";
-        tagged.tags.album = u"Album = one";
-        tagged.tags.year = 2027;
-        tagged.tags.comment = u"a comment; with -dashes";
-        tagged.tags.track = 7;
+        tagged.tags.m_bstrTitle = com::CBstr(u"Ünïcødé title");
+        tagged.tags.m_bstrArtist = com::CBstr(u"The \"Artist's\" band");
+        tagged.tags.m_bstrAlbum = com::CBstr(u"Album = one");
+        tagged.tags.m_nYear = 2027;
+        tagged.tags.m_bstrComment = com::CBstr(u"a comment; with -dashes");
+        tagged.tags.m_nTrack = 7;
 
         TSettingsVariation& odd = all[3];
         odd.key = "odd-size-same-quality-extra";
@@ -260,9 +264,9 @@ std::span<const TSettingsVariation> Settings() {
         odd.sampleRate = 22050;
         odd.channels = 1;
         odd.intervalDuration = 5.0;
-        odd.tags.title = u"Only a title";
-        odd.tags.year = 10000;  // out of range: no year tag
-        odd.tags.track = -1;
+        odd.tags.m_bstrTitle = com::CBstr(u"Only a title");
+        odd.tags.m_nYear = 10000;  // out of range: no year tag
+        odd.tags.m_nTrack = -1;
         odd.sameQuality = true;
         odd.additionalCommandLine = L"-g 12 -metadata \"author=Some One\"";
 
@@ -309,8 +313,8 @@ bool MakeJob(const TInputDescription& input, const TSettingsVariation& settings,
              TORVVideoFormatType video, TORVAudioFormatType audio, TConversionJob* job) {
     *job = TConversionJob{};
     FillInput(input, *job);
-    job->startOffset = settings.startOffset;
-    job->intervalDuration = settings.intervalDuration;
+    job->output.m_dStartOffset = settings.startOffset;
+    job->output.m_dIntervalDuration = settings.intervalDuration;
     job->tags = settings.tags;
     job->sameQuality = settings.sameQuality;
     job->additionalCommandLine = settings.additionalCommandLine;
@@ -320,15 +324,15 @@ bool MakeJob(const TInputDescription& input, const TSettingsVariation& settings,
         AddStreamRequests(input, video, audio, *job);
         return true;
     }
-    job->videoFormat = video;
-    job->videoWidth = settings.width;
-    job->videoHeight = settings.height;
-    job->videoFrameRate = settings.frameRate;
-    job->videoBitrate = settings.videoBitrate;
-    job->audioFormat = audio;
-    job->audioBitrate = settings.audioBitrate;
-    job->audioSampleRate = settings.sampleRate;
-    job->audioChannels = settings.channels;
+    job->output.m_nOutputVideoFormat = video;
+    job->output.m_nOutputVideoWidth = settings.width;
+    job->output.m_nOutputVideoHeight = settings.height;
+    job->output.m_dOutputVideoFrameRate = settings.frameRate;
+    job->output.m_nOutputVideoBitrate = settings.videoBitrate;
+    job->output.m_nOutputAudioFormat = audio;
+    job->output.m_nOutputAudioBitrate = settings.audioBitrate;
+    job->output.m_nOutputAudioSampleRate = settings.sampleRate;
+    job->output.m_nOutputAudioChannels = settings.channels;
     return true;
 }
 

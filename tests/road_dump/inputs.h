@@ -54,7 +54,7 @@ struct TSettingsVariation {
     int channels = 0;
     double startOffset = 0.0;
     double intervalDuration = -1.0;
-    TOutputTags tags;
+    TInputTags tags;
     bool sameQuality = false;
     const wchar_t* additionalCommandLine = L"";
     // Per-stream requests in place of the settings above: one video stream, two audio streams.

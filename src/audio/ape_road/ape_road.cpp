@@ -54,11 +54,12 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
     std::lock_guard lock(m_context.conversionMutex);
     if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
 
-    const int level = audio::GetApeCompressionLevel(m_job.audioBitrate);
-    switch (audio::ClassifyApeInput(m_job.inputAudioCodecId,
-                                    platform::WideToUtf8Lossy(m_job.inputContainerName),
-                                    m_job.inputAudioChannels, m_job.inputAudioSampleRate,
-                                    m_job.audioSampleRate, m_job.audioChannels)) {
+    const int level = audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate);
+    switch (audio::ClassifyApeInput(
+        m_job.input.m_nOriginalAudioCodecId,
+        platform::Utf16ToUtf8Lossy(m_job.input.m_bstrOriginalFileFormat.View()),
+        m_job.input.m_nOriginalAudioChannels, m_job.input.m_nOriginalAudioSampleRate,
+        m_job.output.m_nOutputAudioSampleRate, m_job.output.m_nOutputAudioChannels)) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;
@@ -98,7 +99,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
         return S_OK;
     }
 
-    const double duration = m_job.duration;
+    const double duration = m_job.input.m_dDuration;
     switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
         case audio::TWavProgress::kFailed:
             MURAVEL_LOG(m_context.log, kLevelStep)
@@ -112,7 +113,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
             MonkeyProgress2 = 0;
             if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
             m_pMonkey->Compress(m_bstrWavFileName.View(), m_bstrStagedFileName.View(),
-                                audio::GetApeCompressionLevel(m_job.audioBitrate));
+                                audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate));
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMonkeyProgress] Conversion to WAV finished.";
             break;
@@ -124,7 +125,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
 
 void CApeRoad::CompressorPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     const bool halved = HasWavFile();
-    const double duration = m_job.duration;
+    const double duration = m_job.input.m_dDuration;
     // The compressor reports its last frame before it has finished the file: the end is the
     // worker's end.
     int progress = m_pMonkey->GetProgress();

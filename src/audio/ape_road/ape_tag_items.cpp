@@ -26,7 +26,7 @@ const char* KeyOf(TTagKind kind) {
 
 }  // namespace
 
-std::vector<ape::TagItem> ApeTagItems(const TOutputTags& tags) {
+std::vector<ape::TagItem> ApeTagItems(const TInputTags& tags) {
     std::vector<ape::TagItem> items;
     for (const TTagText& tag : NonEmptyTags(tags))
         items.push_back({KeyOf(tag.kind), platform::Utf16ToUtf8Lossy(tag.text)});

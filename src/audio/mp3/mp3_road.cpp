@@ -42,7 +42,8 @@ void CMp3Road::SaveToMp3() {
     }
     m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_end.StagedPath()));
     const bool direct = audio::IsDirectEncoderInput(
-        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+        m_job.input.m_nOriginalAudioCodecId,
+        platform::Utf16ToUtf8Lossy(m_job.input.m_bstrOriginalFileFormat.View()));
     if (direct) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
         if (LaunchLame(m_bstrInputFileName, m_bstrStagedFileName))
@@ -86,9 +87,9 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
     m_pExecute->SetEnvironment(platform::Utf8TextEnvironment());
 
     audio::TLameSettings settings;
-    settings.bitrate = m_job.audioBitrate;
-    settings.sampleRate = m_job.audioSampleRate;
-    settings.channels = m_job.audioChannels;
+    settings.bitrate = m_job.output.m_nOutputAudioBitrate;
+    settings.sampleRate = m_job.output.m_nOutputAudioSampleRate;
+    settings.channels = m_job.output.m_nOutputAudioChannels;
     settings.inputPath = platform::Utf16ToWideLossy(input.View());
     settings.inputFromStream = stream != nullptr;
     settings.outputPath =
@@ -146,7 +147,8 @@ bool CMp3Road::MoveTempFileToOutput() {
 HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     *pdTimeProcessed = conversion::kEndTime;
     const bool afterWavStage = !audio::IsDirectEncoderInput(
-        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+        m_job.input.m_nOriginalAudioCodecId,
+        platform::Utf16ToUtf8Lossy(m_job.input.m_bstrOriginalFileFormat.View()));
 
     if (m_wavStage.m_nStage == audio::TWavStageState::kCurrent) {
         // The encoder reads the stream meanwhile; its text tells only of an output it cannot
@@ -204,7 +206,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     // it has got in a file.
     if (!chunk.empty() && !afterWavStage)
         if (const std::optional<audio::TEncodedFrames> frames = audio::FindEncodedFrames(chunk))
-            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, false);
+            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.input.m_dDuration, false);
     *pdTimeProcessed = m_dTimeProcessed;
     return S_OK;
 }

@@ -1,16 +1,17 @@
-// What Open records of an input: the properties of its media, and the tags a conversion writes.
-// The fields keep the names the converter's members have always had (the contract fixes them).
+// What Open records of an input: the properties of its media (its tags are TInputTags). The
+// fields keep the names the converter's members have always had (the contract fixes them).
 #pragma once
 
 #include <cstdint>
 
 #include "com/bstr.h"
+#include "road_seam/input_tags.h"
 #include "road_seam/stream_lists.h"
 
-// The input's media as the interfaces report it and the roads get it (MakeJob). The single-stream
-// properties are those of the best video and the best audio stream; with no such stream they
-// keep the values below. Save's extended mode points the stream indices and the audio properties
-// at the streams the host asked for.
+// The input's media as the interfaces report it and the roads get it (the job's copy). The
+// single-stream properties are those of the best video and the best audio stream; with no such
+// stream they keep the values below. Save's extended mode points the stream indices and the audio
+// properties at the streams the host asked for.
 struct TInputProperties {
     double m_dDuration = 0.0;  // seconds; -1 when the container's is negative
     com::CBstr m_bstrOriginalFileFormat;
@@ -33,16 +34,4 @@ struct TInputProperties {
     std::int32_t m_nOriginalAudioCodecId = 0;
     // Every video and audio stream, the best of each kind first.
     TStreamLists m_inputStreams;
-};
-
-// The tags a conversion writes: Open takes the input's own, defaults filling what it lacks
-// (the file name as the title, the current year, the configured comment); the host may change
-// each of them before a Save.
-struct TInputTags {
-    com::CBstr m_bstrTitle;
-    com::CBstr m_bstrArtist;
-    com::CBstr m_bstrAlbum;
-    com::CBstr m_bstrComment;
-    std::int32_t m_nYear = 0;
-    std::int32_t m_nTrack = 0;
 };
