@@ -19,15 +19,15 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
     input.intervalDuration = job.output.m_dIntervalDuration;
     input.inputVideoStreamIndex = job.input.m_nInputVideoStreamIndex;
     input.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
-    input.inputFileName = platform::Utf16ToWideLossy(job.inputFileName);
+    input.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
     input.inputContainerName =
-        platform::Utf16ToWideLossy(job.input.m_bstrOriginalFileFormat.View());
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalFileFormat.value_or(""));
     input.inputVideoCodecName =
-        platform::Utf16ToWideLossy(job.input.m_bstrOriginalVideoCodec.View());
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalVideoCodec.value_or(""));
     input.inputVideoBitrate = job.input.m_nOriginalVideoBitrate;
     input.inputVideoCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalVideoCodecId);
     input.inputAudioCodecName =
-        platform::Utf16ToWideLossy(job.input.m_bstrOriginalAudioCodec.View());
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
     input.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
     input.inputAudioCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalAudioCodecId);
     input.extendedMode = job.ExtendedMode();
@@ -37,10 +37,10 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
     input.outputAudioStreams = job.outputStreams.audio;
     input.prePassWavPath = prePassWavPath;
     input.sameQuality = job.sameQuality;
-    input.additionalCommandLine = job.additionalCommandLine;
+    input.additionalCommandLine = platform::Utf8ToWideLossy(job.additionalCommandLine);
     input.threadCount = static_cast<int>(threadCount);
     input.geometry = geometry;
-    input.outputFileName = platform::Utf16ToWideLossy(job.outputFileName);
+    input.outputFileName = platform::Utf8ToWideLossy(job.outputFileName);
     input.metadata = ToolMetadata(job.tags);
     return input;
 }

@@ -80,7 +80,7 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
     plan.arguments = ArgumentsFor(
         tool.dialect,
         conversion::BuildPrePassCommand(
-            platform::Utf16ToWideLossy(m_job.inputFileName), m_job.output.m_nOutputAudioChannels,
+            platform::Utf8ToWideLossy(m_job.inputFileName), m_job.output.m_nOutputAudioChannels,
             m_job.output.m_nOutputAudioSampleRate, m_strAudioWavFile, codec,
             {.startOffset = m_job.output.m_dStartOffset,
              .duration = m_job.output.m_dIntervalDuration}));
@@ -136,7 +136,7 @@ void CProcessRoad::ApplyCurrentJobRules() {
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
-    const std::filesystem::path outputPath = platform::Utf16Path(m_job.outputFileName);
+    const std::filesystem::path outputPath = platform::Utf8Path(m_job.outputFileName);
     std::error_code outputError;
     if (!m_end.StageOutput(outputPath, &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)

@@ -37,4 +37,4 @@ TInputProbe ProbeInputFile(std::u16string_view name);
 
 // The comment written when the input has none: $MURAVEL_DEFAULT_COMMENT when set (set to
 // nothing, it leaves the comment out), else the component's address.
-std::u16string DefaultCommentText();
+std::string DefaultCommentText();

@@ -47,7 +47,7 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         }
 
         TConversionJob job = MakeJob();
-        job.outputFileName = com::BstrView(outFileName);
+        job.outputFileName = platform::Utf16ToUtf8Lossy(com::BstrView(outFileName));
         job.startTimeMs = platform::TickCountMs();
         MURAVEL_LOG(m_log, kLevelStep)
             << L"SameVideoQualityAsSource: " << (job.sameQuality ? 1 : 0);
@@ -95,8 +95,7 @@ void CVideoConverter::TakeExtendedRequests() {
             m_input.m_nOriginalAudioChannels = input->options.nChannels;
             m_input.m_nOriginalAudioBitrate = input->options.nBitRate;
             m_input.m_nOriginalAudioCodecId = input->options.nNativeFormatType;
-            m_input.m_bstrOriginalAudioCodec =
-                com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
+            m_input.m_bstrOriginalAudioCodec = input->codecName;
             if (input->options.nChannels == 4) m_output.m_nOutputAudioChannels = 4;
         }
     } else {
@@ -109,11 +108,14 @@ TConversionJob CVideoConverter::MakeJob() const {
     job.input = m_input;
     job.output = m_output;
     job.tags = m_tags;
-    job.inputFileName = m_bstrInputFileName.View();
+    // Open has refused a name that is no valid text; the options were taken in lossily.
+    job.inputFileName = platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View());
     job.outputStreams = m_outputStreams;
     job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
-    job.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
-    job.toolDialectOption = OptionValue(m_videoOptions, kToolDialectOption);
+    job.additionalCommandLine =
+        platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kAdditionalCmdLineOption));
+    job.toolDialectOption =
+        platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kToolDialectOption));
     return job;
 }
 

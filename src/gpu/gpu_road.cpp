@@ -77,12 +77,12 @@ bool CGpuRoad::SaveWithCUDA() {
     m_strTempFileName = platform::PathWide(*temporary);
     m_end.AddTemporary(platform::WidePath(m_strTempFileName));
     std::error_code outputError;
-    if (!m_end.StageOutput(platform::Utf16Path(m_job.outputFileName), &outputError)) {
+    if (!m_end.StageOutput(platform::Utf8Path(m_job.outputFileName), &outputError)) {
         MURAVEL_LOG(log, kLevelFailure) << L"No file can be written beside the output "
                                         << m_job.outputFileName << L": " << outputError.message();
         return fail(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
     }
-    m_pGpuTranscoder->SetInputFile(platform::Utf16ToWideLossy(m_job.inputFileName).c_str());
+    m_pGpuTranscoder->SetInputFile(platform::Utf8ToWideLossy(m_job.inputFileName).c_str());
     m_pGpuTranscoder->SetOutputFile(m_strTempFileName.c_str());
 
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, log);
@@ -95,12 +95,12 @@ bool CGpuRoad::SaveWithCUDA() {
 
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = m_strTempFileName;
-    mux.inputFileName = platform::Utf16ToWideLossy(m_job.inputFileName);
+    mux.inputFileName = platform::Utf8ToWideLossy(m_job.inputFileName);
     mux.outputFileName = platform::PathWide(m_end.StagedPath());
     mux.videoFormat = m_job.output.m_nOutputVideoFormat;
     mux.inputAudioStreamIndex = m_job.input.m_nInputAudioStreamIndex;
     mux.inputAudioCodecName =
-        platform::Utf16ToWideLossy(m_job.input.m_bstrOriginalAudioCodec.View());
+        platform::Utf8ToWideLossy(m_job.input.m_bstrOriginalAudioCodec.value_or(""));
     mux.inputAudioBitrate = m_job.input.m_nOriginalAudioBitrate;
     mux.inputAudioCodecId = m_job.input.m_nOriginalAudioCodecId;
     mux.audioFormat = m_job.output.m_nOutputAudioFormat;
@@ -234,7 +234,7 @@ TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
             << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
     } else {
         const bool wantAudio =
-            m_job.WantsAudio() && !m_job.input.m_bstrOriginalAudioCodec.View().empty();
+            m_job.WantsAudio() && !m_job.input.m_bstrOriginalAudioCodec.value_or("").empty();
         failure = conversion::JudgeOutputMedia(m_end.StagedPath(), true, wantAudio);
         if (failure != ORV_CONVERTER_ERROR_SUCCESS)
             MURAVEL_LOG(m_context.gpuLog, kLevelFailure)

@@ -40,13 +40,14 @@ struct TConversionJob {
     // The tags written into the output (Open's defaults or the host's).
     TInputTags tags;
 
-    std::u16string inputFileName;
-    std::u16string outputFileName;
+    // Text is UTF-8 here as in the records (record_text.h).
+    std::string inputFileName;
+    std::string outputFileName;
     TStreamLists outputStreams;  // the extended requests; empty outside extended mode
     // The extended video options that concern a road.
     bool sameQuality = false;
-    std::wstring additionalCommandLine;
-    std::wstring toolDialectOption;
+    std::string additionalCommandLine;
+    std::string toolDialectOption;
     std::uint32_t startTimeMs = 0;  // the tick count when Save started
 
     bool ExtendedMode() const {

@@ -13,12 +13,11 @@ namespace {
 
 TInputTags SomeTags() {
     TInputTags tags;
-    tags.m_bstrTitle =
-        com::CBstr(u"-a=b \"Ünï\" 日本");  // a leading '-', an '=', quotes and spaces
-    tags.m_bstrArtist = com::CBstr(u"");   // empty: left out
-    tags.m_bstrAlbum = com::CBstr(u"Album");
+    tags.m_bstrTitle = "-a=b \"Ünï\" 日本";  // a leading '-', an '=', quotes and spaces
+    tags.m_bstrArtist = "";                  // empty: left out
+    tags.m_bstrAlbum = "Album";
     tags.m_nYear = 2021;
-    tags.m_bstrComment = com::CBstr(u"c");
+    tags.m_bstrComment = "c";
     tags.m_nTrack = 0;  // none: left out
     return tags;
 }

@@ -29,13 +29,12 @@ void PrintWavStage(const std::string& context, const TConversionJob& job,
 // streams through the WAV stage.
 void PrintMp3Road(const std::string& context, const TConversionJob& job) {
     const bool direct = audio::IsDirectEncoderInput(
-        job.input.m_nOriginalAudioCodecId,
-        platform::Utf16ToUtf8Lossy(job.input.m_bstrOriginalFileFormat.View()));
+        job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""));
     audio::TLameSettings settings;
     settings.bitrate = job.output.m_nOutputAudioBitrate;
     settings.sampleRate = job.output.m_nOutputAudioSampleRate;
     settings.channels = job.output.m_nOutputAudioChannels;
-    settings.inputPath = direct ? platform::Utf16ToWideLossy(job.inputFileName) : std::wstring();
+    settings.inputPath = direct ? platform::Utf8ToWideLossy(job.inputFileName) : std::wstring();
     settings.inputFromStream = !direct;
     settings.outputPath = kOutputFile;
     const audio::TLameCommand lame = audio::BuildLameCommand(settings, job.tags);
@@ -61,8 +60,7 @@ const char* ApeInputName(audio::TApeInput input) {
 // decoded into a WAV file first.
 void PrintApeRoad(const std::string& context, const TConversionJob& job) {
     const audio::TApeInput input = audio::ClassifyApeInput(
-        job.input.m_nOriginalAudioCodecId,
-        platform::Utf16ToUtf8Lossy(job.input.m_bstrOriginalFileFormat.View()),
+        job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""),
         job.input.m_nOriginalAudioChannels, job.input.m_nOriginalAudioSampleRate,
         job.output.m_nOutputAudioSampleRate, job.output.m_nOutputAudioChannels);
     CLine(context)

@@ -40,11 +40,12 @@ void PrintMuxCommand(const std::string& context, const TConversionJob& job,
                      conversion::ToolDialect dialect) {
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = kGpuVideoFile;
-    mux.inputFileName = platform::Utf16ToWideLossy(job.inputFileName);
+    mux.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
     mux.outputFileName = kOutputFile;
     mux.videoFormat = job.output.m_nOutputVideoFormat;
     mux.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
-    mux.inputAudioCodecName = platform::Utf16ToWideLossy(job.input.m_bstrOriginalAudioCodec.View());
+    mux.inputAudioCodecName =
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
     mux.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
     mux.inputAudioCodecId = job.input.m_nOriginalAudioCodecId;
     mux.audioFormat = job.output.m_nOutputAudioFormat;

@@ -24,7 +24,7 @@ std::optional<conversion::TPrePassCommand> PrePass(const TConversionJob& job) {
         !conversion::IsPrePassCodec(codec))
         return std::nullopt;
     return conversion::BuildPrePassCommand(
-        platform::Utf16ToWideLossy(job.inputFileName), job.output.m_nOutputAudioChannels,
+        platform::Utf8ToWideLossy(job.inputFileName), job.output.m_nOutputAudioChannels,
         job.output.m_nOutputAudioSampleRate, kPrePassWavFile, codec,
         {.startOffset = job.output.m_dStartOffset, .duration = job.output.m_dIntervalDuration});
 }

@@ -30,8 +30,7 @@ bool DecodesApeInputFirst(TConversionRoad road, const TConversionJob& job) {
     if (road == TConversionRoad::Gpu || !audio::TakesDecodedApeInput(job)) return false;
     return road != TConversionRoad::Ape ||
            audio::ClassifyApeInput(
-               job.input.m_nOriginalAudioCodecId,
-               platform::Utf16ToUtf8Lossy(job.input.m_bstrOriginalFileFormat.View()),
+               job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""),
                job.input.m_nOriginalAudioChannels, job.input.m_nOriginalAudioSampleRate,
                job.output.m_nOutputAudioSampleRate,
                job.output.m_nOutputAudioChannels) != audio::TApeInput::Ape;

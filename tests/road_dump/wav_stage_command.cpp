@@ -43,7 +43,7 @@ TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, b
     }
 
     audio::TWavStageSettings settings;
-    settings.inputName = platform::Utf16ToWideLossy(job.inputFileName);
+    settings.inputName = platform::Utf8ToWideLossy(job.inputFileName);
     settings.startOffset = job.output.m_dStartOffset;
     settings.intervalDuration = job.output.m_dIntervalDuration;
     if (extended && job.input.m_inputStreams.audio.size() > 1 &&

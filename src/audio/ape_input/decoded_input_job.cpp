@@ -9,19 +9,19 @@ namespace {
 
 struct TPcmCodec {
     std::int32_t id;
-    const char16_t* name;
+    const char* name;
 };
 
 TPcmCodec PcmCodecOfBits(int bits) {
     switch (bits) {
         case 8:
-            return {ORV_MEDIA_CODEC_ID_PCM_U8, u"pcm_u8"};
+            return {ORV_MEDIA_CODEC_ID_PCM_U8, "pcm_u8"};
         case 24:
-            return {ORV_MEDIA_CODEC_ID_PCM_S24LE, u"pcm_s24le"};
+            return {ORV_MEDIA_CODEC_ID_PCM_S24LE, "pcm_s24le"};
         case 32:
-            return {ORV_MEDIA_CODEC_ID_PCM_S32LE, u"pcm_s32le"};
+            return {ORV_MEDIA_CODEC_ID_PCM_S32LE, "pcm_s32le"};
         default:
-            return {ORV_MEDIA_CODEC_ID_PCM_S16LE, u"pcm_s16le"};
+            return {ORV_MEDIA_CODEC_ID_PCM_S16LE, "pcm_s16le"};
     }
 }
 
@@ -35,10 +35,11 @@ bool TakesDecodedApeInput(const TConversionJob& job) {
 TConversionJob DecodedInputJob(TConversionJob job, const std::filesystem::path& wav,
                                const TIntervalWav& written) {
     const TPcmCodec codec = PcmCodecOfBits(written.bitsPerSample);
-    job.inputFileName = platform::PathUtf16(wav);
-    job.input.m_bstrOriginalFileFormat = com::CBstr(u"wav");
+    job.inputFileName =
+        platform::Utf8Lossy(platform::PathUtf8(wav));  // well formed, as a job's names are
+    job.input.m_bstrOriginalFileFormat = "wav";
     job.input.m_nOriginalAudioCodecId = codec.id;
-    job.input.m_bstrOriginalAudioCodec = com::CBstr(codec.name);
+    job.input.m_bstrOriginalAudioCodec = codec.name;
     job.input.m_nOriginalAudioSampleRate = static_cast<std::int32_t>(written.sampleRate);
     job.input.m_nOriginalAudioChannels = written.channels;
     job.input.m_nOriginalAudioBitrate =

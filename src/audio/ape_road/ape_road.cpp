@@ -37,9 +37,9 @@ CApeRoad::~CApeRoad() = default;
 HRESULT CApeRoad::Start() {
     // The compressor writes beside the output.
     std::error_code outputError;
-    if (!m_end.StageOutput(audio::FilePath(m_bstrOutputFileName.View()), &outputError)) {
+    if (!m_end.StageOutput(platform::Utf8Path(m_job.outputFileName), &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
-            << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
+            << L"No file can be written beside the output " << m_job.outputFileName << L": "
             << outputError.message();
         m_end.DeferFailure(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         return S_OK;
@@ -56,19 +56,20 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
 
     const int level = audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate);
     switch (audio::ClassifyApeInput(
-        m_job.input.m_nOriginalAudioCodecId,
-        platform::Utf16ToUtf8Lossy(m_job.input.m_bstrOriginalFileFormat.View()),
+        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""),
         m_job.input.m_nOriginalAudioChannels, m_job.input.m_nOriginalAudioSampleRate,
         m_job.output.m_nOutputAudioSampleRate, m_job.output.m_nOutputAudioChannels)) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;
-            m_pMonkey->Compress(m_bstrInputFileName.View(), output.View(), level);
+            m_pMonkey->Compress(platform::Utf8ToUtf16Lossy(m_job.inputFileName), output.View(),
+                                level);
             break;
         case audio::TApeInput::Ape:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;
-            m_pMonkey->Convert(m_bstrInputFileName.View(), output.View(), level);
+            m_pMonkey->Convert(platform::Utf8ToUtf16Lossy(m_job.inputFileName), output.View(),
+                               level);
             break;
         case audio::TApeInput::Other:
             MonkeyProgress2 = kWavStageRuns;

@@ -33,7 +33,7 @@ void AddTagOptions(const TInputTags& tags, conversion::CClassicLine& line) {
     line.Options(L"--id3v2-utf16");
     std::wstring comment;
     for (const TTagText& tag : texts) {
-        const std::wstring text = platform::Utf16ToWideLossy(tag.text);
+        const std::wstring text = platform::Utf8ToWideLossy(tag.text);
         switch (tag.kind) {
             case TTagKind::kTitle:
                 line.Options(L" --tt ").QuotedName(text);

@@ -87,7 +87,7 @@ bool CWavStage::StartTool(const std::wstring& wavPath,
     if (stream) m_pExecute->WriteOutputTo(std::move(stream));
 
     TWavStageSettings settings;
-    settings.inputName = platform::Utf16ToWideLossy(m_job.inputFileName);
+    settings.inputName = platform::Utf8ToWideLossy(m_job.inputFileName);
     settings.startOffset = m_job.output.m_dStartOffset;
     settings.intervalDuration = m_job.output.m_dIntervalDuration;
     if (extended && m_job.input.m_inputStreams.audio.size() > 1 &&
