@@ -8,36 +8,39 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
                                                const TGeometry& geometry,
                                                const std::wstring& prePassWavPath) {
     TConversionCommandInput input;
-    input.videoFormat = job.videoFormat;
-    input.videoFrameRate = job.videoFrameRate;
-    input.videoBitrate = job.videoBitrate;
-    input.audioFormat = job.audioFormat;
-    input.audioBitrate = job.audioBitrate;
-    input.audioSampleRate = job.audioSampleRate;
-    input.audioChannels = job.audioChannels;
-    input.startOffset = job.startOffset;
-    input.intervalDuration = job.intervalDuration;
-    input.inputVideoStreamIndex = job.inputVideoStreamIndex;
-    input.inputAudioStreamIndex = job.inputAudioStreamIndex;
-    input.inputFileName = platform::Utf16ToWideLossy(job.inputFileName);
-    input.inputContainerName = job.inputContainerName;
-    input.inputVideoCodecName = job.inputVideoCodecName;
-    input.inputVideoBitrate = job.inputVideoBitrate;
-    input.inputVideoCodecId = static_cast<TORVMediaCodecType>(job.inputVideoCodecId);
-    input.inputAudioCodecName = job.inputAudioCodecName;
-    input.inputAudioBitrate = job.inputAudioBitrate;
-    input.inputAudioCodecId = static_cast<TORVMediaCodecType>(job.inputAudioCodecId);
+    input.videoFormat = job.output.m_nOutputVideoFormat;
+    input.videoFrameRate = job.output.m_dOutputVideoFrameRate;
+    input.videoBitrate = job.output.m_nOutputVideoBitrate;
+    input.audioFormat = job.output.m_nOutputAudioFormat;
+    input.audioBitrate = job.output.m_nOutputAudioBitrate;
+    input.audioSampleRate = job.output.m_nOutputAudioSampleRate;
+    input.audioChannels = job.output.m_nOutputAudioChannels;
+    input.startOffset = job.output.m_dStartOffset;
+    input.intervalDuration = job.output.m_dIntervalDuration;
+    input.inputVideoStreamIndex = job.input.m_nInputVideoStreamIndex;
+    input.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
+    input.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
+    input.inputContainerName =
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalFileFormat.value_or(""));
+    input.inputVideoCodecName =
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalVideoCodec.value_or(""));
+    input.inputVideoBitrate = job.input.m_nOriginalVideoBitrate;
+    input.inputVideoCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalVideoCodecId);
+    input.inputAudioCodecName =
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
+    input.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
+    input.inputAudioCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalAudioCodecId);
     input.extendedMode = job.ExtendedMode();
-    input.inputVideoStreamCount = static_cast<int>(job.inputStreams.video.size());
+    input.inputVideoStreamCount = static_cast<int>(job.input.m_inputStreams.video.size());
     input.outputVideoStreamCount = static_cast<int>(job.outputStreams.video.size());
-    input.inputAudioStreams = job.inputStreams.audio;
+    input.inputAudioStreams = job.input.m_inputStreams.audio;
     input.outputAudioStreams = job.outputStreams.audio;
     input.prePassWavPath = prePassWavPath;
     input.sameQuality = job.sameQuality;
-    input.additionalCommandLine = job.additionalCommandLine;
+    input.additionalCommandLine = platform::Utf8ToWideLossy(job.additionalCommandLine);
     input.threadCount = static_cast<int>(threadCount);
     input.geometry = geometry;
-    input.outputFileName = platform::Utf16ToWideLossy(job.outputFileName);
+    input.outputFileName = platform::Utf8ToWideLossy(job.outputFileName);
     input.metadata = ToolMetadata(job.tags);
     return input;
 }

@@ -74,10 +74,12 @@ ToolDialect DetectToolDialect(const fs::path& tool, const std::optional<fs::path
 
 }  // namespace conversion
 
-TConverterTool FindConverterTool(std::wstring_view dialectOption, const logs::CTaggedLog& log) {
+TConverterTool FindConverterTool(std::string_view dialectOption, const logs::CTaggedLog& log) {
     TConverterTool tool;
     tool.path = FindTool("ffmpeg", log);
-    std::optional<conversion::ToolDialect> chosen = conversion::DialectOverride(dialectOption);
+    // The option's letters fold as wide characters, as the variable's do.
+    std::optional<conversion::ToolDialect> chosen =
+        conversion::DialectOverride(platform::Utf8ToWideLossy(dialectOption));
     if (!chosen) {
         if (const char* variable = std::getenv(kToolDialectVariable))
             chosen = conversion::DialectOverride(platform::AnsiToWide(variable));

@@ -24,7 +24,7 @@ struct TConverterTool {
 // tool file (path, size, modification time) and process and remembered across processes in the
 // dialect cache where the cache is on (conversion/tool_dialect_cache.h). A tool not found, and
 // where a dialect came from, are logged to `log`.
-TConverterTool FindConverterTool(std::wstring_view dialectOption, const logs::CTaggedLog& log = {});
+TConverterTool FindConverterTool(std::string_view dialectOption, const logs::CTaggedLog& log = {});
 
 namespace conversion {
 

@@ -19,7 +19,7 @@ constexpr double kSlowSeekLimit = 5.0;
 
 }  // namespace
 
-bool CaptureFrame(std::wstring_view dialectOption, const std::wstring& input,
+bool CaptureFrame(std::string_view dialectOption, const std::wstring& input,
                   const std::wstring& output, double time) {
     // The picture is written beside the output and put in place only when there is one: an
     // earlier file of that name stays as it is otherwise.

@@ -8,7 +8,7 @@ namespace conversion {
 
 // Takes the picture at `time` seconds of `input` into `output`: the fast seek first, then the
 // slow one when the fast seek left no picture. True when `output` holds a picture.
-bool CaptureFrame(std::wstring_view dialectOption, const std::wstring& input,
+bool CaptureFrame(std::string_view dialectOption, const std::wstring& input,
                   const std::wstring& output, double time);
 
 }  // namespace conversion

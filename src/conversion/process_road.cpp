@@ -48,8 +48,9 @@ CProcessRoad::~CProcessRoad() {
 }
 
 bool CProcessRoad::HasPrePassWav() const {
-    return m_job.inputAudioStreamIndex != -1 &&
-           conversion::IsPrePassCodec(static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId)) &&
+    return m_job.input.m_nInputAudioStreamIndex != -1 &&
+           conversion::IsPrePassCodec(
+               static_cast<TORVMediaCodecType>(m_job.input.m_nOriginalAudioCodecId)) &&
            !m_strAudioWavFile.empty();
 }
 
@@ -60,8 +61,9 @@ void CProcessRoad::RemovePrePassWav() {
 }
 
 std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
-    const auto codec = static_cast<TORVMediaCodecType>(m_job.inputAudioCodecId);
-    if (m_job.inputAudioStreamIndex == -1 || m_job.audioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
+    const auto codec = static_cast<TORVMediaCodecType>(m_job.input.m_nOriginalAudioCodecId);
+    if (m_job.input.m_nInputAudioStreamIndex == -1 ||
+        m_job.output.m_nOutputAudioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
         !conversion::IsPrePassCodec(codec))
         return std::nullopt;
     MURAVEL_LOG(m_context.log, kLevelStep) << L"Use QCELP patch";
@@ -76,10 +78,12 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
     plan.tool = tool.path;
     plan.wav = *wav;
     plan.arguments = ArgumentsFor(
-        tool.dialect, conversion::BuildPrePassCommand(
-                          platform::Utf16ToWideLossy(m_job.inputFileName), m_job.audioChannels,
-                          m_job.audioSampleRate, m_strAudioWavFile, codec,
-                          {.startOffset = m_job.startOffset, .duration = m_job.intervalDuration}));
+        tool.dialect,
+        conversion::BuildPrePassCommand(
+            platform::Utf8ToWideLossy(m_job.inputFileName), m_job.output.m_nOutputAudioChannels,
+            m_job.output.m_nOutputAudioSampleRate, m_strAudioWavFile, codec,
+            {.startOffset = m_job.output.m_dStartOffset,
+             .duration = m_job.output.m_dIntervalDuration}));
     return plan;
 }
 
@@ -98,36 +102,41 @@ void CProcessRoad::OnPrePassEnd(TORVConverterErrorCode result) {
 }
 
 void CProcessRoad::ApplyCurrentJobRules() {
-    const bool sizeLeftOpen = m_job.videoWidth == 0 && m_job.videoHeight == 0;
-    if (sizeLeftOpen && m_job.inputVideoStreamIndex != -1)
-        m_device = conversion::DeviceProfile(m_job.videoFormat, m_job.inputVideoFrameRate);
+    const bool sizeLeftOpen =
+        m_job.output.m_nOutputVideoWidth == 0 && m_job.output.m_nOutputVideoHeight == 0;
+    if (sizeLeftOpen && m_job.input.m_nInputVideoStreamIndex != -1)
+        m_device = conversion::DeviceProfile(m_job.output.m_nOutputVideoFormat,
+                                             m_job.input.m_dOriginalVideoFrameRate);
     if (m_device) {
-        const conversion::TSizeRequest size =
-            conversion::DeviceSize(*m_device, m_job.inputVideoWidth, m_job.inputVideoHeight,
-                                   m_job.inputVideoDARx, m_job.inputVideoDARy);
-        m_job.videoWidth = size.width;
-        m_job.videoHeight = size.height;
-        m_job.videoFrameRate =
-            conversion::DeviceFrameRate(*m_device, m_job.videoFrameRate, m_job.inputVideoFrameRate);
+        const conversion::TSizeRequest size = conversion::DeviceSize(
+            *m_device, m_job.input.m_nOriginalVideoWidth, m_job.input.m_nOriginalVideoHeight,
+            m_job.input.m_nOriginalVideoDARx, m_job.input.m_nOriginalVideoDARy);
+        m_job.output.m_nOutputVideoWidth = size.width;
+        m_job.output.m_nOutputVideoHeight = size.height;
+        m_job.output.m_dOutputVideoFrameRate = conversion::DeviceFrameRate(
+            *m_device, m_job.output.m_dOutputVideoFrameRate, m_job.input.m_dOriginalVideoFrameRate);
         MURAVEL_LOG(m_context.log, kLevelStep)
             << L"Device output: " << size.width << L"x" << size.height << L", FrameRate: "
-            << m_job.videoFrameRate << L", at most " << m_device->maxBitrate << L" bit/s";
+            << m_job.output.m_dOutputVideoFrameRate << L", at most " << m_device->maxBitrate
+            << L" bit/s";
     }
     const std::optional<conversion::TSize> encodable = conversion::NearestEncodableSize(
-        m_job.videoFormat, m_job.inputVideoWidth, m_job.inputVideoHeight);
+        m_job.output.m_nOutputVideoFormat, m_job.input.m_nOriginalVideoWidth,
+        m_job.input.m_nOriginalVideoHeight);
     if (encodable && sizeLeftOpen) {
-        m_job.videoWidth = encodable->width;
-        m_job.videoHeight = encodable->height;
+        m_job.output.m_nOutputVideoWidth = encodable->width;
+        m_job.output.m_nOutputVideoHeight = encodable->height;
     }
-    if (m_job.audioSampleRate == 0)
-        m_job.audioSampleRate = conversion::ContainerSampleRate(
-            m_job.videoFormat, m_job.audioFormat, m_job.inputAudioSampleRate);
+    if (m_job.output.m_nOutputAudioSampleRate == 0)
+        m_job.output.m_nOutputAudioSampleRate = conversion::ContainerSampleRate(
+            m_job.output.m_nOutputVideoFormat, m_job.output.m_nOutputAudioFormat,
+            m_job.input.m_nOriginalAudioSampleRate);
 }
 
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
-    const std::filesystem::path outputPath = platform::Utf16Path(m_job.outputFileName);
+    const std::filesystem::path outputPath = platform::Utf8Path(m_job.outputFileName);
     std::error_code outputError;
     if (!m_end.StageOutput(outputPath, &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
@@ -141,36 +150,42 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     m_pExecute = std::make_unique<conversion::CToolRun>(
         tool.path, conversion::ConverterToolMarkers(), m_context.log);
 
-    const bool keepAspect = (m_job.videoWidth & kKeepAspectFlag) != 0;
-    m_job.videoWidth &= kWidthFlagsMask;
+    const bool keepAspect = (m_job.output.m_nOutputVideoWidth & kKeepAspectFlag) != 0;
+    m_job.output.m_nOutputVideoWidth &= kWidthFlagsMask;
     const bool current = tool.dialect == conversion::ToolDialect::Current;
     if (current) ApplyCurrentJobRules();
-    if (m_job.videoWidth == 0) m_job.videoWidth = m_job.inputVideoWidth;
-    if (m_job.videoHeight == 0) m_job.videoHeight = m_job.inputVideoHeight;
+    if (m_job.output.m_nOutputVideoWidth == 0)
+        m_job.output.m_nOutputVideoWidth = m_job.input.m_nOriginalVideoWidth;
+    if (m_job.output.m_nOutputVideoHeight == 0)
+        m_job.output.m_nOutputVideoHeight = m_job.input.m_nOriginalVideoHeight;
     MURAVEL_LOG(m_context.log, kLevelStep)
         << L"OutputVideoFormat: Is keep aspect" << (keepAspect ? L"true" : L"false")
-        << L", Format: " << static_cast<int>(m_job.videoFormat) << L", Width: " << m_job.videoWidth
-        << L", Height: " << m_job.videoHeight << L", FrameRate: " << m_job.videoFrameRate
-        << L", Bitrate:" << m_job.videoBitrate;
+        << L", Format: " << static_cast<int>(m_job.output.m_nOutputVideoFormat) << L", Width: "
+        << m_job.output.m_nOutputVideoWidth << L", Height: " << m_job.output.m_nOutputVideoHeight
+        << L", FrameRate: " << m_job.output.m_dOutputVideoFrameRate << L", Bitrate:"
+        << m_job.output.m_nOutputVideoBitrate;
     MURAVEL_LOG(m_context.log, kLevelStep)
-        << L"OutputAudioFormat: Format: " << static_cast<int>(m_job.audioFormat) << L", Bitrate: "
-        << m_job.audioBitrate << L", SampleRate: " << m_job.audioSampleRate << L", Channels: "
-        << m_job.audioChannels;
-    MURAVEL_LOG(m_context.log, kLevelStep)
-        << L"OutTimeInterval: " << m_job.startOffset << L", Duration " << m_job.intervalDuration;
-    if (m_job.videoWidth < 176 || m_job.videoHeight < 144) threadCount = 1;
+        << L"OutputAudioFormat: Format: " << static_cast<int>(m_job.output.m_nOutputAudioFormat)
+        << L", Bitrate: " << m_job.output.m_nOutputAudioBitrate << L", SampleRate: "
+        << m_job.output.m_nOutputAudioSampleRate << L", Channels: "
+        << m_job.output.m_nOutputAudioChannels;
+    MURAVEL_LOG(m_context.log, kLevelStep) << L"OutTimeInterval: " << m_job.output.m_dStartOffset
+                                           << L", Duration " << m_job.output.m_dIntervalDuration;
+    if (m_job.output.m_nOutputVideoWidth < 176 || m_job.output.m_nOutputVideoHeight < 144)
+        threadCount = 1;
 
-    const conversion::TGeometry geometry =
-        conversion::ComputeGeometry(m_job.videoFormat, m_job.videoWidth, m_job.videoHeight,
-                                    m_job.inputVideoDARx, m_job.inputVideoDARy);
+    const conversion::TGeometry geometry = conversion::ComputeGeometry(
+        m_job.output.m_nOutputVideoFormat, m_job.output.m_nOutputVideoWidth,
+        m_job.output.m_nOutputVideoHeight, m_job.input.m_nOriginalVideoDARx,
+        m_job.input.m_nOriginalVideoDARy);
     if (m_context.log.Enabled(logs::kLevelStep)) {
         for (const std::wstring& line : conversion::GeometryLogLines(geometry))
             MURAVEL_LOG(m_context.log, kLevelStep) << line;
     }
-    m_job.videoWidth = geometry.width;
-    m_job.videoHeight = geometry.height;
-    if (m_job.videoFrameRate == 0.0 && m_job.inputVideoFrameRate > 30.0)
-        m_job.videoFrameRate = 30.0;
+    m_job.output.m_nOutputVideoWidth = geometry.width;
+    m_job.output.m_nOutputVideoHeight = geometry.height;
+    if (m_job.output.m_dOutputVideoFrameRate == 0.0 && m_job.input.m_dOriginalVideoFrameRate > 30.0)
+        m_job.output.m_dOutputVideoFrameRate = 30.0;
 
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
@@ -178,11 +193,13 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)
         conversion::ApplyCurrentVideoRules(
-            command, {.frameRate = m_job.videoFrameRate != 0.0 ? m_job.videoFrameRate
-                                                               : m_job.inputVideoFrameRate,
-                      .bitrateInherited = m_job.sameQuality || m_job.videoBitrate == 0,
-                      .device = m_device ? &*m_device : nullptr});
-    m_job.videoBitrate = command.outputVideoBitrate;
+            command,
+            {.frameRate = m_job.output.m_dOutputVideoFrameRate != 0.0
+                              ? m_job.output.m_dOutputVideoFrameRate
+                              : m_job.input.m_dOriginalVideoFrameRate,
+             .bitrateInherited = m_job.sameQuality || m_job.output.m_nOutputVideoBitrate == 0,
+             .device = m_device ? &*m_device : nullptr});
+    m_job.output.m_nOutputVideoBitrate = command.outputVideoBitrate;
     return StartRun(tool.path, conversion::RenderArguments(command, tool.dialect),
                     std::move(prePass));
 }
@@ -269,7 +286,7 @@ void CProcessRoad::RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* 
     double seconds = static_cast<double>(static_cast<std::int64_t>(m_dTimeProcessed));
     if (const std::optional<std::int64_t> found = FindProgressTime(chunk)) {
         seconds = static_cast<double>(*found);
-        if (seconds - m_dProgressBase > m_job.duration) m_dProgressBase = seconds;
+        if (seconds - m_dProgressBase > m_job.input.m_dDuration) m_dProgressBase = seconds;
         // A write failure (a full disk) is printed between progress lines: it must not hide
         // behind the time of the same chunk.
         if (ClassifyErrorText(chunk.data(), chunk.size()) ==

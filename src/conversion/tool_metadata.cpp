@@ -26,10 +26,10 @@ const wchar_t* KeyOf(TTagKind kind) {
 
 }  // namespace
 
-std::vector<TMetadataEntry> ToolMetadata(const TOutputTags& tags) {
+std::vector<TMetadataEntry> ToolMetadata(const TInputTags& tags) {
     std::vector<TMetadataEntry> entries;
     for (const TTagText& tag : NonEmptyTags(tags))
-        entries.push_back({KeyOf(tag.kind), platform::Utf16ToWideLossy(tag.text)});
+        entries.push_back({KeyOf(tag.kind), platform::Utf8ToWideLossy(tag.text)});
     return entries;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "road_seam/output_tags.h"
+#include "road_seam/input_tags.h"
 
 namespace conversion {
 
@@ -15,7 +15,7 @@ struct TMetadataEntry {
 
 // title, artist, album, date, comment, track, for the tags that carry a value. The muxers map
 // these generic keys onto their own tag names (MP4 atoms, Matroska tags, ...).
-std::vector<TMetadataEntry> ToolMetadata(const TOutputTags& tags);
+std::vector<TMetadataEntry> ToolMetadata(const TInputTags& tags);
 
 // "-metadata key=value" for each entry, one argument each; the tool splits at the first '='.
 std::vector<std::wstring> MetadataArguments(const std::vector<TMetadataEntry>& entries);

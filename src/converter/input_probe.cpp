@@ -17,13 +17,8 @@
 
 namespace {
 
-com::CBstr BstrFromUtf8(std::string_view text) {
-    return com::CBstr(platform::Utf8ToUtf16Lossy(text));
-}
-
-std::string NarrowFromBstr(const com::CBstr& text) {
-    return platform::Utf16ToUtf8Lossy(text.View());
-}
+// The media libraries' text, made well formed as the interfaces will hand it out.
+std::string TextFromMedia(std::string_view text) { return platform::Utf8Lossy(text); }
 
 // The file name without directory and extension, as the default title.
 std::u16string TitleOfFileName(std::u16string_view fileName) {
@@ -75,12 +70,12 @@ double StreamFrameRate(const AVStream& stream) {
 }
 
 // The decoder's name, else a name for what has no decoder: the codec tag's text.
-com::CBstr MakeCodecText(const AVCodecParameters& parameters) {
+std::string MakeCodecText(const AVCodecParameters& parameters) {
     const media::CAVCodecFunctions& avcodec = media::GetAvCodecLib();
     if (const AVCodec* decoder = avcodec.avcodec_find_decoder(parameters.codec_id))
-        return BstrFromUtf8(decoder->name ? decoder->name : "");
-    if (parameters.codec_id == kMpeg2TransportStreamCodecId) return com::CBstr(u"mpeg2ts");
-    return BstrFromUtf8(CodecTagText(parameters.codec_tag));
+        return TextFromMedia(decoder->name ? decoder->name : "");
+    if (parameters.codec_id == kMpeg2TransportStreamCodecId) return "mpeg2ts";
+    return TextFromMedia(CodecTagText(parameters.codec_tag));
 }
 
 TORVVideoStreamOptions EmptyVideoRecord() {
@@ -125,7 +120,7 @@ void ProbeVideoStream(const AVStream& stream, std::int32_t number, bool best, st
     const AVCodecParameters& codec = *stream.codecpar;
     const TORVMediaCodecType codecId = OrvCodecIdFromAVCodecId(codec.codec_id);
     const double frameRate = StreamFrameRate(stream);
-    com::CBstr codecText = MakeCodecText(codec);
+    std::string codecText = MakeCodecText(codec);
     // A quarter-turned stream is reported, and converted, at its upright size.
     const int rotation = StreamDisplayRotation(stream);
     const bool turned = SwapsWidthAndHeight(rotation);
@@ -146,7 +141,7 @@ void ProbeVideoStream(const AVStream& stream, std::int32_t number, bool best, st
         properties.m_bstrOriginalVideoCodec = codecText;
         ProbeSampleAspect(stream, turned, properties);
     }
-    TVideoStreamEntry entry{EmptyVideoRecord(), NarrowFromBstr(codecText)};
+    TVideoStreamEntry entry{EmptyVideoRecord(), codecText};
     entry.options.nId = stream.id;
     entry.options.nIndex = stream.index;
     entry.options.nWidth = width;
@@ -166,20 +161,20 @@ void ProbeVideoStream(const AVStream& stream, std::int32_t number, bool best, st
 void ProbeAudioStream(const AVStream& stream, std::int32_t number, bool best, TInputProbe& probe) {
     const AVCodecParameters& codec = *stream.codecpar;
     const TORVMediaCodecType codecId = OrvCodecIdFromAVCodecId(codec.codec_id);
-    com::CBstr codecText = MakeCodecText(codec);
+    std::string codecText = MakeCodecText(codec);
     const std::int32_t channels = codec.ch_layout.nb_channels;
     const std::int32_t bitRate = AudioBitRate(codecId, channels, codec.sample_rate, codec.bit_rate);
     if (best) {
         TInputProperties& properties = probe.properties;
         properties.m_bstrOriginalAudioCodec = codecText;
-        if (codecText.Length() == 0) return;
+        if (codecText.empty()) return;
         properties.m_nInputAudioStreamIndex = number;
         properties.m_nOriginalAudioSampleRate = codec.sample_rate;
         properties.m_nOriginalAudioChannels = channels;
         properties.m_nOriginalAudioBitrate = bitRate;
         properties.m_nOriginalAudioCodecId = codecId;
     }
-    TAudioStreamEntry entry{EmptyAudioRecord(), NarrowFromBstr(codecText)};
+    TAudioStreamEntry entry{EmptyAudioRecord(), codecText};
     entry.options.nId = stream.id;
     entry.options.nIndex = stream.index;
     entry.options.nBitRate = bitRate;
@@ -199,14 +194,15 @@ void ProbeAudioStream(const AVStream& stream, std::int32_t number, bool best, TI
 TInputTags ProbeTags(const AVFormatContext& context, std::u16string_view name) {
     TInputTags tags;
     const std::string title = InputTag(context, "title");
-    tags.m_bstrTitle = title.empty() ? com::CBstr(TitleOfFileName(name)) : BstrFromUtf8(title);
-    tags.m_bstrArtist = BstrFromUtf8(InputTag(context, "artist"));
-    tags.m_bstrAlbum = BstrFromUtf8(InputTag(context, "album"));
+    tags.m_bstrTitle =
+        title.empty() ? platform::Utf16ToUtf8Lossy(TitleOfFileName(name)) : TextFromMedia(title);
+    tags.m_bstrArtist = TextFromMedia(InputTag(context, "artist"));
+    tags.m_bstrAlbum = TextFromMedia(InputTag(context, "album"));
     tags.m_nYear = LeadingNumber(InputTag(context, "date"), 9999);
     if (tags.m_nYear == 0) tags.m_nYear = LeadingNumber(InputTag(context, "year"), 9999);
     if (tags.m_nYear == 0) tags.m_nYear = CurrentLocalYear();
     const std::string comment = InputTag(context, "comment");
-    tags.m_bstrComment = comment.empty() ? com::CBstr(DefaultCommentText()) : BstrFromUtf8(comment);
+    tags.m_bstrComment = comment.empty() ? DefaultCommentText() : TextFromMedia(comment);
     tags.m_nTrack = LeadingNumber(InputTag(context, "track"), INT32_MAX);
     return tags;
 }
@@ -215,7 +211,7 @@ void ProbeOpenedInput(AVFormatContext& context, std::u16string_view name, TInput
     const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
     TInputProperties& properties = probe.properties;
     properties.m_bstrOriginalFileFormat =
-        BstrFromUtf8(context.iformat->name ? context.iformat->name : "");
+        TextFromMedia(context.iformat->name ? context.iformat->name : "");
     properties.m_dDuration = static_cast<double>(context.duration) / 1000000.0;
     if (properties.m_dDuration < 0.0) {
         properties.m_dDuration = -1.0;
@@ -240,11 +236,11 @@ void ProbeOpenedInput(AVFormatContext& context, std::u16string_view name, TInput
 
 }  // namespace
 
-std::u16string DefaultCommentText() {
+std::string DefaultCommentText() {
     // Set to nothing, it leaves the comment out.
     if (const auto configured = platform::EnvironmentVariable("MURAVEL_DEFAULT_COMMENT"))
-        return platform::Utf8ToUtf16Lossy(*configured);
-    return u"https://muravel.dev";
+        return platform::Utf8Lossy(*configured);
+    return "https://muravel.dev";
 }
 
 TInputProbe ProbeInputFile(std::u16string_view name) {

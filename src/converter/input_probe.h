@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "converter/input_properties.h"
 #include "muravel/enums.h"
+#include "road_seam/input_properties.h"
 
 enum class TInputProbeOutcome {
     kProbed,
@@ -37,4 +37,4 @@ TInputProbe ProbeInputFile(std::u16string_view name);
 
 // The comment written when the input has none: $MURAVEL_DEFAULT_COMMENT when set (set to
 // nothing, it leaves the comment out), else the component's address.
-std::u16string DefaultCommentText();
+std::string DefaultCommentText();

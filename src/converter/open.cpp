@@ -4,6 +4,7 @@
 
 #include "com/com_guard.h"
 #include "converter/input_probe.h"
+#include "converter/interface_text.h"
 #include "converter/video_converter.h"
 #include "formats/codec_properties.h"
 #include "logging/log_record.h"
@@ -57,8 +58,8 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     if (IsUnsupportedCodec(m_input.m_bstrOriginalVideoCodec) ||
         IsUnsupportedCodec(m_input.m_bstrOriginalAudioCodec)) {
         MURAVEL_LOG(m_log, kLevelStep)
-            << L"Unsupported codec(s) detected: " << m_input.m_bstrOriginalVideoCodec.View()
-            << m_input.m_bstrOriginalAudioCodec.View();
+            << L"Unsupported codec(s) detected: " << m_input.m_bstrOriginalVideoCodec.value_or("")
+            << m_input.m_bstrOriginalAudioCodec.value_or("");
         ResetInputInfo();
         m_lastError.Set(ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
         return S_OK;
@@ -88,27 +89,29 @@ void CVideoConverter::ReplaceInputProperties(TInputProperties properties) {
 
 void CVideoConverter::LogInputProperties() {
     const TInputProperties& input = m_input;
-    MURAVEL_LOG(m_log, kLevelStep) << L"File format: " << input.m_bstrOriginalFileFormat.View()
-                                   << L" (" << input.m_dDuration << L" s)";
     MURAVEL_LOG(m_log, kLevelStep)
-        << L"Video codec: [" << input.m_bstrOriginalVideoCodec.View() << L"] "
+        << L"File format: " << input.m_bstrOriginalFileFormat.value_or("") << L" ("
+        << input.m_dDuration << L" s)";
+    MURAVEL_LOG(m_log, kLevelStep)
+        << L"Video codec: [" << input.m_bstrOriginalVideoCodec.value_or("") << L"] "
         << input.m_nOriginalVideoBitrate / 1000.0 << L" Kbit/s " << input.m_nOriginalVideoWidth
         << L"x" << input.m_nOriginalVideoHeight << L" " << input.m_dOriginalVideoFrameRate
         << L" fps";
-    MURAVEL_LOG(m_log, kLevelStep) << L"Audio codec: [" << input.m_bstrOriginalAudioCodec.View()
-                                   << L"] " << input.m_nOriginalAudioBitrate / 1000.0 << L" Kbit/s "
-                                   << input.m_nOriginalAudioSampleRate / 1000.0 << L" KHz "
-                                   << input.m_nOriginalAudioChannels << L" ch";
     MURAVEL_LOG(m_log, kLevelStep)
-        << L"Title: " << m_tags.m_bstrTitle.View() << L" Artist: " << m_tags.m_bstrArtist.View()
-        << L" Year: " << m_tags.m_nYear << L" Track: " << m_tags.m_nTrack;
+        << L"Audio codec: [" << input.m_bstrOriginalAudioCodec.value_or("") << L"] "
+        << input.m_nOriginalAudioBitrate / 1000.0 << L" Kbit/s "
+        << input.m_nOriginalAudioSampleRate / 1000.0 << L" KHz " << input.m_nOriginalAudioChannels
+        << L" ch";
+    MURAVEL_LOG(m_log, kLevelStep) << L"Title: " << m_tags.m_bstrTitle.value_or("") << L" Artist: "
+                                   << m_tags.m_bstrArtist.value_or("") << L" Year: "
+                                   << m_tags.m_nYear << L" Track: " << m_tags.m_nTrack;
 }
 
 // ---- input properties ----
 
 namespace {
-HRESULT CopyOut(const com::CBstr& source, BSTR* pVal) {
-    if (pVal) *pVal = source.Copy();
+HRESULT CopyOut(const TRecordText& source, BSTR* pVal) {
+    if (pVal) *pVal = BstrOfRecordText(source);
     return S_OK;
 }
 template <typename T, typename U>

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/output_settings.h"
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
+#include "road_seam/output_settings.h"
 
 // ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC when a format of `output` other than unknown (none of that
 // kind) is not among the supported ones, or, the input's audio being mapped, the video format's

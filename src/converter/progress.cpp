@@ -63,9 +63,9 @@ HRESULT CVideoConverter::SaveFrame(BSTR FileName, double Time) {
     return ComGuard([&]() -> HRESULT {
         const std::optional<std::wstring> output = platform::Utf16ToWide(com::BstrView(FileName));
         if (!output || output->empty()) return E_FAIL;
-        return conversion::CaptureFrame(OptionValue(m_videoOptions, kToolDialectOption),
-                                        platform::Utf16ToWideLossy(m_bstrInputFileName.View()),
-                                        *output, Time)
+        return conversion::CaptureFrame(
+                   platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kToolDialectOption)),
+                   platform::Utf16ToWideLossy(m_bstrInputFileName.View()), *output, Time)
                    ? S_OK
                    : E_FAIL;
     });

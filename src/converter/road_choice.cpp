@@ -32,10 +32,11 @@ namespace {
 bool DecodesApeInputFirst(TConversionRoad road, const TConversionJob& job) {
     if (road == TConversionRoad::Gpu || !audio::TakesDecodedApeInput(job)) return false;
     return road != TConversionRoad::Ape ||
-           audio::ClassifyApeInput(job.inputAudioCodecId,
-                                   platform::WideToUtf8Lossy(job.inputContainerName),
-                                   job.inputAudioChannels, job.inputAudioSampleRate,
-                                   job.audioSampleRate, job.audioChannels) != audio::TApeInput::Ape;
+           audio::ClassifyApeInput(
+               job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""),
+               job.input.m_nOriginalAudioChannels, job.input.m_nOriginalAudioSampleRate,
+               job.output.m_nOutputAudioSampleRate,
+               job.output.m_nOutputAudioChannels) != audio::TApeInput::Ape;
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         }
 
         TConversionJob job = MakeJob();
-        job.outputFileName = com::BstrView(outFileName);
+        job.outputFileName = platform::Utf16ToUtf8Lossy(com::BstrView(outFileName));
         job.startTimeMs = platform::TickCountMs();
         MURAVEL_LOG(m_log, kLevelStep)
             << L"SameVideoQualityAsSource: " << (job.sameQuality ? 1 : 0);
@@ -95,8 +95,7 @@ void CVideoConverter::TakeExtendedRequests() {
             m_input.m_nOriginalAudioChannels = input->options.nChannels;
             m_input.m_nOriginalAudioBitrate = input->options.nBitRate;
             m_input.m_nOriginalAudioCodecId = input->options.nNativeFormatType;
-            m_input.m_bstrOriginalAudioCodec =
-                com::CBstr(platform::Utf8ToUtf16Lossy(input->codecName));
+            m_input.m_bstrOriginalAudioCodec = input->codecName;
             if (input->options.nChannels == 4) m_output.m_nOutputAudioChannels = 4;
         }
     } else {
@@ -105,40 +104,18 @@ void CVideoConverter::TakeExtendedRequests() {
 }
 
 TConversionJob CVideoConverter::MakeJob() const {
-    const auto wide = [](const com::CBstr& text) {
-        return platform::Utf16ToWideLossy(text.View());
-    };
     TConversionJob job;
-    FillJobOutput(m_output, job);
-    job.inputVideoStreamIndex = m_input.m_nInputVideoStreamIndex;
-    job.inputAudioStreamIndex = m_input.m_nInputAudioStreamIndex;
-    job.inputFileName = m_bstrInputFileName.View();
-    job.inputContainerName = wide(m_input.m_bstrOriginalFileFormat);
-    job.duration = m_input.m_dDuration;
-    job.inputVideoCodecName = wide(m_input.m_bstrOriginalVideoCodec);
-    job.inputVideoCodecId = m_input.m_nOriginalVideoCodecId;
-    job.inputVideoBitrate = m_input.m_nOriginalVideoBitrate;
-    job.inputVideoWidth = m_input.m_nOriginalVideoWidth;
-    job.inputVideoHeight = m_input.m_nOriginalVideoHeight;
-    job.inputVideoFrameRate = m_input.m_dOriginalVideoFrameRate;
-    job.inputVideoDARx = m_input.m_nOriginalVideoDARx;
-    job.inputVideoDARy = m_input.m_nOriginalVideoDARy;
-    job.inputAudioCodecName = wide(m_input.m_bstrOriginalAudioCodec);
-    job.inputAudioCodecId = m_input.m_nOriginalAudioCodecId;
-    job.inputAudioBitrate = m_input.m_nOriginalAudioBitrate;
-    job.inputAudioSampleRate = m_input.m_nOriginalAudioSampleRate;
-    job.inputAudioChannels = m_input.m_nOriginalAudioChannels;
-    job.inputStreams = m_input.m_inputStreams;
+    job.input = m_input;
+    job.output = m_output;
+    job.tags = m_tags;
+    // Open has refused a name that is no valid text; the options were taken in lossily.
+    job.inputFileName = platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View());
     job.outputStreams = m_outputStreams;
     job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
-    job.additionalCommandLine = OptionValue(m_videoOptions, kAdditionalCmdLineOption);
-    job.toolDialectOption = OptionValue(m_videoOptions, kToolDialectOption);
-    job.tags.title = m_tags.m_bstrTitle.View();
-    job.tags.artist = m_tags.m_bstrArtist.View();
-    job.tags.album = m_tags.m_bstrAlbum.View();
-    job.tags.year = m_tags.m_nYear;
-    job.tags.comment = m_tags.m_bstrComment.View();
-    job.tags.track = m_tags.m_nTrack;
+    job.additionalCommandLine =
+        platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kAdditionalCmdLineOption));
+    job.toolDialectOption =
+        platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kToolDialectOption));
     return job;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "com/com_guard.h"
+#include "converter/interface_text.h"
 #include "gpu/gpu_device.h"
 #include "logging/log_record.h"
 #include "logging/logger_impl.h"
@@ -21,8 +22,8 @@ constexpr const wchar_t* kTag = L"CVT";
 constexpr const wchar_t* kGpuTag = L"NVT";
 
 // A copy of `source` for an out-parameter; a null out-pointer receives nothing.
-HRESULT CopyBstrOut(const com::CBstr& source, BSTR* pVal) {
-    if (pVal) *pVal = source.Copy();
+HRESULT CopyBstrOut(const TRecordText& source, BSTR* pVal) {
+    if (pVal) *pVal = BstrOfRecordText(source);
     return S_OK;
 }
 
@@ -216,8 +217,8 @@ HRESULT CVideoConverter::get_Comment(BSTR* pVal) {
 }
 
 namespace {
-HRESULT StoreBstr(com::CBstr& member, BSTR newVal) {
-    member = newVal ? com::CBstr(com::BstrView(newVal)) : com::CBstr();
+HRESULT StoreBstr(TRecordText& member, BSTR newVal) {
+    member = RecordTextOfBstr(newVal);
     return S_OK;
 }
 }  // namespace

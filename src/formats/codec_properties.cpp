@@ -21,14 +21,13 @@ std::int32_t PcmBitRate(int channels, int sampleRate, int bitsPerSample) {
 }
 
 // Only ASCII letters can form the markers: no other character lower-cases to one of the letters
-// in "drm" or "wvp2", so folding ASCII alone decides as folding the whole text would.
-char16_t AsciiLower(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
+// in "drm" or "wvp2", and no byte of a UTF-8 sequence beyond ASCII is one, so folding ASCII bytes
+// alone decides as folding the whole text would.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool ContainsFolded(std::u16string_view text, std::u16string_view marker) {
+bool ContainsFolded(std::string_view text, std::string_view marker) {
     auto it = std::search(text.begin(), text.end(), marker.begin(), marker.end(),
-                          [](char16_t a, char16_t b) { return AsciiLower(a) == b; });
+                          [](char a, char b) { return AsciiLower(a) == b; });
     return it != text.end();
 }
 
@@ -80,10 +79,10 @@ TORVAudioFormatType AudioFormatOfCodec(TORVMediaCodecType codecId) {
     return ORV_AUDIO_FORMAT_UNKNOWN;
 }
 
-bool IsUnsupportedCodec(std::u16string_view text, bool isNull) {
+bool IsUnsupportedCodec(std::string_view text, bool isNull) {
     if (isNull) return false;
-    text = text.substr(0, text.find(u'\0'));
-    return ContainsFolded(text, u"drm") || ContainsFolded(text, u"wvp2");
+    text = text.substr(0, text.find('\0'));
+    return ContainsFolded(text, "drm") || ContainsFolded(text, "wvp2");
 }
 
 std::string CodecTagText(std::uint32_t codecTag) {

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "com/bstr.h"
 #include "muravel/enums.h"
 
 // Bit rate of an audio stream: computed from channels and sample rate for the PCM codecs of
@@ -23,9 +23,9 @@ TORVAudioFormatType AudioFormatOfCodec(TORVMediaCodecType codecId);
 
 // True when a codec text names protected content ("drm" or "wvp2" in any case). A null text
 // (`isNull`) is never protected. Like a C string, the text ends at its first zero character.
-bool IsUnsupportedCodec(std::u16string_view text, bool isNull = false);
-inline bool IsUnsupportedCodec(const com::CBstr& text) {
-    return IsUnsupportedCodec(text.View(), text.IsNull());
+bool IsUnsupportedCodec(std::string_view text, bool isNull = false);
+inline bool IsUnsupportedCodec(const std::optional<std::string>& text) {
+    return text ? IsUnsupportedCodec(std::string_view(*text)) : false;
 }
 
 // The text shown for a codec that no decoder knows, made from its four-byte tag: the four

@@ -77,12 +77,12 @@ bool CGpuRoad::SaveWithCUDA() {
     m_strTempFileName = platform::PathWide(*temporary);
     m_end.AddTemporary(platform::WidePath(m_strTempFileName));
     std::error_code outputError;
-    if (!m_end.StageOutput(platform::Utf16Path(m_job.outputFileName), &outputError)) {
+    if (!m_end.StageOutput(platform::Utf8Path(m_job.outputFileName), &outputError)) {
         MURAVEL_LOG(log, kLevelFailure) << L"No file can be written beside the output "
                                         << m_job.outputFileName << L": " << outputError.message();
         return fail(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
     }
-    m_pGpuTranscoder->SetInputFile(platform::Utf16ToWideLossy(m_job.inputFileName).c_str());
+    m_pGpuTranscoder->SetInputFile(platform::Utf8ToWideLossy(m_job.inputFileName).c_str());
     m_pGpuTranscoder->SetOutputFile(m_strTempFileName.c_str());
 
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, log);
@@ -95,22 +95,24 @@ bool CGpuRoad::SaveWithCUDA() {
 
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = m_strTempFileName;
-    mux.inputFileName = platform::Utf16ToWideLossy(m_job.inputFileName);
+    mux.inputFileName = platform::Utf8ToWideLossy(m_job.inputFileName);
     mux.outputFileName = platform::PathWide(m_end.StagedPath());
-    mux.videoFormat = m_job.videoFormat;
-    mux.inputAudioStreamIndex = m_job.inputAudioStreamIndex;
-    mux.inputAudioCodecName = m_job.inputAudioCodecName;
-    mux.inputAudioBitrate = m_job.inputAudioBitrate;
-    mux.inputAudioCodecId = m_job.inputAudioCodecId;
-    mux.audioFormat = m_job.audioFormat;
-    mux.audioBitrate = m_job.audioBitrate;
-    mux.audioSampleRate = m_job.audioSampleRate;
-    mux.audioChannels = m_job.audioChannels;
+    mux.videoFormat = m_job.output.m_nOutputVideoFormat;
+    mux.inputAudioStreamIndex = m_job.input.m_nInputAudioStreamIndex;
+    mux.inputAudioCodecName =
+        platform::Utf8ToWideLossy(m_job.input.m_bstrOriginalAudioCodec.value_or(""));
+    mux.inputAudioBitrate = m_job.input.m_nOriginalAudioBitrate;
+    mux.inputAudioCodecId = m_job.input.m_nOriginalAudioCodecId;
+    mux.audioFormat = m_job.output.m_nOutputAudioFormat;
+    mux.audioBitrate = m_job.output.m_nOutputAudioBitrate;
+    mux.audioSampleRate = m_job.output.m_nOutputAudioSampleRate;
+    mux.audioChannels = m_job.output.m_nOutputAudioChannels;
     const bool current = tool.dialect == conversion::ToolDialect::Current;
     // Today's FLV muxer refuses MP3 at rates other than 44100, 22050 and 11025 Hz.
     if (current && mux.audioSampleRate == 0)
-        mux.audioSampleRate = conversion::ContainerSampleRate(m_job.videoFormat, m_job.audioFormat,
-                                                              m_job.inputAudioSampleRate);
+        mux.audioSampleRate = conversion::ContainerSampleRate(
+            m_job.output.m_nOutputVideoFormat, m_job.output.m_nOutputAudioFormat,
+            m_job.input.m_nOriginalAudioSampleRate);
     const conversion::TGpuMuxCommand command = conversion::BuildGpuMuxCommand(mux);
     m_szMuxArguments = current ? command.currentArgs : command.classicArgs;
 
@@ -151,7 +153,7 @@ void CGpuRoad::Fail(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode)
 void CGpuRoad::GpuStagePoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     double fraction = 0.0;
     m_pGpuTranscoder->GetProgressFraction(&fraction);
-    *pdTimeProcessed = fraction * kGpuShare * m_job.duration;
+    *pdTimeProcessed = fraction * kGpuShare * m_job.input.m_dDuration;
     if (!m_pGpuTranscoder->IsFinished()) return;
     // A failed run stays in this stage: every later poll fails the same way.
     if (const int result = m_pGpuTranscoder->GetResult(); result != 0) {
@@ -161,7 +163,7 @@ void CGpuRoad::GpuStagePoll(double* pdTimeProcessed, TORVConverterErrorCode* pnC
         Fail(ORV_CONVERTER_ERROR_UNKNOWN, pnCode);
         return;
     }
-    *pdTimeProcessed = m_job.duration * kGpuShare;
+    *pdTimeProcessed = m_job.input.m_dDuration * kGpuShare;
     m_conversionState.Set(TConversionState::kMuxing);
     m_pExecute->Start(m_szMuxArguments);
 }
@@ -195,7 +197,7 @@ void CGpuRoad::MuxingPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCod
             }
         }
         m_dTimeProcessed = seconds;
-        *pdTimeProcessed = m_job.duration * kGpuShare + seconds * kMuxShare;
+        *pdTimeProcessed = m_job.input.m_dDuration * kGpuShare + seconds * kMuxShare;
         return;
     }
 
@@ -231,7 +233,8 @@ TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
         MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
             << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
     } else {
-        const bool wantAudio = m_job.WantsAudio() && !m_job.inputAudioCodecName.empty();
+        const bool wantAudio =
+            m_job.WantsAudio() && !m_job.input.m_bstrOriginalAudioCodec.value_or("").empty();
         failure = conversion::JudgeOutputMedia(m_end.StagedPath(), true, wantAudio);
         if (failure != ORV_CONVERTER_ERROR_SUCCESS)
             MURAVEL_LOG(m_context.gpuLog, kLevelFailure)

@@ -23,12 +23,14 @@ std::int32_t TruncatedWord(double value) {
 }  // namespace
 
 TGpuPicture SettleGpuPicture(const TConversionJob& job) {
-    TGpuPicture picture{job.videoWidth & kWidthFlagsMask, job.videoHeight, job.videoFrameRate,
-                        job.videoBitrate};
-    if (picture.width == 0) picture.width = job.inputVideoWidth;
-    if (picture.height == 0) picture.height = job.inputVideoHeight;
-    if (picture.frameRate == 0.0 && job.inputVideoFrameRate > 30.0) picture.frameRate = 30.0;
-    if (picture.bitrate == 0) picture.bitrate = job.inputVideoBitrate;
+    TGpuPicture picture{job.output.m_nOutputVideoWidth & kWidthFlagsMask,
+                        job.output.m_nOutputVideoHeight, job.output.m_dOutputVideoFrameRate,
+                        job.output.m_nOutputVideoBitrate};
+    if (picture.width == 0) picture.width = job.input.m_nOriginalVideoWidth;
+    if (picture.height == 0) picture.height = job.input.m_nOriginalVideoHeight;
+    if (picture.frameRate == 0.0 && job.input.m_dOriginalVideoFrameRate > 30.0)
+        picture.frameRate = 30.0;
+    if (picture.bitrate == 0) picture.bitrate = job.input.m_nOriginalVideoBitrate;
     return picture;
 }
 
@@ -54,8 +56,9 @@ void WriteGpuSettings(const TConversionJob& job, const TGpuPicture& picture,
     const TWordPair rate = GpuFrameRateWords(picture.frameRate);
     words[kGpuWordRateNum] = rate.first;
     words[kGpuWordRateDen] = rate.second;
-    const TWordPair aspect = GpuSampleAspectWords(job.inputVideoWidth, job.inputVideoHeight,
-                                                  picture.width, picture.height);
+    const TWordPair aspect =
+        GpuSampleAspectWords(job.input.m_nOriginalVideoWidth, job.input.m_nOriginalVideoHeight,
+                             picture.width, picture.height);
     words[kGpuWordAspectNum] = aspect.first;
     words[kGpuWordAspectDen] = aspect.second;
     if (picture.width != 0 && picture.height != 0) {
@@ -63,8 +66,10 @@ void WriteGpuSettings(const TConversionJob& job, const TGpuPicture& picture,
         words[kGpuWordHeight] = picture.height;
     }
     if (picture.bitrate != 0) words[kGpuWordBitrate] = picture.bitrate;
-    if (job.inputVideoStreamIndex != -1) words[kGpuWordStreamIndex] = job.inputVideoStreamIndex;
-    if (const std::optional<TGpuWords>& format = VideoFormatRow(job.videoFormat).gpuWords) {
+    if (job.input.m_nInputVideoStreamIndex != -1)
+        words[kGpuWordStreamIndex] = job.input.m_nInputVideoStreamIndex;
+    if (const std::optional<TGpuWords>& format =
+            VideoFormatRow(job.output.m_nOutputVideoFormat).gpuWords) {
         words[kGpuWordFlavour] = format->flavour;
         words[kGpuWordProfile] = format->profile;
         words[kGpuWordBFrames] = format->bFrames;

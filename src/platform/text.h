@@ -22,9 +22,12 @@ std::optional<std::u16string> WideToUtf16(std::wstring_view text);
 // Lenient conversions for diagnostics: what cannot be decoded becomes U+FFFD.
 std::wstring AnsiToWide(std::string_view text);
 std::wstring Utf16ToWideLossy(std::u16string_view text);
+std::wstring Utf8ToWideLossy(std::string_view text);
 std::u16string WideToUtf16Lossy(std::wstring_view text);
 std::string WideToUtf8Lossy(std::wstring_view text);
 std::u16string Utf8ToUtf16Lossy(std::string_view text);
 std::string Utf16ToUtf8Lossy(std::u16string_view text);
+// The same text with each ill-formed sequence replaced, as Utf8ToUtf16Lossy replaces it.
+std::string Utf8Lossy(std::string_view text);
 
 }  // namespace platform

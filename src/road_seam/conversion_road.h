@@ -11,7 +11,9 @@
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
 #include "platform/timed_mutex.h"
-#include "road_seam/output_tags.h"
+#include "road_seam/input_properties.h"
+#include "road_seam/input_tags.h"
+#include "road_seam/output_settings.h"
 #include "road_seam/safe_value.h"
 #include "road_seam/stream_lists.h"
 
@@ -26,56 +28,26 @@ enum class TConversionState : std::int32_t {
     kMuxing = 3,    // the converter tool muxes the GPU's video with the audio
 };
 
-// What a road needs from the converter, copied when Save starts it. Roads adjust copies of their
-// own (the picture geometry, the channels of an extended request); the object's settings stay.
+// What a road needs from the converter, copied when Save starts it: the converter's records as
+// they stand, and the few values of the Save itself. Roads adjust copies of their own (the
+// picture geometry, the channels of an extended request); the object's settings stay.
 struct TConversionJob {
-    // Output video; the width may carry the keep-aspect flag.
-    TORVVideoFormatType videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-    std::int32_t videoWidth = 0;
-    std::int32_t videoHeight = 0;
-    double videoFrameRate = 0.0;
-    std::int32_t videoBitrate = 0;
-    // Output audio.
-    TORVAudioFormatType audioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-    std::int32_t audioBitrate = 0;
-    std::int32_t audioSampleRate = 0;
-    std::int32_t audioChannels = 0;
-    // The interval; a duration of 0 or less runs to the end.
-    double startOffset = 0.0;
-    double intervalDuration = -1.0;
-    // The input streams mapped to the output, -1 for none.
-    std::int32_t inputVideoStreamIndex = -1;
-    std::int32_t inputAudioStreamIndex = -1;
+    // The input as Open recorded it; Save's extended mode points its stream indices and audio
+    // properties at the streams the host asked for.
+    TInputProperties input;
+    // The output the host asked for; the width may carry the keep-aspect flag.
+    TOutputSettings output;
+    // The tags written into the output (Open's defaults or the host's).
+    TInputTags tags;
 
-    // The input as Open recorded it.
-    std::u16string inputFileName;
-    std::wstring inputContainerName;
-    double duration = 0.0;
-    std::wstring inputVideoCodecName;
-    std::int32_t inputVideoCodecId = 0;
-    std::int32_t inputVideoBitrate = 0;
-    std::int32_t inputVideoWidth = 0;
-    std::int32_t inputVideoHeight = 0;
-    double inputVideoFrameRate = 0.0;
-    std::int32_t inputVideoDARx = 0;
-    std::int32_t inputVideoDARy = 0;
-    std::wstring inputAudioCodecName;
-    std::int32_t inputAudioCodecId = 0;
-    std::int32_t inputAudioBitrate = 0;
-    std::int32_t inputAudioSampleRate = 0;
-    std::int32_t inputAudioChannels = 0;
-    TStreamLists inputStreams;
+    // Text is UTF-8 here as in the records (record_text.h).
+    std::string inputFileName;
+    std::string outputFileName;
     TStreamLists outputStreams;  // the extended requests; empty outside extended mode
-
     // The extended video options that concern a road.
     bool sameQuality = false;
-    std::wstring additionalCommandLine;
-    std::wstring toolDialectOption;
-
-    // The tags written into the output (Open's defaults or the host's).
-    TOutputTags tags;
-
-    std::u16string outputFileName;
+    std::string additionalCommandLine;
+    std::string toolDialectOption;
     std::uint32_t startTimeMs = 0;  // the tick count when Save started
 
     bool ExtendedMode() const {
@@ -83,10 +55,12 @@ struct TConversionJob {
     }
     // The kinds of stream the output must carry: those asked for that the input has.
     bool WantsVideo() const {
-        return videoFormat != ORV_VIDEO_FORMAT_UNKNOWN && inputVideoStreamIndex != -1;
+        return output.m_nOutputVideoFormat != ORV_VIDEO_FORMAT_UNKNOWN &&
+               input.m_nInputVideoStreamIndex != -1;
     }
     bool WantsAudio() const {
-        return audioFormat != ORV_AUDIO_FORMAT_UNKNOWN && inputAudioStreamIndex != -1;
+        return output.m_nOutputAudioFormat != ORV_AUDIO_FORMAT_UNKNOWN &&
+               input.m_nInputAudioStreamIndex != -1;
     }
 };
 

@@ -11,14 +11,14 @@
 namespace conversion_test {
 namespace {
 
-TOutputTags SomeTags() {
-    TOutputTags tags;
-    tags.title = u"-a=b \"Ünï\" 日本";  // a leading '-', an '=', quotes and spaces
-    tags.artist = u"";                  // empty: left out
-    tags.album = u"Album";
-    tags.year = 2021;
-    tags.comment = u"c";
-    tags.track = 0;  // none: left out
+TInputTags SomeTags() {
+    TInputTags tags;
+    tags.m_bstrTitle = "-a=b \"Ünï\" 日本";  // a leading '-', an '=', quotes and spaces
+    tags.m_bstrArtist = "";                  // empty: left out
+    tags.m_bstrAlbum = "Album";
+    tags.m_nYear = 2021;
+    tags.m_bstrComment = "c";
+    tags.m_nTrack = 0;  // none: left out
     return tags;
 }
 
@@ -48,8 +48,8 @@ TEST(TagMetadataTest, ClassicTextIsUnchangedByTags) {
 }
 
 TEST(TagMetadataTest, NoTagsNoMetadata) {
-    TOutputTags none;
-    none.year = 10000;  // outside what any container takes
+    TInputTags none;
+    none.m_nYear = 10000;  // outside what any container takes
     EXPECT_TRUE(conversion::ToolMetadata(none).empty());
     const std::vector<std::wstring> args =
         conversion::CurrentArguments(conversion::BuildConversionCommand(ExampleInput()));

@@ -27,7 +27,9 @@ namespace {
 const std::string kPicture = "-f lavfi -i testsrc=size=320x240:rate=25:duration=1 ";
 const std::string kTone = "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 ";
 
-std::string Utf8(const com::CBstr& text) { return platform::Utf16ToUtf8Lossy(text.View()); }
+// A record's text as the interfaces hand it out: absent text reads as empty.
+std::string Utf8(const TRecordText& text) { return text.value_or(""); }
+std::u16string Utf16(const TRecordText& text) { return platform::Utf8ToUtf16Lossy(Utf8(text)); }
 
 TInputProbe Probe(const fs::path& file) { return ProbeInputFile(platform::PathUtf16(file)); }
 
@@ -166,7 +168,7 @@ void ExpectAudio(const TInputProbe& probe, const TExpectedAudio& audio,
 }
 
 void ExpectNoVideo(const TInputProperties& in) {
-    EXPECT_TRUE(in.m_bstrOriginalVideoCodec.IsNull());
+    EXPECT_FALSE(in.m_bstrOriginalVideoCodec.has_value());
     EXPECT_EQ(in.m_nOriginalVideoCodecId, 0);
     EXPECT_EQ(in.m_nOriginalVideoWidth, 0);
     EXPECT_EQ(in.m_dOriginalVideoFrameRate, 0.0);
@@ -175,7 +177,7 @@ void ExpectNoVideo(const TInputProperties& in) {
 }
 
 void ExpectNoAudio(const TInputProperties& in) {
-    EXPECT_TRUE(in.m_bstrOriginalAudioCodec.IsNull());
+    EXPECT_FALSE(in.m_bstrOriginalAudioCodec.has_value());
     EXPECT_EQ(in.m_nOriginalAudioCodecId, 0);
     EXPECT_EQ(in.m_nOriginalAudioSampleRate, 0);
     EXPECT_EQ(in.m_nInputAudioStreamIndex, -1);
@@ -184,16 +186,16 @@ void ExpectNoAudio(const TInputProperties& in) {
 
 void ExpectTags(const TInputTags& tags, const TExpectedTags& expected, std::int32_t yearBefore,
                 std::int32_t yearAfter) {
-    EXPECT_EQ(tags.m_bstrTitle.View(), expected.title);
-    EXPECT_EQ(tags.m_bstrArtist.View(), expected.artist);
-    EXPECT_EQ(tags.m_bstrAlbum.View(), expected.album);
+    EXPECT_EQ(Utf16(tags.m_bstrTitle), expected.title);
+    EXPECT_EQ(Utf16(tags.m_bstrArtist), expected.artist);
+    EXPECT_EQ(Utf16(tags.m_bstrAlbum), expected.album);
     if (expected.year != 0) {
         EXPECT_EQ(tags.m_nYear, expected.year);
     } else {
         EXPECT_TRUE(tags.m_nYear == yearBefore || tags.m_nYear == yearAfter) << tags.m_nYear;
     }
-    EXPECT_EQ(tags.m_bstrComment.View(),
-              expected.comment ? std::u16string(expected.comment) : DefaultCommentText());
+    EXPECT_EQ(Utf16(tags.m_bstrComment),
+              expected.comment ? std::u16string(expected.comment) : Utf16(DefaultCommentText()));
     EXPECT_EQ(tags.m_nTrack, expected.track);
 }
 
@@ -348,10 +350,10 @@ TEST(InputProbeTest, WhatCannotBeProbedIsToldApart) {
         EXPECT_EQ(probe.refusal, c.refusal);
         // Nothing of the file is reported.
         EXPECT_EQ(probe.properties.m_dDuration, 0.0);
-        EXPECT_TRUE(probe.properties.m_bstrOriginalFileFormat.IsNull());
+        EXPECT_FALSE(probe.properties.m_bstrOriginalFileFormat.has_value());
         ExpectNoVideo(probe.properties);
         ExpectNoAudio(probe.properties);
-        EXPECT_TRUE(probe.tags.m_bstrTitle.IsNull());
+        EXPECT_FALSE(probe.tags.m_bstrTitle.has_value());
         EXPECT_EQ(probe.tags.m_nYear, 0);
     }
     fs::remove_all(dir);

@@ -36,7 +36,9 @@ fs::path H264Mp4() {
     return Media("h264_aac.mp4", kClip + "-c:v libx264 -preset ultrafast -c:a aac");
 }
 
-std::string Utf8(const com::CBstr& text) { return platform::Utf16ToUtf8Lossy(text.View()); }
+// A record's text as the interfaces hand it out: absent text reads as empty.
+std::string Utf8(const TRecordText& text) { return text.value_or(""); }
+std::u16string Utf16(const TRecordText& text) { return platform::Utf8ToUtf16Lossy(Utf8(text)); }
 
 com::CBstr Name(const fs::path& path) { return com::CBstr(*platform::Utf8ToUtf16(path.string())); }
 
@@ -118,9 +120,9 @@ TEST_F(OpenTest, ReportsWhatFfprobeSeesInAnH264AacFile) {
     EXPECT_EQ(m_object->m_input.m_inputStreams.video[0].codecName, "h264");
 
     // Default tags: the title from the file name, the current year, the configured comment.
-    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"h264_aac");
+    EXPECT_EQ(Utf16(m_object->m_tags.m_bstrTitle), u"h264_aac");
     EXPECT_GE(m_object->m_tags.m_nYear, 2024);
-    EXPECT_FALSE(m_object->m_tags.m_bstrComment.IsNull());
+    EXPECT_TRUE(m_object->m_tags.m_bstrComment.has_value());
     // MPEG-2 raw output is refused for this input.
     EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_RAW, 0, 0, 0, 0), S_FALSE);
 }
@@ -153,7 +155,7 @@ TEST_F(OpenTest, TheBestVideoStreamComesFirst) {
     EXPECT_EQ(m_object->m_input.m_inputStreams.video[1].options.nIndex, 0);
     EXPECT_EQ(m_object->m_input.m_nOriginalVideoWidth, 320);
     EXPECT_EQ(m_object->m_input.m_nInputAudioStreamIndex, -1);
-    EXPECT_TRUE(m_object->m_input.m_bstrOriginalAudioCodec.IsNull());
+    EXPECT_FALSE(m_object->m_input.m_bstrOriginalAudioCodec.has_value());
 }
 
 TEST_F(OpenTest, Mpeg2VideoAllowsRawOutput) {
@@ -226,7 +228,7 @@ TEST_F(OpenTest, ProtectedWindowsMediaAudioIsRefused) {
     EXPECT_EQ(OpenFile(protectedFile), E_FAIL);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_EQ(m_object->m_bstrInputFileName.View(), u"kept");
-    EXPECT_TRUE(m_object->m_tags.m_bstrTitle.IsNull());
+    EXPECT_FALSE(m_object->m_tags.m_bstrTitle.has_value());
     fs::remove(protectedFile);
 }
 
@@ -238,7 +240,7 @@ TEST_F(OpenTest, ACodecTextWithDrmIsUnsupported) {
     ASSERT_EQ(OpenFile(file), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC);
     ExpectNothingOpened();
-    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"drm_tag");
+    EXPECT_EQ(Utf16(m_object->m_tags.m_bstrTitle), u"drm_tag");
     EXPECT_FALSE(m_object->m_bstrInputFileName.IsNull());
 }
 
@@ -294,7 +296,7 @@ TEST_F(OpenTest, BadInputFailsAndLeavesTheObjectUsable) {
 
     ASSERT_EQ(OpenFile(strangeName), S_OK);
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
-    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), strangeTitle);
+    EXPECT_EQ(Utf16(m_object->m_tags.m_bstrTitle), strangeTitle);
     fs::remove_all(dir);
 }
 

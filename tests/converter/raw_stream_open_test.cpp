@@ -15,7 +15,8 @@ using fixtures::Media;
 
 namespace {
 
-std::string Utf8(const com::CBstr& text) { return platform::Utf16ToUtf8Lossy(text.View()); }
+// A record's text as the interfaces hand it out: absent text reads as empty.
+std::string Utf8(const TRecordText& text) { return text.value_or(""); }
 
 double Number(const nlohmann::json& text) { return std::stod(text.get<std::string>()); }
 

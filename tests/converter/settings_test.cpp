@@ -176,7 +176,7 @@ TEST_F(ConverterTest, ResetInputInfoClearsInputAndRequestsButKeepsSettings) {
     EXPECT_EQ(m_object->m_input.m_nOriginalVideoCodecId, 28);  // kept for later opens without video
     EXPECT_EQ(m_object->m_lastError.Get(), ORV_CONVERTER_ERROR_SUCCESS);
     EXPECT_EQ(m_object->m_output.m_dStartOffset, 2.0);
-    EXPECT_EQ(m_object->m_tags.m_bstrTitle.View(), u"T");
+    EXPECT_EQ(m_object->m_tags.m_bstrTitle.value_or(""), "T");
 }
 
 TEST_F(ConverterTest, TagsAreCopiedInAndOut) {
@@ -192,7 +192,7 @@ TEST_F(ConverterTest, TagsAreCopiedInAndOut) {
     EXPECT_EQ(copy.View(), artist.View());
     EXPECT_NE(copy.Get(), artist.Get());
     ASSERT_EQ(m_object->put_Artist(nullptr), S_OK);
-    EXPECT_TRUE(m_object->m_tags.m_bstrArtist.IsNull());
+    EXPECT_FALSE(m_object->m_tags.m_bstrArtist.has_value());
 
     LONG year = -1;
     ASSERT_EQ(m_object->put_Year(2026), S_OK);

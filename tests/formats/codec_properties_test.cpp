@@ -106,30 +106,32 @@ TEST(FormatOfCodec, AudioCodecsWithAnOutputFormat) {
 }
 
 TEST(IsUnsupportedCodec, FindsProtectionMarkersInAnyCase) {
-    const std::pair<std::u16string_view, bool> rows[] = {
-        {u"DRM", true},
-        {u"wmav2 drm", true},
-        {u"xDrMx", true},
-        {u"wvp2", true},
-        {u"my WVP2 codec", true},
-        {u"wmav2", false},
-        {u"dr m", false},
-        {u"wvp", false},
-        {u"", false},
-        {std::u16string_view(u"h264\0drm", 8), false},  // the text ends at its zero
-        {u"\u00e9drm", true},
+    const std::pair<std::string_view, bool> rows[] = {
+        {"DRM", true},
+        {"wmav2 drm", true},
+        {"xDrMx", true},
+        {"wvp2", true},
+        {"my WVP2 codec", true},
+        {"wmav2", false},
+        {"dr m", false},
+        {"wvp", false},
+        {"", false},
+        {std::string_view("h264\0drm", 8), false},  // the text ends at its zero
+        {"\xC3\xA9"
+         "drm",
+         true},
     };
     for (const auto& [text, expected] : rows) {
-        SCOPED_TRACE(::testing::PrintToString(std::u16string(text)));
+        SCOPED_TRACE(::testing::PrintToString(std::string(text)));
         EXPECT_EQ(IsUnsupportedCodec(text), expected);
     }
-    EXPECT_FALSE(IsUnsupportedCodec(u"drm", /*isNull=*/true));
+    EXPECT_FALSE(IsUnsupportedCodec("drm", /*isNull=*/true));
 }
 
-TEST(IsUnsupportedCodec, TakesTheBstrAsHeld) {
-    EXPECT_FALSE(IsUnsupportedCodec(com::CBstr()));
-    EXPECT_TRUE(IsUnsupportedCodec(com::CBstr(u"WMA DRM")));
-    EXPECT_FALSE(IsUnsupportedCodec(com::CBstr(u"aac")));
+TEST(IsUnsupportedCodec, TakesTheRecordsTextAsHeld) {
+    EXPECT_FALSE(IsUnsupportedCodec(std::optional<std::string>()));
+    EXPECT_TRUE(IsUnsupportedCodec(std::optional<std::string>("WMA DRM")));
+    EXPECT_FALSE(IsUnsupportedCodec(std::optional<std::string>("aac")));
 }
 
 constexpr std::uint32_t Tag(char a, char b, char c, char d) {

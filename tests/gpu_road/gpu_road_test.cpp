@@ -10,6 +10,7 @@
 #include "gpu/cuda_library.h"
 #include "gpu/gpu_device.h"
 #include "gpu_road_fixture.h"
+#include "platform/path_text.h"
 #include "process/process_probe.h"
 
 namespace gpu_road_test {
@@ -291,11 +292,11 @@ TEST_F(GpuRoadTest, ProgressMapsTheGpuStageAndTheMuxOntoTheDuration) {
     CSafeValue<TORVConverterErrorCode> lastError{ORV_CONVERTER_ERROR_SUCCESS};
     platform::CTimedMutex mutex;
     TConversionJob job;
-    job.videoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
-    job.audioFormat = ORV_AUDIO_FORMAT_AAC;
-    job.duration = 100.0;
-    job.inputFileName = platform::Utf8ToUtf16Lossy(conversion_test::H264Clip().string());
-    job.outputFileName = platform::Utf8ToUtf16Lossy(Output("out.mp4").string());
+    job.output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
+    job.output.m_nOutputAudioFormat = ORV_AUDIO_FORMAT_AAC;
+    job.input.m_dDuration = 100.0;
+    job.inputFileName = platform::PathUtf8(conversion_test::H264Clip());
+    job.outputFileName = platform::PathUtf8(Output("out.mp4"));
     {
         CGpuRoad road(job, TRoadContext{logs::CTaggedLog(), lastError, mutex},
                       TGpuRoadContext{device, logs::CTaggedLog()});

@@ -28,8 +28,8 @@ TEST(GpuWordsTest, FrameRateWordsAndTheRateOfTheInput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.output << " from " << c.inputRate);
         TConversionJob job;
-        job.videoFrameRate = c.output;
-        job.inputVideoFrameRate = c.inputRate;
+        job.output.m_dOutputVideoFrameRate = c.output;
+        job.input.m_dOriginalVideoFrameRate = c.inputRate;
         const conversion::TGpuPicture picture = conversion::SettleGpuPicture(job);
         EXPECT_EQ(picture.frameRate, c.settledRate);
         EXPECT_EQ(conversion::GpuFrameRateWords(picture.frameRate), c.words);
@@ -81,15 +81,15 @@ TEST(GpuWordsTest, EachFormatWritesItsRowAndThePeakBitRate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "format " << c.format);
         TConversionJob job;
-        job.videoFormat = c.format;
+        job.output.m_nOutputVideoFormat = c.format;
         // The keep-aspect flag is no part of the width.
-        job.videoWidth = 0x40000000 | 640;
-        job.videoHeight = 480;
-        job.videoBitrate = 1'000'000;
-        job.videoFrameRate = 25.0;
-        job.inputVideoWidth = 720;
-        job.inputVideoHeight = 576;
-        job.inputVideoStreamIndex = 0;
+        job.output.m_nOutputVideoWidth = 0x40000000 | 640;
+        job.output.m_nOutputVideoHeight = 480;
+        job.output.m_nOutputVideoBitrate = 1'000'000;
+        job.output.m_dOutputVideoFrameRate = 25.0;
+        job.input.m_nOriginalVideoWidth = 720;
+        job.input.m_nOriginalVideoHeight = 576;
+        job.input.m_nInputVideoStreamIndex = 0;
         TCUDASettings settings = Defaults();
         conversion::WriteGpuSettings(job, conversion::SettleGpuPicture(job), settings);
         const std::int32_t* w = settings.words;
@@ -117,11 +117,14 @@ TEST(GpuWordsTest, EachFormatWritesItsRowAndThePeakBitRate) {
 
 TEST(GpuWordsTest, WhatTheHostLeftOpenComesFromTheInput) {
     TConversionJob job;
-    job.videoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
-    job.inputVideoWidth = 1280;
-    job.inputVideoHeight = 720;
-    job.inputVideoBitrate = 2'000'000;
-    job.inputVideoFrameRate = 25.0;
+    job.output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
+    job.output.m_nOutputVideoWidth = 0;
+    job.output.m_nOutputVideoHeight = 0;
+    job.output.m_nOutputVideoBitrate = 0;
+    job.input.m_nOriginalVideoWidth = 1280;
+    job.input.m_nOriginalVideoHeight = 720;
+    job.input.m_nOriginalVideoBitrate = 2'000'000;
+    job.input.m_dOriginalVideoFrameRate = 25.0;
     TCUDASettings settings = Defaults();
     conversion::WriteGpuSettings(job, conversion::SettleGpuPicture(job), settings);
     EXPECT_EQ(settings.words[3], 1280);
@@ -132,7 +135,7 @@ TEST(GpuWordsTest, WhatTheHostLeftOpenComesFromTheInput) {
     EXPECT_EQ(settings.words[2], 102);
 
     // Neither a bit rate nor the input's: the peak follows the library's own rate.
-    job.inputVideoBitrate = 0;
+    job.input.m_nOriginalVideoBitrate = 0;
     settings = Defaults();
     conversion::WriteGpuSettings(job, conversion::SettleGpuPicture(job), settings);
     EXPECT_EQ(settings.words[13], 113);

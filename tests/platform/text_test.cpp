@@ -42,6 +42,8 @@ TEST(TextTest, WellFormedTextConvertsEveryWay) {
         EXPECT_EQ(Utf16ToWideLossy(c.utf16), c.wide);
         EXPECT_EQ(WideToUtf16Lossy(c.wide), c.utf16);
         EXPECT_EQ(WideToUtf8Lossy(c.wide), c.utf8);
+        EXPECT_EQ(Utf8ToWideLossy(c.utf8), c.wide);
+        EXPECT_EQ(Utf8Lossy(c.utf8), c.utf8);
     }
 }
 
@@ -77,8 +79,12 @@ TEST(TextTest, IllFormedUtf8IsRejectedOrReplaced) {
 #ifndef _WIN32
         EXPECT_EQ(AnsiToWide(c.utf8), c.lossy);
 #endif
-        // The direct conversion replaces exactly what the two hops through wide text do.
+        // The direct conversions replace exactly what the two hops through wide text do.
         EXPECT_EQ(Utf8ToUtf16Lossy(c.utf8), WideToUtf16Lossy(c.lossy));
+        EXPECT_EQ(Utf8ToWideLossy(c.utf8), c.lossy);
+        // Made well formed, the text converts to the same, and strictly.
+        EXPECT_EQ(Utf8Lossy(c.utf8), WideToUtf8Lossy(c.lossy));
+        EXPECT_EQ(Utf8ToWide(Utf8Lossy(c.utf8)), c.lossy);
     }
 }
 

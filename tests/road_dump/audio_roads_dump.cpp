@@ -29,12 +29,12 @@ void PrintWavStage(const std::string& context, const TConversionJob& job,
 // streams through the WAV stage.
 void PrintMp3Road(const std::string& context, const TConversionJob& job) {
     const bool direct = audio::IsDirectEncoderInput(
-        job.inputAudioCodecId, platform::WideToUtf8Lossy(job.inputContainerName));
+        job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""));
     audio::TLameSettings settings;
-    settings.bitrate = job.audioBitrate;
-    settings.sampleRate = job.audioSampleRate;
-    settings.channels = job.audioChannels;
-    settings.inputPath = direct ? platform::Utf16ToWideLossy(job.inputFileName) : std::wstring();
+    settings.bitrate = job.output.m_nOutputAudioBitrate;
+    settings.sampleRate = job.output.m_nOutputAudioSampleRate;
+    settings.channels = job.output.m_nOutputAudioChannels;
+    settings.inputPath = direct ? platform::Utf8ToWideLossy(job.inputFileName) : std::wstring();
     settings.inputFromStream = !direct;
     settings.outputPath = kOutputFile;
     const audio::TLameCommand lame = audio::BuildLameCommand(settings, job.tags);
@@ -60,12 +60,13 @@ const char* ApeInputName(audio::TApeInput input) {
 // decoded into a WAV file first.
 void PrintApeRoad(const std::string& context, const TConversionJob& job) {
     const audio::TApeInput input = audio::ClassifyApeInput(
-        job.inputAudioCodecId, platform::WideToUtf8Lossy(job.inputContainerName),
-        job.inputAudioChannels, job.inputAudioSampleRate, job.audioSampleRate, job.audioChannels);
+        job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""),
+        job.input.m_nOriginalAudioChannels, job.input.m_nOriginalAudioSampleRate,
+        job.output.m_nOutputAudioSampleRate, job.output.m_nOutputAudioChannels);
     CLine(context)
         .Text("compressor")
         .Add("input", ApeInputName(input))
-        .Add("level", audio::GetApeCompressionLevel(job.audioBitrate))
+        .Add("level", audio::GetApeCompressionLevel(job.output.m_nOutputAudioBitrate))
         .Print();
     if (input == audio::TApeInput::Other) PrintWavStage(context, job, kTempWavFile, false);
 }

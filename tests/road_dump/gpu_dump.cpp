@@ -40,21 +40,23 @@ void PrintMuxCommand(const std::string& context, const TConversionJob& job,
                      conversion::ToolDialect dialect) {
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = kGpuVideoFile;
-    mux.inputFileName = platform::Utf16ToWideLossy(job.inputFileName);
+    mux.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
     mux.outputFileName = kOutputFile;
-    mux.videoFormat = job.videoFormat;
-    mux.inputAudioStreamIndex = job.inputAudioStreamIndex;
-    mux.inputAudioCodecName = job.inputAudioCodecName;
-    mux.inputAudioBitrate = job.inputAudioBitrate;
-    mux.inputAudioCodecId = job.inputAudioCodecId;
-    mux.audioFormat = job.audioFormat;
-    mux.audioBitrate = job.audioBitrate;
-    mux.audioSampleRate = job.audioSampleRate;
-    mux.audioChannels = job.audioChannels;
+    mux.videoFormat = job.output.m_nOutputVideoFormat;
+    mux.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
+    mux.inputAudioCodecName =
+        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
+    mux.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
+    mux.inputAudioCodecId = job.input.m_nOriginalAudioCodecId;
+    mux.audioFormat = job.output.m_nOutputAudioFormat;
+    mux.audioBitrate = job.output.m_nOutputAudioBitrate;
+    mux.audioSampleRate = job.output.m_nOutputAudioSampleRate;
+    mux.audioChannels = job.output.m_nOutputAudioChannels;
     const bool current = dialect == conversion::ToolDialect::Current;
     if (current && mux.audioSampleRate == 0)
-        mux.audioSampleRate = conversion::ContainerSampleRate(job.videoFormat, job.audioFormat,
-                                                              job.inputAudioSampleRate);
+        mux.audioSampleRate = conversion::ContainerSampleRate(job.output.m_nOutputVideoFormat,
+                                                              job.output.m_nOutputAudioFormat,
+                                                              job.input.m_nOriginalAudioSampleRate);
     PrintCommand(context + " dialect=" + DialectName(dialect), "mux", dialect,
                  conversion::BuildGpuMuxCommand(mux));
 }
@@ -64,12 +66,13 @@ void DumpGpuFormat(TORVVideoFormatType video) {
         for (const TSettingsVariation& settings : Settings()) {
             TConversionJob job;
             if (!MakeJob(input, settings, video, ORV_AUDIO_FORMAT_AAC, &job)) continue;
-            PrintSettingsWords(JobContext("gpu-words", video, job.audioFormat, input, settings),
-                               job);
+            PrintSettingsWords(
+                JobContext("gpu-words", video, job.output.m_nOutputAudioFormat, input, settings),
+                job);
             for (const TORVAudioFormatType audio : AudioFormats()) {
                 if (!MakeJob(input, settings, video, audio, &job)) continue;
-                if (ChooseRoad(job.videoFormat, job.audioFormat, true, true) !=
-                    TConversionRoad::Gpu)
+                if (ChooseRoad(job.output.m_nOutputVideoFormat, job.output.m_nOutputAudioFormat,
+                               true, true) != TConversionRoad::Gpu)
                     continue;
                 const std::string context = JobContext("gpu-mux", video, audio, input, settings);
                 for (const conversion::ToolDialect dialect : kDialects)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace road_dump {
 
@@ -26,7 +25,7 @@ TAudioStreamEntry AudioEntry(int index, const TAudioDescription& audio) {
     entry.options.nSampleFormat = audio.sampleFormat;
     entry.options.nNativeFormatType = audio.codec;
     entry.options.nFormatType = ORV_AUDIO_FORMAT_UNKNOWN;
-    entry.codecName = std::string(audio.codecName, audio.codecName + std::wcslen(audio.codecName));
+    entry.codecName = audio.codecName;
     return entry;
 }
 
@@ -40,39 +39,38 @@ TVideoStreamEntry VideoEntry(const TInputDescription& input) {
     entry.options.dFrameRate = input.frameRate;
     entry.options.nNativeFormatType = input.videoCodec;
     entry.options.nFormatType = ORV_VIDEO_FORMAT_UNKNOWN;
-    entry.codecName =
-        std::string(input.videoCodecName, input.videoCodecName + std::wcslen(input.videoCodecName));
+    entry.codecName = input.videoCodecName;
     return entry;
 }
 
 void FillInput(const TInputDescription& input, TConversionJob& job) {
     job.inputFileName = input.fileName;
-    job.inputContainerName = input.container;
-    job.duration = input.duration;
+    job.input.m_bstrOriginalFileFormat = input.container;
+    job.input.m_dDuration = input.duration;
     if (input.HasVideo()) {
-        job.inputVideoStreamIndex = 0;
-        job.inputVideoCodecName = input.videoCodecName;
-        job.inputVideoCodecId = input.videoCodec;
-        job.inputVideoBitrate = input.videoBitrate;
-        job.inputVideoWidth = input.width;
-        job.inputVideoHeight = input.height;
-        job.inputVideoFrameRate = input.frameRate;
-        job.inputVideoDARx = input.darX;
-        job.inputVideoDARy = input.darY;
-        job.inputStreams.video.push_back(VideoEntry(input));
+        job.input.m_nInputVideoStreamIndex = 0;
+        job.input.m_bstrOriginalVideoCodec = input.videoCodecName;
+        job.input.m_nOriginalVideoCodecId = input.videoCodec;
+        job.input.m_nOriginalVideoBitrate = input.videoBitrate;
+        job.input.m_nOriginalVideoWidth = input.width;
+        job.input.m_nOriginalVideoHeight = input.height;
+        job.input.m_dOriginalVideoFrameRate = input.frameRate;
+        job.input.m_nOriginalVideoDARx = input.darX;
+        job.input.m_nOriginalVideoDARy = input.darY;
+        job.input.m_inputStreams.video.push_back(VideoEntry(input));
     }
     const int firstAudio = input.HasVideo() ? 1 : 0;
     for (std::size_t i = 0; i < input.audio.size(); ++i)
-        job.inputStreams.audio.push_back(
+        job.input.m_inputStreams.audio.push_back(
             AudioEntry(firstAudio + static_cast<int>(i), input.audio[i]));
     if (!input.audio.empty()) {
         const TAudioDescription& audio = input.audio.front();
-        job.inputAudioStreamIndex = firstAudio;
-        job.inputAudioCodecName = audio.codecName;
-        job.inputAudioCodecId = audio.codec;
-        job.inputAudioBitrate = audio.bitrate;
-        job.inputAudioSampleRate = audio.sampleRate;
-        job.inputAudioChannels = audio.channels;
+        job.input.m_nInputAudioStreamIndex = firstAudio;
+        job.input.m_bstrOriginalAudioCodec = audio.codecName;
+        job.input.m_nOriginalAudioCodecId = audio.codec;
+        job.input.m_nOriginalAudioBitrate = audio.bitrate;
+        job.input.m_nOriginalAudioSampleRate = audio.sampleRate;
+        job.input.m_nOriginalAudioChannels = audio.channels;
     }
 }
 
@@ -81,12 +79,12 @@ void FillInput(const TInputDescription& input, TConversionJob& job) {
 // the object's settings for no stream of that kind.
 void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video,
                        TORVAudioFormatType audio, TConversionJob& job) {
-    job.videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-    job.inputVideoStreamIndex = -1;
-    job.videoWidth = 352;
-    job.videoHeight = 240;
-    job.videoFrameRate = 29.970029970029973;
-    job.videoBitrate = 1500000;
+    job.output.m_nOutputVideoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
+    job.input.m_nInputVideoStreamIndex = -1;
+    job.output.m_nOutputVideoWidth = 352;
+    job.output.m_nOutputVideoHeight = 240;
+    job.output.m_dOutputVideoFrameRate = 29.970029970029973;
+    job.output.m_nOutputVideoBitrate = 1500000;
     if (video != ORV_VIDEO_FORMAT_UNKNOWN) {
         TVideoStreamEntry picture{};
         picture.options.nIndex = 0;
@@ -96,17 +94,17 @@ void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video
         picture.options.nFormatType = video;
         job.outputStreams.video.push_back(picture);
         if (input.HasVideo()) {
-            job.videoFormat = video;
-            job.videoWidth = picture.options.nWidth;
-            job.videoHeight = picture.options.nHeight;
-            job.videoBitrate = picture.options.nBitRate;
-            job.videoFrameRate = picture.options.dFrameRate;
-            job.inputVideoStreamIndex = picture.options.nIndex;
+            job.output.m_nOutputVideoFormat = video;
+            job.output.m_nOutputVideoWidth = picture.options.nWidth;
+            job.output.m_nOutputVideoHeight = picture.options.nHeight;
+            job.output.m_nOutputVideoBitrate = picture.options.nBitRate;
+            job.output.m_dOutputVideoFrameRate = picture.options.dFrameRate;
+            job.input.m_nInputVideoStreamIndex = picture.options.nIndex;
         }
     }
 
-    job.audioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-    job.inputAudioStreamIndex = -1;
+    job.output.m_nOutputAudioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
+    job.input.m_nInputAudioStreamIndex = -1;
     if (audio == ORV_AUDIO_FORMAT_UNKNOWN) return;
     const int firstAudio = input.HasVideo() ? 1 : 0;
     TAudioStreamEntry main{};
@@ -121,12 +119,12 @@ void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video
     second.options.nChannels = 6;
     job.outputStreams.audio = {main, second};
     if (input.audio.empty()) return;
-    job.audioFormat = audio;
-    job.audioBitrate = main.options.nBitRate;
-    job.audioSampleRate = main.options.nSampleRate;
-    job.audioChannels = std::min(main.options.nChannels, 2);
-    job.inputAudioStreamIndex = main.options.nIndex;
-    if (input.audio.front().channels == 4) job.audioChannels = 4;
+    job.output.m_nOutputAudioFormat = audio;
+    job.output.m_nOutputAudioBitrate = main.options.nBitRate;
+    job.output.m_nOutputAudioSampleRate = main.options.nSampleRate;
+    job.output.m_nOutputAudioChannels = std::min(main.options.nChannels, 2);
+    job.input.m_nInputAudioStreamIndex = main.options.nIndex;
+    if (input.audio.front().channels == 4) job.output.m_nOutputAudioChannels = 4;
 }
 
 // The inputs: codecs and containers of each kind of road, odd and anamorphic sizes, frame rates
@@ -134,10 +132,10 @@ void AddStreamRequests(const TInputDescription& input, TORVVideoFormatType video
 // MP3 encoder reads as it is, two audio streams, no video, no audio.
 const TInputDescription kInputs[] = {
     {.key = "mkv-h264-1080p-aac-ac3",
-     .fileName = u"/media/Ünïcødé clip's.mkv",
-     .container = L"matroska,webm",
+     .fileName = "/media/Ünïcødé clip's.mkv",
+     .container = "matroska,webm",
      .duration = 95.48,
-     .videoCodecName = L"h264",
+     .videoCodecName = "h264",
      .videoCodec = ORV_MEDIA_CODEC_ID_H264,
      .width = 1920,
      .height = 1080,
@@ -145,13 +143,13 @@ const TInputDescription kInputs[] = {
      .darX = 16,
      .darY = 9,
      .videoBitrate = 4500000,
-     .audio = {{L"aac", ORV_MEDIA_CODEC_ID_AAC, 48000, 2, 160000, kSampleFloatPlanar},
-               {L"ac3", ORV_MEDIA_CODEC_ID_AC3, 48000, 6, 448000, kSampleFloatPlanar}}},
+     .audio = {{"aac", ORV_MEDIA_CODEC_ID_AAC, 48000, 2, 160000, kSampleFloatPlanar},
+               {"ac3", ORV_MEDIA_CODEC_ID_AC3, 48000, 6, 448000, kSampleFloatPlanar}}},
     {.key = "mpg-mpeg2-pal-anamorphic",
-     .fileName = u"in.mpg",
-     .container = L"mpeg",
+     .fileName = "in.mpg",
+     .container = "mpeg",
      .duration = 1800.0,
-     .videoCodecName = L"mpeg2video",
+     .videoCodecName = "mpeg2video",
      .videoCodec = ORV_MEDIA_CODEC_ID_MPEG2VIDEO,
      .width = 720,
      .height = 576,
@@ -159,23 +157,23 @@ const TInputDescription kInputs[] = {
      .darX = 16,
      .darY = 9,
      .videoBitrate = 8000000,
-     .audio = {{L"mp2", ORV_MEDIA_CODEC_ID_MP2, 48000, 2, 224000, kSampleS16Planar}}},
+     .audio = {{"mp2", ORV_MEDIA_CODEC_ID_MP2, 48000, 2, 224000, kSampleS16Planar}}},
     {.key = "avi-mpeg4-odd-unknown-aspect",
-     .fileName = u"in.avi",
-     .container = L"avi",
+     .fileName = "in.avi",
+     .container = "avi",
      .duration = 7.04,
-     .videoCodecName = L"mpeg4",
+     .videoCodecName = "mpeg4",
      .videoCodec = ORV_MEDIA_CODEC_ID_MPEG4,
      .width = 641,
      .height = 359,
      .frameRate = 29.970029970029973,
      .videoBitrate = 1200000,
-     .audio = {{L"mp3", ORV_MEDIA_CODEC_ID_MP3, 44100, 2, 128000, kSampleFloatPlanar}}},
+     .audio = {{"mp3", ORV_MEDIA_CODEC_ID_MP3, 44100, 2, 128000, kSampleFloatPlanar}}},
     {.key = "3gp-h263-qcelp",
-     .fileName = u"in.3gp",
-     .container = L"mov,mp4,m4a,3gp,3g2,mj2",
+     .fileName = "in.3gp",
+     .container = "mov,mp4,m4a,3gp,3g2,mj2",
      .duration = 12.5,
-     .videoCodecName = L"h263",
+     .videoCodecName = "h263",
      .videoCodec = ORV_MEDIA_CODEC_ID_H263,
      .width = 176,
      .height = 144,
@@ -183,17 +181,17 @@ const TInputDescription kInputs[] = {
      .darX = 11,
      .darY = 9,
      .videoBitrate = 64000,
-     .audio = {{L"qcelp", ORV_MEDIA_CODEC_ID_QCELP, 8000, 1, 13000, kSampleFloat}}},
+     .audio = {{"qcelp", ORV_MEDIA_CODEC_ID_QCELP, 8000, 1, 13000, kSampleFloat}}},
     {.key = "wav-pcm-s24-96k",
-     .fileName = u"in.wav",
-     .container = L"wav",
+     .fileName = "in.wav",
+     .container = "wav",
      .duration = 200.0,
-     .audio = {{L"pcm_s24le", ORV_MEDIA_CODEC_ID_PCM_S24LE, 96000, 2, 4608000, kSampleS32}}},
+     .audio = {{"pcm_s24le", ORV_MEDIA_CODEC_ID_PCM_S24LE, 96000, 2, 4608000, kSampleS32}}},
     {.key = "mp4-h264-portrait-60-silent",
-     .fileName = u"in.mp4",
-     .container = L"mov,mp4,m4a,3gp,3g2,mj2",
+     .fileName = "in.mp4",
+     .container = "mov,mp4,m4a,3gp,3g2,mj2",
      .duration = 30.0,
-     .videoCodecName = L"h264",
+     .videoCodecName = "h264",
      .videoCodec = ORV_MEDIA_CODEC_ID_H264,
      .width = 720,
      .height = 1280,
@@ -202,15 +200,15 @@ const TInputDescription kInputs[] = {
      .darY = 16,
      .videoBitrate = 3000000},
     {.key = "ape-16bit-stereo",
-     .fileName = u"in.ape",
-     .container = L"ape",
+     .fileName = "in.ape",
+     .container = "ape",
      .duration = 241.3,
-     .audio = {{L"ape", ORV_MEDIA_CODEC_ID_APE, 44100, 2, 1000000, kSampleS16Planar}}},
+     .audio = {{"ape", ORV_MEDIA_CODEC_ID_APE, 44100, 2, 1000000, kSampleS16Planar}}},
     {.key = "wav-pcm-s16-mono",
-     .fileName = u"in.wav",
-     .container = L"wav",
+     .fileName = "in.wav",
+     .container = "wav",
      .duration = 3.5,
-     .audio = {{L"pcm_s16le", ORV_MEDIA_CODEC_ID_PCM_S16LE, 22050, 1, 352800, kSampleS16}}},
+     .audio = {{"pcm_s16le", ORV_MEDIA_CODEC_ID_PCM_S16LE, 22050, 1, 352800, kSampleS16}}},
 };
 
 }  // namespace
@@ -243,12 +241,12 @@ std::span<const TSettingsVariation> Settings() {
         tagged.channels = 2;
         tagged.startOffset = 12.5;
         tagged.intervalDuration = 30.0;
-        tagged.tags.title = u"Ünïcødé title";
-        tagged.tags.artist = u"The \"Artist's\" band";
-        tagged.tags.album = u"Album = one";
-        tagged.tags.year = 2027;
-        tagged.tags.comment = u"a comment; with -dashes";
-        tagged.tags.track = 7;
+        tagged.tags.m_bstrTitle = "Ünïcødé title";
+        tagged.tags.m_bstrArtist = "The \"Artist's\" band";
+        tagged.tags.m_bstrAlbum = "Album = one";
+        tagged.tags.m_nYear = 2027;
+        tagged.tags.m_bstrComment = "a comment; with -dashes";
+        tagged.tags.m_nTrack = 7;
 
         TSettingsVariation& odd = all[3];
         odd.key = "odd-size-same-quality-extra";
@@ -260,11 +258,11 @@ std::span<const TSettingsVariation> Settings() {
         odd.sampleRate = 22050;
         odd.channels = 1;
         odd.intervalDuration = 5.0;
-        odd.tags.title = u"Only a title";
-        odd.tags.year = 10000;  // out of range: no year tag
-        odd.tags.track = -1;
+        odd.tags.m_bstrTitle = "Only a title";
+        odd.tags.m_nYear = 10000;  // out of range: no year tag
+        odd.tags.m_nTrack = -1;
         odd.sameQuality = true;
-        odd.additionalCommandLine = L"-g 12 -metadata \"author=Some One\"";
+        odd.additionalCommandLine = "-g 12 -metadata \"author=Some One\"";
 
         all[4].key = "extended";
         all[4].extended = true;
@@ -309,26 +307,26 @@ bool MakeJob(const TInputDescription& input, const TSettingsVariation& settings,
              TORVVideoFormatType video, TORVAudioFormatType audio, TConversionJob* job) {
     *job = TConversionJob{};
     FillInput(input, *job);
-    job->startOffset = settings.startOffset;
-    job->intervalDuration = settings.intervalDuration;
+    job->output.m_dStartOffset = settings.startOffset;
+    job->output.m_dIntervalDuration = settings.intervalDuration;
     job->tags = settings.tags;
     job->sameQuality = settings.sameQuality;
     job->additionalCommandLine = settings.additionalCommandLine;
-    job->outputFileName = kOutputFile16;
+    job->outputFileName = kOutputFile8;
     if (settings.extended) {
         if (video == ORV_VIDEO_FORMAT_UNKNOWN && audio == ORV_AUDIO_FORMAT_UNKNOWN) return false;
         AddStreamRequests(input, video, audio, *job);
         return true;
     }
-    job->videoFormat = video;
-    job->videoWidth = settings.width;
-    job->videoHeight = settings.height;
-    job->videoFrameRate = settings.frameRate;
-    job->videoBitrate = settings.videoBitrate;
-    job->audioFormat = audio;
-    job->audioBitrate = settings.audioBitrate;
-    job->audioSampleRate = settings.sampleRate;
-    job->audioChannels = settings.channels;
+    job->output.m_nOutputVideoFormat = video;
+    job->output.m_nOutputVideoWidth = settings.width;
+    job->output.m_nOutputVideoHeight = settings.height;
+    job->output.m_dOutputVideoFrameRate = settings.frameRate;
+    job->output.m_nOutputVideoBitrate = settings.videoBitrate;
+    job->output.m_nOutputAudioFormat = audio;
+    job->output.m_nOutputAudioBitrate = settings.audioBitrate;
+    job->output.m_nOutputAudioSampleRate = settings.sampleRate;
+    job->output.m_nOutputAudioChannels = settings.channels;
     return true;
 }
 

@@ -12,7 +12,7 @@
 namespace road_dump {
 
 struct TAudioDescription {
-    const wchar_t* codecName = L"";
+    const char* codecName = "";
     TORVMediaCodecType codec = ORV_MEDIA_CODEC_ID_UNKNOWN;
     int sampleRate = 0;
     int channels = 0;
@@ -22,11 +22,11 @@ struct TAudioDescription {
 
 struct TInputDescription {
     const char* key = "";
-    const char16_t* fileName = u"";
-    const wchar_t* container = L"";
+    const char* fileName = "";  // UTF-8, as every name of a job
+    const char* container = "";
     double duration = 0.0;
     // The video stream; an empty codec name: none.
-    const wchar_t* videoCodecName = L"";
+    const char* videoCodecName = "";
     TORVMediaCodecType videoCodec = ORV_MEDIA_CODEC_ID_UNKNOWN;
     int width = 0;
     int height = 0;
@@ -37,7 +37,7 @@ struct TInputDescription {
     // The audio streams, in the input's order; the first is the one a conversion takes.
     std::vector<TAudioDescription> audio{};
 
-    bool HasVideo() const { return videoCodecName[0] != L'\0'; }
+    bool HasVideo() const { return videoCodecName[0] != '\0'; }
 };
 
 std::span<const TInputDescription> Inputs();
@@ -54,9 +54,9 @@ struct TSettingsVariation {
     int channels = 0;
     double startOffset = 0.0;
     double intervalDuration = -1.0;
-    TOutputTags tags;
+    TInputTags tags;
     bool sameQuality = false;
-    const wchar_t* additionalCommandLine = L"";
+    const char* additionalCommandLine = "";
     // Per-stream requests in place of the settings above: one video stream, two audio streams.
     bool extended = false;
 };
@@ -70,7 +70,7 @@ std::span<const TORVAudioFormatType> AudioFormats();
 
 // The fixed names the dump gives the files a road would make.
 inline constexpr wchar_t kOutputFile[] = L"/out/out.mp4";
-inline constexpr char16_t kOutputFile16[] = u"/out/out.mp4";
+inline constexpr char kOutputFile8[] = "/out/out.mp4";
 inline constexpr wchar_t kTempWavFile[] = L"/tmp/orv0000.tmp.wav";
 inline constexpr wchar_t kPrePassWavFile[] = L"/tmp/ORV0000.tmp";
 inline constexpr wchar_t kGpuVideoFile[] = L"/tmp/orv0001.tmp";

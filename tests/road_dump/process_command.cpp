@@ -18,39 +18,45 @@ unsigned ThreadCount() {
 }
 
 std::optional<conversion::TPrePassCommand> PrePass(const TConversionJob& job) {
-    const auto codec = static_cast<TORVMediaCodecType>(job.inputAudioCodecId);
-    if (job.inputAudioStreamIndex == -1 || job.audioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
+    const auto codec = static_cast<TORVMediaCodecType>(job.input.m_nOriginalAudioCodecId);
+    if (job.input.m_nInputAudioStreamIndex == -1 ||
+        job.output.m_nOutputAudioFormat == ORV_AUDIO_FORMAT_UNKNOWN ||
         !conversion::IsPrePassCodec(codec))
         return std::nullopt;
     return conversion::BuildPrePassCommand(
-        platform::Utf16ToWideLossy(job.inputFileName), job.audioChannels, job.audioSampleRate,
-        kPrePassWavFile, codec, {.startOffset = job.startOffset, .duration = job.intervalDuration});
+        platform::Utf8ToWideLossy(job.inputFileName), job.output.m_nOutputAudioChannels,
+        job.output.m_nOutputAudioSampleRate, kPrePassWavFile, codec,
+        {.startOffset = job.output.m_dStartOffset, .duration = job.output.m_dIntervalDuration});
 }
 
 // CProcessRoad::ApplyCurrentJobRules.
 void ApplyCurrentJobRules(TProcessRoadFacts& facts) {
     TConversionJob& job = facts.job;
-    const bool sizeLeftOpen = job.videoWidth == 0 && job.videoHeight == 0;
-    if (sizeLeftOpen && job.inputVideoStreamIndex != -1)
-        facts.device = conversion::DeviceProfile(job.videoFormat, job.inputVideoFrameRate);
+    const bool sizeLeftOpen =
+        job.output.m_nOutputVideoWidth == 0 && job.output.m_nOutputVideoHeight == 0;
+    if (sizeLeftOpen && job.input.m_nInputVideoStreamIndex != -1)
+        facts.device = conversion::DeviceProfile(job.output.m_nOutputVideoFormat,
+                                                 job.input.m_dOriginalVideoFrameRate);
     if (facts.device) {
-        const conversion::TSizeRequest size =
-            conversion::DeviceSize(*facts.device, job.inputVideoWidth, job.inputVideoHeight,
-                                   job.inputVideoDARx, job.inputVideoDARy);
-        job.videoWidth = size.width;
-        job.videoHeight = size.height;
-        job.videoFrameRate =
-            conversion::DeviceFrameRate(*facts.device, job.videoFrameRate, job.inputVideoFrameRate);
+        const conversion::TSizeRequest size = conversion::DeviceSize(
+            *facts.device, job.input.m_nOriginalVideoWidth, job.input.m_nOriginalVideoHeight,
+            job.input.m_nOriginalVideoDARx, job.input.m_nOriginalVideoDARy);
+        job.output.m_nOutputVideoWidth = size.width;
+        job.output.m_nOutputVideoHeight = size.height;
+        job.output.m_dOutputVideoFrameRate = conversion::DeviceFrameRate(
+            *facts.device, job.output.m_dOutputVideoFrameRate, job.input.m_dOriginalVideoFrameRate);
     }
     const std::optional<conversion::TSize> encodable = conversion::NearestEncodableSize(
-        job.videoFormat, job.inputVideoWidth, job.inputVideoHeight);
+        job.output.m_nOutputVideoFormat, job.input.m_nOriginalVideoWidth,
+        job.input.m_nOriginalVideoHeight);
     if (encodable && sizeLeftOpen) {
-        job.videoWidth = encodable->width;
-        job.videoHeight = encodable->height;
+        job.output.m_nOutputVideoWidth = encodable->width;
+        job.output.m_nOutputVideoHeight = encodable->height;
     }
-    if (job.audioSampleRate == 0)
-        job.audioSampleRate = conversion::ContainerSampleRate(job.videoFormat, job.audioFormat,
-                                                              job.inputAudioSampleRate);
+    if (job.output.m_nOutputAudioSampleRate == 0)
+        job.output.m_nOutputAudioSampleRate = conversion::ContainerSampleRate(
+            job.output.m_nOutputVideoFormat, job.output.m_nOutputAudioFormat,
+            job.input.m_nOriginalAudioSampleRate);
 }
 
 }  // namespace
@@ -62,21 +68,26 @@ TProcessRoadFacts SettleProcessRoad(TConversionJob job, conversion::ToolDialect 
     facts.threadCount = ThreadCount();
     facts.prePass = PrePass(settled);
 
-    facts.keepAspect = (settled.videoWidth & kKeepAspectFlag) != 0;
-    settled.videoWidth &= kWidthFlagsMask;
+    facts.keepAspect = (settled.output.m_nOutputVideoWidth & kKeepAspectFlag) != 0;
+    settled.output.m_nOutputVideoWidth &= kWidthFlagsMask;
     const bool current = dialect == conversion::ToolDialect::Current;
     if (current) ApplyCurrentJobRules(facts);
-    if (settled.videoWidth == 0) settled.videoWidth = settled.inputVideoWidth;
-    if (settled.videoHeight == 0) settled.videoHeight = settled.inputVideoHeight;
-    if (settled.videoWidth < 176 || settled.videoHeight < 144) facts.threadCount = 1;
+    if (settled.output.m_nOutputVideoWidth == 0)
+        settled.output.m_nOutputVideoWidth = settled.input.m_nOriginalVideoWidth;
+    if (settled.output.m_nOutputVideoHeight == 0)
+        settled.output.m_nOutputVideoHeight = settled.input.m_nOriginalVideoHeight;
+    if (settled.output.m_nOutputVideoWidth < 176 || settled.output.m_nOutputVideoHeight < 144)
+        facts.threadCount = 1;
 
-    facts.geometry =
-        conversion::ComputeGeometry(settled.videoFormat, settled.videoWidth, settled.videoHeight,
-                                    settled.inputVideoDARx, settled.inputVideoDARy);
-    settled.videoWidth = facts.geometry.width;
-    settled.videoHeight = facts.geometry.height;
-    if (settled.videoFrameRate == 0.0 && settled.inputVideoFrameRate > 30.0)
-        settled.videoFrameRate = 30.0;
+    facts.geometry = conversion::ComputeGeometry(
+        settled.output.m_nOutputVideoFormat, settled.output.m_nOutputVideoWidth,
+        settled.output.m_nOutputVideoHeight, settled.input.m_nOriginalVideoDARx,
+        settled.input.m_nOriginalVideoDARy);
+    settled.output.m_nOutputVideoWidth = facts.geometry.width;
+    settled.output.m_nOutputVideoHeight = facts.geometry.height;
+    if (settled.output.m_dOutputVideoFrameRate == 0.0 &&
+        settled.input.m_dOriginalVideoFrameRate > 30.0)
+        settled.output.m_dOutputVideoFrameRate = 30.0;
 
     conversion::TConversionCommandInput input = conversion::ConversionCommandInput(
         settled, facts.threadCount, facts.geometry, facts.prePass ? kPrePassWavFile : L"");
@@ -84,11 +95,13 @@ TProcessRoadFacts SettleProcessRoad(TConversionJob job, conversion::ToolDialect 
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)
         conversion::ApplyCurrentVideoRules(
-            command, {.frameRate = settled.videoFrameRate != 0.0 ? settled.videoFrameRate
-                                                                 : settled.inputVideoFrameRate,
-                      .bitrateInherited = settled.sameQuality || settled.videoBitrate == 0,
-                      .device = facts.device ? &*facts.device : nullptr});
-    settled.videoBitrate = command.outputVideoBitrate;
+            command,
+            {.frameRate = settled.output.m_dOutputVideoFrameRate != 0.0
+                              ? settled.output.m_dOutputVideoFrameRate
+                              : settled.input.m_dOriginalVideoFrameRate,
+             .bitrateInherited = settled.sameQuality || settled.output.m_nOutputVideoBitrate == 0,
+             .device = facts.device ? &*facts.device : nullptr});
+    settled.output.m_nOutputVideoBitrate = command.outputVideoBitrate;
     facts.arguments = conversion::RenderArguments(command, dialect);
     return facts;
 }

@@ -19,15 +19,17 @@ void PrintProcessRoad(const std::string& context, const TConversionJob& job, boo
     CLine settled(at);
     settled.Text("settled")
         .Add("decoded-ape-input", decoded)
-        .Add("encodable", conversion::OutputSizeEncodable(
-                              job.videoFormat, job.videoWidth & kWidthFlagsMask, job.videoHeight))
+        .Add("encodable",
+             conversion::OutputSizeEncodable(job.output.m_nOutputVideoFormat,
+                                             job.output.m_nOutputVideoWidth & kWidthFlagsMask,
+                                             job.output.m_nOutputVideoHeight))
         .Add("keep-aspect", facts.keepAspect)
-        .Add("size",
-             std::to_string(facts.job.videoWidth) + "x" + std::to_string(facts.job.videoHeight))
-        .Add("fps", facts.job.videoFrameRate)
-        .Add("video-bitrate", facts.job.videoBitrate)
-        .Add("sample-rate", facts.job.audioSampleRate)
-        .Add("channels", facts.job.audioChannels)
+        .Add("size", std::to_string(facts.job.output.m_nOutputVideoWidth) + "x" +
+                         std::to_string(facts.job.output.m_nOutputVideoHeight))
+        .Add("fps", facts.job.output.m_dOutputVideoFrameRate)
+        .Add("video-bitrate", facts.job.output.m_nOutputVideoBitrate)
+        .Add("sample-rate", facts.job.output.m_nOutputAudioSampleRate)
+        .Add("channels", facts.job.output.m_nOutputAudioChannels)
         .Add("threads", facts.threadCount);
     AddDevice(settled, facts.device);
     settled.Text("geometry");
@@ -50,7 +52,8 @@ void DumpProcessRoad() {
                     if (!MakeJob(input, settings, video, audio, &job)) continue;
                     // Save chooses from the settings it has, after the per-stream requests.
                     const TConversionRoad road =
-                        ChooseRoad(job.videoFormat, job.audioFormat, false, false);
+                        ChooseRoad(job.output.m_nOutputVideoFormat, job.output.m_nOutputAudioFormat,
+                                   false, false);
                     if (road != TConversionRoad::Process) continue;
                     const TRoadJob roadJob = JobForRoad(road, std::move(job));
                     const std::string context =

@@ -15,12 +15,12 @@ namespace {
 
 // The decoder's report for the input's interval: 16-bit samples at the input's rate and channels.
 audio::TIntervalWav DecodedInterval(const TConversionJob& job) {
-    const auto rate = static_cast<std::uint32_t>(job.inputAudioSampleRate);
-    const auto total = static_cast<std::uint64_t>(std::floor(job.duration * rate));
-    const audio::TBlockRange range =
-        audio::IntervalBlocks(total, rate, job.startOffset, job.intervalDuration);
+    const auto rate = static_cast<std::uint32_t>(job.input.m_nOriginalAudioSampleRate);
+    const auto total = static_cast<std::uint64_t>(std::floor(job.input.m_dDuration * rate));
+    const audio::TBlockRange range = audio::IntervalBlocks(total, rate, job.output.m_dStartOffset,
+                                                           job.output.m_dIntervalDuration);
     return {.bitsPerSample = 16,
-            .channels = static_cast<std::uint16_t>(job.inputAudioChannels),
+            .channels = static_cast<std::uint16_t>(job.input.m_nOriginalAudioChannels),
             .sampleRate = rate,
             .blocks = range.count};
 }
@@ -29,10 +29,11 @@ audio::TIntervalWav DecodedInterval(const TConversionJob& job) {
 bool DecodesApeInputFirst(TConversionRoad road, const TConversionJob& job) {
     if (road == TConversionRoad::Gpu || !audio::TakesDecodedApeInput(job)) return false;
     return road != TConversionRoad::Ape ||
-           audio::ClassifyApeInput(job.inputAudioCodecId,
-                                   platform::WideToUtf8Lossy(job.inputContainerName),
-                                   job.inputAudioChannels, job.inputAudioSampleRate,
-                                   job.audioSampleRate, job.audioChannels) != audio::TApeInput::Ape;
+           audio::ClassifyApeInput(
+               job.input.m_nOriginalAudioCodecId, job.input.m_bstrOriginalFileFormat.value_or(""),
+               job.input.m_nOriginalAudioChannels, job.input.m_nOriginalAudioSampleRate,
+               job.output.m_nOutputAudioSampleRate,
+               job.output.m_nOutputAudioChannels) != audio::TApeInput::Ape;
 }
 
 }  // namespace

@@ -14,9 +14,9 @@ constexpr std::int32_t kMostWavChannels = 2;
 
 const TAudioStreamEntry* StreamOfIndex(const TConversionJob& job, std::int32_t index) {
     const auto found =
-        std::find_if(job.inputStreams.audio.begin(), job.inputStreams.audio.end(),
+        std::find_if(job.input.m_inputStreams.audio.begin(), job.input.m_inputStreams.audio.end(),
                      [&](const TAudioStreamEntry& entry) { return entry.options.nIndex == index; });
-    return found == job.inputStreams.audio.end() ? nullptr : &*found;
+    return found == job.input.m_inputStreams.audio.end() ? nullptr : &*found;
 }
 
 }  // namespace
@@ -33,33 +33,36 @@ TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, b
     const bool extended = !job.outputStreams.audio.empty();
     if (extended) {
         const TORVAudioStreamOptions& audio = job.outputStreams.audio.front().options;
-        job.audioFormat = audio.nFormatType;
-        job.audioBitrate = audio.nBitRate;
-        job.audioSampleRate = audio.nSampleRate;
-        job.audioChannels = std::min(audio.nChannels, kMostWavChannels);
-        job.inputAudioStreamIndex = audio.nIndex;
+        job.output.m_nOutputAudioFormat = audio.nFormatType;
+        job.output.m_nOutputAudioBitrate = audio.nBitRate;
+        job.output.m_nOutputAudioSampleRate = audio.nSampleRate;
+        job.output.m_nOutputAudioChannels = std::min(audio.nChannels, kMostWavChannels);
+        job.input.m_nInputAudioStreamIndex = audio.nIndex;
         if (const TAudioStreamEntry* input = StreamOfIndex(job, audio.nIndex))
-            job.inputAudioChannels = input->options.nChannels;
+            job.input.m_nOriginalAudioChannels = input->options.nChannels;
     }
 
     audio::TWavStageSettings settings;
-    settings.inputName = platform::Utf16ToWideLossy(job.inputFileName);
-    settings.startOffset = job.startOffset;
-    settings.intervalDuration = job.intervalDuration;
-    if (extended && job.inputStreams.audio.size() > 1 && job.inputAudioStreamIndex != -1)
-        settings.mapStreamIndex = job.inputAudioStreamIndex;
-    settings.channels = job.audioChannels != 0 ? job.audioChannels : job.inputAudioChannels;
+    settings.inputName = platform::Utf8ToWideLossy(job.inputFileName);
+    settings.startOffset = job.output.m_dStartOffset;
+    settings.intervalDuration = job.output.m_dIntervalDuration;
+    if (extended && job.input.m_inputStreams.audio.size() > 1 &&
+        job.input.m_nInputAudioStreamIndex != -1)
+        settings.mapStreamIndex = job.input.m_nInputAudioStreamIndex;
+    settings.channels = job.output.m_nOutputAudioChannels != 0 ? job.output.m_nOutputAudioChannels
+                                                               : job.input.m_nOriginalAudioChannels;
     settings.wavPath = wavPath;
     settings.toStandardOutput = streamed;
-    std::int32_t codecId = job.inputAudioCodecId;
+    std::int32_t codecId = job.input.m_nOriginalAudioCodecId;
     std::int32_t sampleFormat = -1;
-    if (const TAudioStreamEntry* taken = StreamOfIndex(job, job.inputAudioStreamIndex)) {
+    if (const TAudioStreamEntry* taken = StreamOfIndex(job, job.input.m_nInputAudioStreamIndex)) {
         codecId = taken->options.nNativeFormatType;
         sampleFormat = taken->options.nSampleFormat;
     }
     TWavStageFacts facts;
-    facts.format = WavFormatOfRoad(job.audioFormat, job.audioSampleRate,
-                                   audio::WavBitsForInput(codecId, sampleFormat));
+    facts.format =
+        WavFormatOfRoad(job.output.m_nOutputAudioFormat, job.output.m_nOutputAudioSampleRate,
+                        audio::WavBitsForInput(codecId, sampleFormat));
     settings.sampleRate = facts.format.sampleRate;
     settings.bitsPerSample = facts.format.bitsPerSample;
     facts.command = audio::BuildWavStageCommand(settings);

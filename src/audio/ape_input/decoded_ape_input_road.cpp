@@ -68,10 +68,10 @@ HRESULT CDecodedApeInputRoad::Start() {
 }
 
 void CDecodedApeInputRoad::Decode() {
-    const std::string input = platform::Utf16ToUtf8Lossy(m_job.inputFileName);
+    const std::string& input = m_job.inputFileName;
     const ape::Error error = audio::WriteIntervalWav(
-        input.c_str(), platform::PathUtf8(m_wav).c_str(), m_job.startOffset, m_job.intervalDuration,
-        [this] { return m_bStopping.load(); }, &m_written);
+        input.c_str(), platform::PathUtf8(m_wav).c_str(), m_job.output.m_dStartOffset,
+        m_job.output.m_dIntervalDuration, [this] { return m_bStopping.load(); }, &m_written);
     if (error == ape::Error::kNone && m_written.blocks != 0) {
         m_decode.store(TDecode::kDone);
         return;

@@ -37,9 +37,9 @@ CApeRoad::~CApeRoad() = default;
 HRESULT CApeRoad::Start() {
     // The compressor writes beside the output.
     std::error_code outputError;
-    if (!m_end.StageOutput(audio::FilePath(m_bstrOutputFileName.View()), &outputError)) {
+    if (!m_end.StageOutput(platform::Utf8Path(m_job.outputFileName), &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
-            << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
+            << L"No file can be written beside the output " << m_job.outputFileName << L": "
             << outputError.message();
         m_end.DeferFailure(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         return S_OK;
@@ -54,20 +54,22 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
     std::lock_guard lock(m_context.conversionMutex);
     if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
 
-    const int level = audio::GetApeCompressionLevel(m_job.audioBitrate);
-    switch (audio::ClassifyApeInput(m_job.inputAudioCodecId,
-                                    platform::WideToUtf8Lossy(m_job.inputContainerName),
-                                    m_job.inputAudioChannels, m_job.inputAudioSampleRate,
-                                    m_job.audioSampleRate, m_job.audioChannels)) {
+    const int level = audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate);
+    switch (audio::ClassifyApeInput(
+        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""),
+        m_job.input.m_nOriginalAudioChannels, m_job.input.m_nOriginalAudioSampleRate,
+        m_job.output.m_nOutputAudioSampleRate, m_job.output.m_nOutputAudioChannels)) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;
-            m_pMonkey->Compress(m_bstrInputFileName.View(), output.View(), level);
+            m_pMonkey->Compress(platform::Utf8ToUtf16Lossy(m_job.inputFileName), output.View(),
+                                level);
             break;
         case audio::TApeInput::Ape:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;
-            m_pMonkey->Convert(m_bstrInputFileName.View(), output.View(), level);
+            m_pMonkey->Convert(platform::Utf8ToUtf16Lossy(m_job.inputFileName), output.View(),
+                               level);
             break;
         case audio::TApeInput::Other:
             MonkeyProgress2 = kWavStageRuns;
@@ -98,7 +100,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
         return S_OK;
     }
 
-    const double duration = m_job.duration;
+    const double duration = m_job.input.m_dDuration;
     switch (m_wavStage.GetWavProgress(pdTimeProcessed, pnCode)) {
         case audio::TWavProgress::kFailed:
             MURAVEL_LOG(m_context.log, kLevelStep)
@@ -112,7 +114,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
             MonkeyProgress2 = 0;
             if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
             m_pMonkey->Compress(m_bstrWavFileName.View(), m_bstrStagedFileName.View(),
-                                audio::GetApeCompressionLevel(m_job.audioBitrate));
+                                audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate));
             MURAVEL_LOG(m_context.log, kLevelStep)
                 << L"[GetMonkeyProgress] Conversion to WAV finished.";
             break;
@@ -124,7 +126,7 @@ HRESULT CApeRoad::GetMonkeyProgress(double* pdTimeProcessed, TORVConverterErrorC
 
 void CApeRoad::CompressorPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     const bool halved = HasWavFile();
-    const double duration = m_job.duration;
+    const double duration = m_job.input.m_dDuration;
     // The compressor reports its last frame before it has finished the file: the end is the
     // worker's end.
     int progress = m_pMonkey->GetProgress();

@@ -1,7 +1,5 @@
 #include "audio/ape_road/ape_tag_items.h"
 
-#include "platform/text.h"
-
 namespace audio {
 
 namespace {
@@ -26,10 +24,9 @@ const char* KeyOf(TTagKind kind) {
 
 }  // namespace
 
-std::vector<ape::TagItem> ApeTagItems(const TOutputTags& tags) {
+std::vector<ape::TagItem> ApeTagItems(const TInputTags& tags) {
     std::vector<ape::TagItem> items;
-    for (const TTagText& tag : NonEmptyTags(tags))
-        items.push_back({KeyOf(tag.kind), platform::Utf16ToUtf8Lossy(tag.text)});
+    for (const TTagText& tag : NonEmptyTags(tags)) items.push_back({KeyOf(tag.kind), tag.text});
     return items;
 }
 

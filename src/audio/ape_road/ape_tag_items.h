@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "audio/ape/ape_tag.h"
-#include "road_seam/output_tags.h"
+#include "road_seam/input_tags.h"
 
 namespace audio {
 
 // "Title", "Artist", "Album", "Year", "Comment", "Track", for the tags that carry a value.
-std::vector<ape::TagItem> ApeTagItems(const TOutputTags& tags);
+std::vector<ape::TagItem> ApeTagItems(const TInputTags& tags);
 
 }  // namespace audio

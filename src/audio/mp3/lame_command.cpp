@@ -27,13 +27,13 @@ std::wstring LameFileArgument(std::wstring_view name) {
 // arguments: in the locale's encoding on Linux, read as UTF-16 on Windows), except the comment: a
 // UTF-16 comment frame comes out with a byte-order mark the media libraries refuse, so the whole
 // comment is lost; in Latin-1 it is kept, with '?' for the characters Latin-1 lacks.
-void AddTagOptions(const TOutputTags& tags, conversion::CClassicLine& line) {
+void AddTagOptions(const TInputTags& tags, conversion::CClassicLine& line) {
     const std::vector<TTagText> texts = NonEmptyTags(tags);
     if (texts.empty()) return;
     line.Options(L"--id3v2-utf16");
     std::wstring comment;
     for (const TTagText& tag : texts) {
-        const std::wstring text = platform::Utf16ToWideLossy(tag.text);
+        const std::wstring text = platform::Utf8ToWideLossy(tag.text);
         switch (tag.kind) {
             case TTagKind::kTitle:
                 line.Options(L" --tt ").QuotedName(text);
@@ -89,7 +89,7 @@ std::wstring_view GetLamePresetArg(int bitrate) {
     }
 }
 
-TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags) {
+TLameCommand BuildLameCommand(const TLameSettings& settings, const TInputTags& tags) {
     conversion::CClassicLine line;
     line.Options(settings.inputFromStream ? L"--nohist --ignorelength" : L"--nohist");
     if (settings.bitrate >= 0) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio/wav_stage/wav_format.h"
-#include "road_seam/output_tags.h"
+#include "road_seam/input_tags.h"
 
 namespace audio {
 
@@ -55,6 +55,6 @@ struct TLameCommand {
 // "--resample" when a rate is set, and "-a" for mono); the input, the output, "--add-id3v2";
 // then the tags that carry a value ("--tt", "--ta", "--tl", "--ty", "--tn" in UTF-16 frames,
 // "--tc" in a Latin-1 frame), each value one argument.
-TLameCommand BuildLameCommand(const TLameSettings& settings, const TOutputTags& tags = {});
+TLameCommand BuildLameCommand(const TLameSettings& settings, const TInputTags& tags = {});
 
 }  // namespace audio

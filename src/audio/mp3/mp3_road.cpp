@@ -30,11 +30,11 @@ CMp3Road::~CMp3Road() = default;
 void CMp3Road::SaveToMp3() {
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"<== SaveToMp3";
     // The encoder writes beside the output (Save has checked that its directory takes files).
-    const std::filesystem::path output = audio::FilePath(m_bstrOutputFileName.View());
+    const std::filesystem::path output = platform::Utf8Path(m_job.outputFileName);
     std::error_code outputError;
     if (!m_end.StageOutput(output, &outputError)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
-            << L"No file can be written beside the output " << m_bstrOutputFileName.View() << L": "
+            << L"No file can be written beside the output " << m_job.outputFileName << L": "
             << outputError.message();
         m_end.DeferFailure(ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME);
         MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
@@ -42,10 +42,10 @@ void CMp3Road::SaveToMp3() {
     }
     m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_end.StagedPath()));
     const bool direct = audio::IsDirectEncoderInput(
-        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""));
     if (direct) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
-        if (LaunchLame(m_bstrInputFileName, m_bstrStagedFileName))
+        if (LaunchLame(m_job.inputFileName, m_bstrStagedFileName))
             m_conversionState.Set(TConversionState::kRunning);
         else
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
@@ -60,7 +60,7 @@ void CMp3Road::SaveToMp3() {
                 << L"No pipe for the WAV stream: " << pipeError.message();
             m_end.DeferFailure(ORV_CONVERTER_ERROR_INTERNAL);
             m_end.Drop();
-        } else if (!LaunchLame(com::CBstr(), m_bstrStagedFileName, stream)) {
+        } else if (!LaunchLame({}, m_bstrStagedFileName, stream)) {
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"Failed to LaunchLame()";
         } else {
             MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to SaveToWav()";
@@ -73,7 +73,7 @@ void CMp3Road::SaveToMp3() {
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"==> SaveToMp3";
 }
 
-bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
+bool CMp3Road::LaunchLame(std::string_view input, const com::CBstr& output,
                           std::shared_ptr<platform::ChildPipe> stream) {
     m_strTempFileName.clear();
     const std::u16string_view outputName = output.View();
@@ -86,10 +86,10 @@ bool CMp3Road::LaunchLame(const com::CBstr& input, const com::CBstr& output,
     m_pExecute->SetEnvironment(platform::Utf8TextEnvironment());
 
     audio::TLameSettings settings;
-    settings.bitrate = m_job.audioBitrate;
-    settings.sampleRate = m_job.audioSampleRate;
-    settings.channels = m_job.audioChannels;
-    settings.inputPath = platform::Utf16ToWideLossy(input.View());
+    settings.bitrate = m_job.output.m_nOutputAudioBitrate;
+    settings.sampleRate = m_job.output.m_nOutputAudioSampleRate;
+    settings.channels = m_job.output.m_nOutputAudioChannels;
+    settings.inputPath = platform::Utf8ToWideLossy(input);
     settings.inputFromStream = stream != nullptr;
     settings.outputPath =
         m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
@@ -132,7 +132,7 @@ bool CMp3Road::MoveTempFileToOutput() {
         // The temporary file is the only copy of the result: it is kept, under the output's
         // own name so that no clean-up of temporary files takes it for one of its own.
         std::filesystem::path kept =
-            temporary.parent_path() / audio::FilePath(m_bstrOutputFileName.View()).filename();
+            temporary.parent_path() / platform::Utf8Path(m_job.outputFileName).filename();
         if (platform::IsRegularFile(kept) || !platform::MoveFile(temporary, kept)) kept = temporary;
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The MP3 file could not be placed at the output path; it stays at "
@@ -146,7 +146,7 @@ bool CMp3Road::MoveTempFileToOutput() {
 HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     *pdTimeProcessed = conversion::kEndTime;
     const bool afterWavStage = !audio::IsDirectEncoderInput(
-        m_job.inputAudioCodecId, platform::WideToUtf8Lossy(m_job.inputContainerName));
+        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""));
 
     if (m_wavStage.m_nStage == audio::TWavStageState::kCurrent) {
         // The encoder reads the stream meanwhile; its text tells only of an output it cannot
@@ -204,7 +204,7 @@ HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode
     // it has got in a file.
     if (!chunk.empty() && !afterWavStage)
         if (const std::optional<audio::TEncodedFrames> frames = audio::FindEncodedFrames(chunk))
-            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.duration, false);
+            m_dTimeProcessed = audio::EncodedTime(*frames, m_job.input.m_dDuration, false);
     *pdTimeProcessed = m_dTimeProcessed;
     return S_OK;
 }

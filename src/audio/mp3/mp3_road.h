@@ -31,7 +31,7 @@ class CMp3Road final : public audio::CWavStageRoad {
     // Starts the encoder on the file `input`, or on what the WAV stage writes into `stream` when
     // one is given, writing `output` (through a temporary file when the output path is not plain
     // ASCII); true when it was started.
-    bool LaunchLame(const com::CBstr& input, const com::CBstr& output,
+    bool LaunchLame(std::string_view input, const com::CBstr& output,
                     std::shared_ptr<platform::ChildPipe> stream = nullptr);
     // The progress poll of the road; always S_OK.
     HRESULT GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);

@@ -69,16 +69,16 @@ bool CWavStage::StartTool(const std::wstring& wavPath,
     if (extended) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Extended conversion mode (WAV) is set";
         const TORVAudioStreamOptions& audio = m_job.outputStreams.audio.front().options;
-        m_job.audioFormat = audio.nFormatType;
-        m_job.audioBitrate = audio.nBitRate;
-        m_job.audioSampleRate = audio.nSampleRate;
-        m_job.audioChannels = std::min(audio.nChannels, kMostWavChannels);
-        m_job.inputAudioStreamIndex = audio.nIndex;
+        m_job.output.m_nOutputAudioFormat = audio.nFormatType;
+        m_job.output.m_nOutputAudioBitrate = audio.nBitRate;
+        m_job.output.m_nOutputAudioSampleRate = audio.nSampleRate;
+        m_job.output.m_nOutputAudioChannels = std::min(audio.nChannels, kMostWavChannels);
+        m_job.input.m_nInputAudioStreamIndex = audio.nIndex;
         const auto input = std::find_if(
-            m_job.inputStreams.audio.begin(), m_job.inputStreams.audio.end(),
+            m_job.input.m_inputStreams.audio.begin(), m_job.input.m_inputStreams.audio.end(),
             [&](const TAudioStreamEntry& entry) { return entry.options.nIndex == audio.nIndex; });
-        if (input != m_job.inputStreams.audio.end())
-            m_job.inputAudioChannels = input->options.nChannels;
+        if (input != m_job.input.m_inputStreams.audio.end())
+            m_job.input.m_nOriginalAudioChannels = input->options.nChannels;
     }
 
     const TConverterTool tool = FindConverterTool(m_job.toolDialectOption, m_context.log);
@@ -87,28 +87,31 @@ bool CWavStage::StartTool(const std::wstring& wavPath,
     if (stream) m_pExecute->WriteOutputTo(std::move(stream));
 
     TWavStageSettings settings;
-    settings.inputName = platform::Utf16ToWideLossy(m_job.inputFileName);
-    settings.startOffset = m_job.startOffset;
-    settings.intervalDuration = m_job.intervalDuration;
-    if (extended && m_job.inputStreams.audio.size() > 1 && m_job.inputAudioStreamIndex != -1)
-        settings.mapStreamIndex = m_job.inputAudioStreamIndex;
-    settings.channels = m_job.audioChannels != 0 ? m_job.audioChannels : m_job.inputAudioChannels;
+    settings.inputName = platform::Utf8ToWideLossy(m_job.inputFileName);
+    settings.startOffset = m_job.output.m_dStartOffset;
+    settings.intervalDuration = m_job.output.m_dIntervalDuration;
+    if (extended && m_job.input.m_inputStreams.audio.size() > 1 &&
+        m_job.input.m_nInputAudioStreamIndex != -1)
+        settings.mapStreamIndex = m_job.input.m_nInputAudioStreamIndex;
+    settings.channels = m_job.output.m_nOutputAudioChannels != 0
+                            ? m_job.output.m_nOutputAudioChannels
+                            : m_job.input.m_nOriginalAudioChannels;
     settings.wavPath = wavPath;
     settings.toStandardOutput = m_bStreamed;
     // The depth comes from what Open recorded of the stream taken.
-    std::int32_t codecId = m_job.inputAudioCodecId;
+    std::int32_t codecId = m_job.input.m_nOriginalAudioCodecId;
     std::int32_t sampleFormat = -1;
     const auto taken =
-        std::find_if(m_job.inputStreams.audio.begin(), m_job.inputStreams.audio.end(),
-                     [&](const TAudioStreamEntry& e) {
-                         return e.options.nIndex == m_job.inputAudioStreamIndex;
+        std::find_if(m_job.input.m_inputStreams.audio.begin(),
+                     m_job.input.m_inputStreams.audio.end(), [&](const TAudioStreamEntry& e) {
+                         return e.options.nIndex == m_job.input.m_nInputAudioStreamIndex;
                      });
-    if (taken != m_job.inputStreams.audio.end()) {
+    if (taken != m_job.input.m_inputStreams.audio.end()) {
         codecId = taken->options.nNativeFormatType;
         sampleFormat = taken->options.nSampleFormat;
     }
     const TWavFormat format =
-        m_wavFormat(m_job.audioSampleRate, WavBitsForInput(codecId, sampleFormat));
+        m_wavFormat(m_job.output.m_nOutputAudioSampleRate, WavBitsForInput(codecId, sampleFormat));
     settings.sampleRate = format.sampleRate;
     settings.bitsPerSample = format.bitsPerSample;
     MURAVEL_LOG(m_context.log, kLevelStep)
@@ -133,7 +136,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
         const std::string_view chunk = m_pExecute->ReadChunk();
         auto seconds = static_cast<std::int64_t>(m_dTimeProcessed);
         if (const std::optional<std::int64_t> found = FindProgressTime(chunk))
-            if (static_cast<double>(*found) <= m_job.duration) seconds = *found;
+            if (static_cast<double>(*found) <= m_job.input.m_dDuration) seconds = *found;
         m_dTimeProcessed = static_cast<double>(seconds);
         *pdTimeProcessed = static_cast<double>(m_bStreamed ? seconds : seconds / 2);
         return TWavProgress::kRunning;
@@ -185,12 +188,12 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
     m_nStage = TWavStageState::kNotCurrent;
     // A file is the first half of the time line; a stream's encoder is about to end as well.
     if (!m_bStreamed) {
-        m_dTimeProcessed = m_job.duration * 0.5;
+        m_dTimeProcessed = m_job.input.m_dDuration * 0.5;
     } else if (!failed) {
         // The last progress line comes with the end of a short stream, which no poll may have
         // seen running: the whole interval is in the encoder's hands.
         if (const std::optional<std::int64_t> found = FindProgressTime(rest))
-            if (static_cast<double>(*found) <= m_job.duration)
+            if (static_cast<double>(*found) <= m_job.input.m_dDuration)
                 m_dTimeProcessed = std::max(m_dTimeProcessed, static_cast<double>(*found));
     }
     return failed ? TWavProgress::kFailed : TWavProgress::kFinished;

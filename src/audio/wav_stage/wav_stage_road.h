@@ -1,5 +1,5 @@
 // What the two roads that encode from a WAV file share: the job and context, the count of error
-// texts, the time line, the WAV stage, and the names of the input, the output and the WAV file.
+// texts, the time line, the WAV stage, and the name of the WAV file.
 #pragma once
 
 #include <utility>
@@ -22,17 +22,13 @@ class CWavStageRoad : public IConversionRoad {
         : m_job(std::move(job)),
           m_context(context),
           m_errors(&m_context.lastError),
-          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat),
-          m_bstrInputFileName(m_job.inputFileName),
-          m_bstrOutputFileName(m_job.outputFileName) {}
+          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat) {}
 
     TConversionJob m_job;
     TRoadContext m_context;
     conversion::CErrorTextCounter m_errors;
     double m_dTimeProcessed = 0.0;
     CWavStage m_wavStage;
-    com::CBstr m_bstrInputFileName;
-    com::CBstr m_bstrOutputFileName;
     com::CBstr m_bstrWavFileName;
 };
 

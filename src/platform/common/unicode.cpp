@@ -160,6 +160,10 @@ std::wstring Utf16ToWideLossy(std::u16string_view text) {
     return *Convert<std::wstring>(text, DecodeUtf16, true);
 }
 
+std::wstring Utf8ToWideLossy(std::string_view text) {
+    return *Convert<std::wstring>(text, DecodeUtf8, true);
+}
+
 std::u16string WideToUtf16Lossy(std::wstring_view text) {
     return *Convert<std::u16string>(text, DecodeWide, true);
 }
@@ -174,6 +178,10 @@ std::u16string Utf8ToUtf16Lossy(std::string_view text) {
 
 std::string Utf16ToUtf8Lossy(std::u16string_view text) {
     return *Convert<std::string>(text, DecodeUtf16, true);
+}
+
+std::string Utf8Lossy(std::string_view text) {
+    return *Convert<std::string>(text, DecodeUtf8, true);
 }
 
 }  // namespace platform

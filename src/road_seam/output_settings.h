@@ -7,8 +7,6 @@
 
 #include "muravel/enums.h"
 
-struct TConversionJob;
-
 // The video part: SetOutputVideoFormat's values, or an extended request's. The width may carry
 // the keep-aspect flag in its top byte; no format (unknown) converts no video.
 struct TOutputVideoSettings {
@@ -44,6 +42,3 @@ struct TOutputSettings : TOutputVideoSettings, TOutputAudioSettings, TOutputInte
     TOutputAudioSettings& Audio() { return *this; }
     TOutputInterval& Interval() { return *this; }
 };
-
-// Copies `settings` into the output fields of `job` (formats, their settings, the interval).
-void FillJobOutput(const TOutputSettings& settings, TConversionJob& job);

@@ -1,0 +1,17 @@
+// The records' UTF-8 text (record_text.h) as the interfaces hand it in and out: BSTRs, a null
+// BSTR for absent text. Both ways are lossy, as the records' text always was: what is no valid
+// text becomes U+FFFD.
+#pragma once
+
+#include "com/bstr.h"
+#include "platform/text.h"
+#include "road_seam/record_text.h"
+
+// A new BSTR for the caller to own; null for absent text.
+inline BSTR BstrOfRecordText(const TRecordText& text) {
+    return text ? com::CBstr(platform::Utf8ToUtf16Lossy(*text)).Detach() : nullptr;
+}
+
+inline TRecordText RecordTextOfBstr(BSTR text) {
+    return text ? TRecordText(platform::Utf16ToUtf8Lossy(com::BstrView(text))) : std::nullopt;
+}
