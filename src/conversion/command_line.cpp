@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "conversion/pre_pass_command.h"
+#include "conversion/wide_piece.h"
 
 namespace conversion {
 
@@ -28,9 +29,9 @@ TContainerPart AudioContainerOf(const TConversionCommandInput& in) {
     TContainerPart c;
     if (row.inputContainer && (in.videoFormat == ORV_VIDEO_FORMAT_RAW ||
                                in.videoFormat == ORV_VIDEO_FORMAT_SAME_AS_INPUT)) {
-        const bool programStream = in.inputContainerName == L"mpeg" &&
+        const bool programStream = in.inputContainerName == "mpeg" &&
                                    in.inputVideoCodecId == ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
-        c.format = programStream ? std::wstring(L"vob") : in.inputContainerName;
+        c.format = programStream ? std::wstring(L"vob") : WidePiece(in.inputContainerName);
     }
     return c;
 }
@@ -52,12 +53,12 @@ void AddInputs(const TConversionCommandInput& in, TConversionCommand& c) {
             in.outputVideoStreamCount > 0 ? in.inputVideoStreamCount + nInA : nInA;
         if (outputTotal > 0 && inputTotal > 0) {
             const int copies = (outputTotal + inputTotal - 1) / inputTotal;
-            c.inputs.assign(static_cast<std::size_t>(copies), in.inputFileName);
+            c.inputs.assign(static_cast<std::size_t>(copies), WidePiece(in.inputFileName));
         }
     } else if (in.prePassWavPath.empty()) {
-        if (videoOut || audioOut) c.inputs.push_back(in.inputFileName);
+        if (videoOut || audioOut) c.inputs.push_back(WidePiece(in.inputFileName));
     } else if (videoOut) {
-        c.inputs.push_back(in.inputFileName);
+        c.inputs.push_back(WidePiece(in.inputFileName));
     }
 }
 
@@ -67,7 +68,7 @@ void AddMaps(const TConversionCommandInput& in, TConversionCommand& c) {
     if (in.inputAudioStreamIndex != -1 && IsPrePassCodec(in.inputAudioCodecId) &&
         !in.prePassWavPath.empty()) {
         c.wavInput = static_cast<int>(c.inputs.size());
-        c.inputs.push_back(in.prePassWavPath);
+        c.inputs.push_back(WidePiece(in.prePassWavPath));
         if (videoOut)
             c.maps = {{0, in.inputVideoStreamIndex}, {1, 0}};
         else
@@ -101,7 +102,7 @@ TVideoPart VideoOf(const TConversionCommandInput& in, int& bitrate) {
             return v;
         case ORV_VIDEO_FORMAT_SAME_AS_INPUT:
             v.action = EVideoAction::kSameAsInput;
-            v.inputCodecName = in.inputVideoCodecName;
+            v.inputCodecName = WidePiece(in.inputVideoCodecName);
             v.inputBitrate = in.inputVideoBitrate;
             return v;
         default:
@@ -135,7 +136,7 @@ TAudioPart MainAudioOf(const TConversionCommandInput& in) {
         a.action = EAudioAction::kCopy;
     } else if (in.audioFormat == ORV_AUDIO_FORMAT_SAME_AS_INPUT) {
         a.action = EAudioAction::kSameAsInput;
-        a.inputCodecName = in.inputAudioCodecName;
+        a.inputCodecName = WidePiece(in.inputAudioCodecName);
         a.bitrate = in.inputAudioBitrate;
     } else if (in.audioFormat >= 0) {
         a.action = EAudioAction::kEncode;
@@ -184,8 +185,8 @@ TConversionCommand BuildConversionCommand(const TConversionCommandInput& in) {
     c.sameQuality = in.sameQuality;
     c.sameQualityAspect = {in.geometry.width, in.geometry.height};
     c.container = ContainerOf(in, c.outputVideoBitrate);
-    c.additionalCommandLine = in.additionalCommandLine;
-    c.outputFileName = in.outputFileName;
+    c.additionalCommandLine = WidePiece(in.additionalCommandLine);
+    c.outputFileName = WidePiece(in.outputFileName);
     const std::size_t nOutA = in.outputAudioStreams.size();
     if (in.extendedMode && !in.inputAudioStreams.empty() && nOutA > 1)
         c.newAudioCount = static_cast<int>(nOutA) - 1;

@@ -20,7 +20,8 @@
 namespace conversion {
 
 // Everything the builder reads, filled by the driver from the converter's members after the
-// road, the thread count and the geometry are settled.
+// road, the thread count and the geometry are settled. Names and text are UTF-8, as the job holds
+// them; the builder widens them into the command.
 struct TConversionCommandInput {
     // Output video. The picture size is the geometry's corrected size (geometry.width/height).
     TORVVideoFormatType videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
@@ -38,12 +39,12 @@ struct TConversionCommandInput {
     int inputVideoStreamIndex = -1;
     int inputAudioStreamIndex = -1;
     // The input as Open recorded it.
-    std::wstring inputFileName;
-    std::wstring inputContainerName;
-    std::wstring inputVideoCodecName;
+    std::string inputFileName;
+    std::string inputContainerName;
+    std::string inputVideoCodecName;
     int inputVideoBitrate = 0;
     TORVMediaCodecType inputVideoCodecId = ORV_MEDIA_CODEC_ID_UNKNOWN;
-    std::wstring inputAudioCodecName;
+    std::string inputAudioCodecName;
     int inputAudioBitrate = 0;
     TORVMediaCodecType inputAudioCodecId = ORV_MEDIA_CODEC_ID_UNKNOWN;
     // Extended mode: the stream counts and lists. The audio counts are the lists' sizes.
@@ -53,12 +54,12 @@ struct TConversionCommandInput {
     std::vector<TAudioStreamEntry> inputAudioStreams;
     std::vector<TAudioStreamEntry> outputAudioStreams;  // nIndex names the input stream
     // The pre-pass WAV file; empty when no pre-pass ran.
-    std::wstring prePassWavPath;
+    std::string prePassWavPath;
     bool sameQuality = false;
-    std::wstring additionalCommandLine;  // the host's text, split by SplitCommandLine
+    std::string additionalCommandLine;  // the host's text, split by SplitCommandLine
     int threadCount = 1;
     TGeometry geometry;
-    std::wstring outputFileName;
+    std::string outputFileName;
     // The output's tags (current dialect only; the classic text never carried them).
     std::vector<TMetadataEntry> metadata;
 };
@@ -114,6 +115,7 @@ struct TContainerPart {
     std::optional<int> threads;
 };
 
+// The command as the renderers write it: its names and the host's text already wide.
 struct TConversionCommand {
     std::optional<double> duration;
     std::vector<std::wstring> inputs;

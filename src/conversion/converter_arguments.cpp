@@ -1,12 +1,10 @@
 #include "conversion/converter_arguments.h"
 
-#include "platform/text.h"
-
 namespace conversion {
 
 TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsigned threadCount,
                                                const TGeometry& geometry,
-                                               const std::wstring& prePassWavPath) {
+                                               const std::string& prePassWavPath) {
     TConversionCommandInput input;
     input.videoFormat = job.output.m_nOutputVideoFormat;
     input.videoFrameRate = job.output.m_dOutputVideoFrameRate;
@@ -19,15 +17,12 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
     input.intervalDuration = job.output.m_dIntervalDuration;
     input.inputVideoStreamIndex = job.input.m_nInputVideoStreamIndex;
     input.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
-    input.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
-    input.inputContainerName =
-        platform::Utf8ToWideLossy(job.input.m_bstrOriginalFileFormat.value_or(""));
-    input.inputVideoCodecName =
-        platform::Utf8ToWideLossy(job.input.m_bstrOriginalVideoCodec.value_or(""));
+    input.inputFileName = job.inputFileName;
+    input.inputContainerName = job.input.m_bstrOriginalFileFormat.value_or("");
+    input.inputVideoCodecName = job.input.m_bstrOriginalVideoCodec.value_or("");
     input.inputVideoBitrate = job.input.m_nOriginalVideoBitrate;
     input.inputVideoCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalVideoCodecId);
-    input.inputAudioCodecName =
-        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
+    input.inputAudioCodecName = job.input.m_bstrOriginalAudioCodec.value_or("");
     input.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
     input.inputAudioCodecId = static_cast<TORVMediaCodecType>(job.input.m_nOriginalAudioCodecId);
     input.extendedMode = job.ExtendedMode();
@@ -37,10 +32,10 @@ TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsign
     input.outputAudioStreams = job.outputStreams.audio;
     input.prePassWavPath = prePassWavPath;
     input.sameQuality = job.sameQuality;
-    input.additionalCommandLine = platform::Utf8ToWideLossy(job.additionalCommandLine);
+    input.additionalCommandLine = job.additionalCommandLine;
     input.threadCount = static_cast<int>(threadCount);
     input.geometry = geometry;
-    input.outputFileName = platform::Utf8ToWideLossy(job.outputFileName);
+    input.outputFileName = job.outputFileName;
     input.metadata = ToolMetadata(job.tags);
     return input;
 }

@@ -9,9 +9,9 @@
 namespace conversion {
 
 // The builder's input for `job` once the road has settled the thread count, the geometry and the
-// pre-pass WAV file (empty when there is none).
+// pre-pass WAV file (UTF-8, empty when there is none).
 TConversionCommandInput ConversionCommandInput(const TConversionJob& job, unsigned threadCount,
                                                const TGeometry& geometry,
-                                               const std::wstring& prePassWavPath);
+                                               const std::string& prePassWavPath);
 
 }  // namespace conversion

@@ -7,7 +7,6 @@
 #include "conversion/staged_output.h"
 #include "conversion/tool_run.h"
 #include "platform/path_text.h"
-#include "platform/text.h"
 #include "process/execute.h"
 
 namespace conversion {
@@ -19,13 +18,13 @@ constexpr double kSlowSeekLimit = 5.0;
 
 }  // namespace
 
-bool CaptureFrame(std::string_view dialectOption, const std::wstring& input,
-                  const std::wstring& output, double time) {
+bool CaptureFrame(std::string_view dialectOption, const std::string& input,
+                  const std::string& output, double time) {
     // The picture is written beside the output and put in place only when there is one: an
     // earlier file of that name stays as it is otherwise.
-    std::optional<CStagedOutput> staged = CStagedOutput::Beside(platform::WidePath(output));
+    std::optional<CStagedOutput> staged = CStagedOutput::Beside(platform::Utf8Path(output));
     if (!staged) return false;
-    const std::wstring stagedName = platform::PathWide(staged->Path());
+    const std::string stagedName = platform::PathUtf8(staged->Path());
     const TConverterTool tool = FindConverterTool(dialectOption);
     // Each attempt has a runner of its own: a runner starts one child.
     {

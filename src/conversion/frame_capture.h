@@ -7,8 +7,9 @@
 namespace conversion {
 
 // Takes the picture at `time` seconds of `input` into `output`: the fast seek first, then the
-// slow one when the fast seek left no picture. True when `output` holds a picture.
-bool CaptureFrame(std::string_view dialectOption, const std::wstring& input,
-                  const std::wstring& output, double time);
+// slow one when the fast seek left no picture. True when `output` holds a picture. The names are
+// UTF-8.
+bool CaptureFrame(std::string_view dialectOption, const std::string& input,
+                  const std::string& output, double time);
 
 }  // namespace conversion

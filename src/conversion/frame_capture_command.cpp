@@ -4,6 +4,7 @@
 
 #include "conversion/classic_line.h"
 #include "conversion/tool_file_name.h"
+#include "conversion/wide_piece.h"
 
 namespace conversion {
 
@@ -30,8 +31,10 @@ std::wstring FormatTime(double seconds) {
 }
 
 TFrameCaptureCommand BuildFrameCaptureCommand(EFrameSeek seek, double seconds,
-                                              std::wstring_view inputName,
-                                              std::wstring_view jpegName) {
+                                              std::string_view inputUtf8,
+                                              std::string_view jpegUtf8) {
+    const std::wstring inputName = WidePiece(inputUtf8);
+    const std::wstring jpegName = WidePiece(jpegUtf8);
     const std::wstring time = FormatTime(seconds);
     CClassicLine classic;
     std::vector<std::wstring> current;

@@ -23,9 +23,10 @@ struct TFrameCaptureCommand {
     std::vector<std::wstring> currentArgs;
 };
 
-// The time text is FormatTime of `seconds`; the caller caps the slow attempt's position.
+// The time text is FormatTime of `seconds`; the caller caps the slow attempt's position. The
+// names are UTF-8.
 TFrameCaptureCommand BuildFrameCaptureCommand(EFrameSeek seek, double seconds,
-                                              std::wstring_view inputName,
-                                              std::wstring_view jpegName);
+                                              std::string_view inputName,
+                                              std::string_view jpegName);
 
 }  // namespace conversion

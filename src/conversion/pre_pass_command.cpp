@@ -3,6 +3,7 @@
 #include "conversion/classic_line.h"
 #include "conversion/number_text.h"
 #include "conversion/tool_file_name.h"
+#include "conversion/wide_piece.h"
 
 namespace conversion {
 
@@ -43,9 +44,11 @@ bool IsPrePassCodec(TORVMediaCodecType codec) {
            codec == ORV_MEDIA_CODEC_ID_QCELP;
 }
 
-TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
-                                    std::wstring_view wavPath, TORVMediaCodecType inputCodec,
+TPrePassCommand BuildPrePassCommand(std::string_view inputUtf8, int channels, int sampleRate,
+                                    std::string_view wavUtf8, TORVMediaCodecType inputCodec,
                                     TPrePassInterval interval) {
+    const std::wstring inputName = WidePiece(inputUtf8);
+    const std::wstring wavPath = WidePiece(wavUtf8);
     const bool seeks = interval.startOffset != 0.0;
     const bool limited = interval.duration > 0.0;
     const std::wstring start = FixedText(interval.startOffset, 2);

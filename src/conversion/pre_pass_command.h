@@ -30,9 +30,10 @@ struct TPrePassCommand {
 // The current dialect writes the WAV file at the depth of `inputCodec` when it is deeper than 16
 // bits (24-bit, 32-bit and float PCM, DVD and Blu-ray PCM), so that a lossless output keeps it;
 // the classic text is the same for every codec. The WAV file holds `interval` only, from its
-// start: the conversion command offsets it there (TConversionCommand::wavInput).
-TPrePassCommand BuildPrePassCommand(std::wstring_view inputName, int channels, int sampleRate,
-                                    std::wstring_view wavPath,
+// start: the conversion command offsets it there (TConversionCommand::wavInput). The names are
+// UTF-8.
+TPrePassCommand BuildPrePassCommand(std::string_view inputName, int channels, int sampleRate,
+                                    std::string_view wavPath,
                                     TORVMediaCodecType inputCodec = ORV_MEDIA_CODEC_ID_UNKNOWN,
                                     TPrePassInterval interval = {});
 

@@ -71,19 +71,18 @@ std::optional<CProcessRoad::TPrePassPlan> CProcessRoad::PlanAudioPrePass() {
     const std::optional<std::filesystem::path> wav =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
     if (!wav) return std::nullopt;
-    m_strAudioWavFile = platform::PathWide(*wav);
-    m_end.AddTemporary(platform::WidePath(m_strAudioWavFile));
+    m_strAudioWavFile = platform::PathUtf8(*wav);
+    m_end.AddTemporary(*wav);
 
     TPrePassPlan plan;
     plan.tool = tool.path;
     plan.wav = *wav;
     plan.arguments = ArgumentsFor(
-        tool.dialect,
-        conversion::BuildPrePassCommand(
-            platform::Utf8ToWideLossy(m_job.inputFileName), m_job.output.m_nOutputAudioChannels,
-            m_job.output.m_nOutputAudioSampleRate, m_strAudioWavFile, codec,
-            {.startOffset = m_job.output.m_dStartOffset,
-             .duration = m_job.output.m_dIntervalDuration}));
+        tool.dialect, conversion::BuildPrePassCommand(
+                          m_job.inputFileName, m_job.output.m_nOutputAudioChannels,
+                          m_job.output.m_nOutputAudioSampleRate, m_strAudioWavFile, codec,
+                          {.startOffset = m_job.output.m_dStartOffset,
+                           .duration = m_job.output.m_dIntervalDuration}));
     return plan;
 }
 
@@ -189,7 +188,7 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
 
     conversion::TConversionCommandInput input =
         conversion::ConversionCommandInput(m_job, threadCount, geometry, m_strAudioWavFile);
-    input.outputFileName = platform::PathWide(m_end.StagedPath());
+    input.outputFileName = platform::PathUtf8(m_end.StagedPath());
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)
         conversion::ApplyCurrentVideoRules(

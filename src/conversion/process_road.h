@@ -84,7 +84,7 @@ class CProcessRoad final : public IConversionRoad {
     // pre-pass's WAV file.
     conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     conversion::CErrorTextCounter m_errors;
-    std::wstring m_strAudioWavFile;
+    std::string m_strAudioWavFile;  // UTF-8
     // Set when the output is made for a device: the host left its size at 0.
     std::optional<conversion::TDeviceProfile> m_device;
     double m_dTimeProcessed = 0.0;

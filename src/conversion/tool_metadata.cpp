@@ -1,35 +1,34 @@
 #include "conversion/tool_metadata.h"
 
-#include "platform/text.h"
+#include "conversion/wide_piece.h"
 
 namespace conversion {
 
 namespace {
 
-const wchar_t* KeyOf(TTagKind kind) {
+const char* KeyOf(TTagKind kind) {
     switch (kind) {
         case TTagKind::kTitle:
-            return L"title";
+            return "title";
         case TTagKind::kArtist:
-            return L"artist";
+            return "artist";
         case TTagKind::kAlbum:
-            return L"album";
+            return "album";
         case TTagKind::kYear:
-            return L"date";
+            return "date";
         case TTagKind::kComment:
-            return L"comment";
+            return "comment";
         case TTagKind::kTrack:
-            return L"track";
+            return "track";
     }
-    return L"";
+    return "";
 }
 
 }  // namespace
 
 std::vector<TMetadataEntry> ToolMetadata(const TInputTags& tags) {
     std::vector<TMetadataEntry> entries;
-    for (const TTagText& tag : NonEmptyTags(tags))
-        entries.push_back({KeyOf(tag.kind), platform::Utf8ToWideLossy(tag.text)});
+    for (const TTagText& tag : NonEmptyTags(tags)) entries.push_back({KeyOf(tag.kind), tag.text});
     return entries;
 }
 
@@ -37,7 +36,7 @@ std::vector<std::wstring> MetadataArguments(const std::vector<TMetadataEntry>& e
     std::vector<std::wstring> args;
     for (const TMetadataEntry& entry : entries) {
         args.emplace_back(L"-metadata");
-        args.push_back(entry.key + L"=" + entry.value);
+        args.push_back(WidePiece(entry.key) + L"=" + WidePiece(entry.value));
     }
     return args;
 }

@@ -8,9 +8,10 @@
 
 namespace conversion {
 
+// UTF-8, as the job's tags hold it; MetadataArguments widens it.
 struct TMetadataEntry {
-    std::wstring key;
-    std::wstring value;
+    std::string key;
+    std::string value;
 };
 
 // title, artist, album, date, comment, track, for the tags that carry a value. The muxers map

@@ -61,11 +61,11 @@ void CVideoConverter::LetRoadGo() {
 
 HRESULT CVideoConverter::SaveFrame(BSTR FileName, double Time) {
     return ComGuard([&]() -> HRESULT {
-        const std::optional<std::wstring> output = platform::Utf16ToWide(com::BstrView(FileName));
+        const std::optional<std::string> output = platform::Utf16ToUtf8(com::BstrView(FileName));
         if (!output || output->empty()) return E_FAIL;
         return conversion::CaptureFrame(
                    platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kToolDialectOption)),
-                   platform::Utf16ToWideLossy(m_bstrInputFileName.View()), *output, Time)
+                   platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View()), *output, Time)
                    ? S_OK
                    : E_FAIL;
     });

@@ -4,6 +4,7 @@
 
 #include "conversion/classic_line.h"
 #include "conversion/tool_file_name.h"
+#include "conversion/wide_piece.h"
 #include "formats/output_formats.h"
 
 namespace conversion {
@@ -41,9 +42,10 @@ void AddAudio(const TGpuMuxInput& in, CClassicLine& classic, std::vector<std::ws
         return;
     }
     if (in.audioFormat == ORV_AUDIO_FORMAT_SAME_AS_INPUT) {
-        classic.Options(L" -acodec " + in.inputAudioCodecName + L" -ab " +
+        const std::wstring inputCodec = WidePiece(in.inputAudioCodecName);
+        classic.Options(L" -acodec " + inputCodec + L" -ab " +
                         std::to_wstring(in.inputAudioBitrate));
-        Add(current, {L"-c:a", in.inputAudioCodecName});
+        Add(current, {L"-c:a", inputCodec});
         if (in.inputAudioBitrate != 0)
             Add(current, {L"-b:a", std::to_wstring(in.inputAudioBitrate)});
         return;
@@ -74,10 +76,13 @@ void AddAudio(const TGpuMuxInput& in, CClassicLine& classic, std::vector<std::ws
 TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
     CClassicLine classic;
     std::vector<std::wstring> current;
-    classic.Options(L"-y -i ").QuotedName(in.gpuVideoFile);
-    Add(current, {L"-y", L"-i", ToolFileArgument(in.gpuVideoFile)});
-    classic.Options(L" -i ").QuotedName(in.inputFileName);
-    Add(current, {L"-i", ToolFileArgument(in.inputFileName)});
+    const std::wstring gpuVideoFile = WidePiece(in.gpuVideoFile);
+    const std::wstring inputFileName = WidePiece(in.inputFileName);
+    const std::wstring outputFileName = WidePiece(in.outputFileName);
+    classic.Options(L"-y -i ").QuotedName(gpuVideoFile);
+    Add(current, {L"-y", L"-i", ToolFileArgument(gpuVideoFile)});
+    classic.Options(L" -i ").QuotedName(inputFileName);
+    Add(current, {L"-i", ToolFileArgument(inputFileName)});
 
     classic.Options(L" -map 0:0 -vcodec copy");
     Add(current, {L"-map", L"0:0", L"-c:v", L"copy"});
@@ -103,8 +108,8 @@ TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
         Add(current, {L"-f", L"mp4", L"-movflags", L"+faststart"});
     }
     Add(current, {L"-threads", L"0"});
-    classic.Options(L" ").QuotedName(in.outputFileName);
-    current.push_back(ToolFileArgument(in.outputFileName));
+    classic.Options(L" ").QuotedName(outputFileName);
+    current.push_back(ToolFileArgument(outputFileName));
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }
 

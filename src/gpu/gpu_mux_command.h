@@ -11,14 +11,15 @@
 
 namespace conversion {
 
+// The names are UTF-8, as the job holds them.
 struct TGpuMuxInput {
-    std::wstring gpuVideoFile;  // what the library wrote
-    std::wstring inputFileName;
-    std::wstring outputFileName;
+    std::string gpuVideoFile;  // what the library wrote
+    std::string inputFileName;
+    std::string outputFileName;
     TORVVideoFormatType videoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
     // The input audio stream to take, -1 for none chosen (the input's stream 1 is mapped).
     std::int32_t inputAudioStreamIndex = -1;
-    std::wstring inputAudioCodecName;  // empty: the input has no audio
+    std::string inputAudioCodecName;  // empty: the input has no audio
     std::int32_t inputAudioBitrate = 0;
     std::int32_t inputAudioCodecId = 0;
     TORVAudioFormatType audioFormat = ORV_AUDIO_FORMAT_AAC;

@@ -94,13 +94,12 @@ bool CGpuRoad::SaveWithCUDA() {
     conversion::WriteGpuSettings(m_job, picture, settings);
 
     conversion::TGpuMuxInput mux;
-    mux.gpuVideoFile = m_strTempFileName;
-    mux.inputFileName = platform::Utf8ToWideLossy(m_job.inputFileName);
-    mux.outputFileName = platform::PathWide(m_end.StagedPath());
+    mux.gpuVideoFile = platform::PathUtf8(*temporary);
+    mux.inputFileName = m_job.inputFileName;
+    mux.outputFileName = platform::PathUtf8(m_end.StagedPath());
     mux.videoFormat = m_job.output.m_nOutputVideoFormat;
     mux.inputAudioStreamIndex = m_job.input.m_nInputAudioStreamIndex;
-    mux.inputAudioCodecName =
-        platform::Utf8ToWideLossy(m_job.input.m_bstrOriginalAudioCodec.value_or(""));
+    mux.inputAudioCodecName = m_job.input.m_bstrOriginalAudioCodec.value_or("");
     mux.inputAudioBitrate = m_job.input.m_nOriginalAudioBitrate;
     mux.inputAudioCodecId = m_job.input.m_nOriginalAudioCodecId;
     mux.audioFormat = m_job.output.m_nOutputAudioFormat;

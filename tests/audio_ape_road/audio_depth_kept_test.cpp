@@ -127,10 +127,10 @@ TEST(PrePassDepthTest, TheCurrentDialectKeepsADeepInputsSamples) {
         {ORV_MEDIA_CODEC_ID_PCM_U8, nullptr},         {ORV_MEDIA_CODEC_ID_PCM_MULAW, nullptr},
         {ORV_MEDIA_CODEC_ID_UNKNOWN, nullptr},
     };
-    const conversion::TPrePassCommand plain = BuildPrePassCommand(L"in.wav", 2, 0, L"/t/w.tmp");
+    const conversion::TPrePassCommand plain = BuildPrePassCommand("in.wav", 2, 0, "/t/w.tmp");
     for (const auto& c : cases) {
         const conversion::TPrePassCommand command =
-            BuildPrePassCommand(L"in.wav", 2, 0, L"/t/w.tmp", c.codec);
+            BuildPrePassCommand("in.wav", 2, 0, "/t/w.tmp", c.codec);
         // The classic text is the same whatever the codec.
         EXPECT_EQ(command.classicText, plain.classicText) << c.codec;
         std::vector<std::wstring> expected = {L"-y", L"-i", L"in.wav", L"-vn", L"-ac", L"2"};

@@ -8,6 +8,7 @@
 #include "audio/mp3/lame_command.h"
 #include "audio/wav_stage/wav_format.h"
 #include "audio/wav_stage/wav_stage_command.h"
+#include "conversion/wide_piece.h"
 #include "muravel/enums.h"
 
 namespace {
@@ -52,39 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, LameCommandTest,
     ::testing::Values(
         TLameCase{"Stereo",
-                  {128000, 44100, 2, L"/tmp/in.wav", L"/out/a b.mp3"},
+                  {128000, 44100, 2, "/tmp/in.wav", "/out/a b.mp3"},
                   L"--nohist -b 128 --resample 44 -m s \"/tmp/in.wav\" \"/out/a b.mp3\" "
                   L"--add-id3v2 ",
                   {L"--nohist", L"-b", L"128", L"--resample", L"44", L"-m", L"s", L"/tmp/in.wav",
                    L"/out/a b.mp3", L"--add-id3v2"}},
         TLameCase{"MonoRoundsDown",
-                  {64999, 22050, 1, L"in.wav", L"out.mp3"},
+                  {64999, 22050, 1, "in.wav", "out.mp3"},
                   L"--nohist -b 64 --resample 22 -a \"in.wav\" \"out.mp3\" --add-id3v2 ",
                   {L"--nohist", L"-b", L"64", L"--resample", L"22", L"-a", L"in.wav", L"out.mp3",
                    L"--add-id3v2"}},
         TLameCase{
             "ZeroAndManyChannelsLeaveTheMode",
-            {0, 0, 4, L"in.wav", L"out.mp3"},
+            {0, 0, 4, "in.wav", "out.mp3"},
             L"--nohist -b 0 --resample 0 \"in.wav\" \"out.mp3\" --add-id3v2 ",
             {L"--nohist", L"-b", L"0", L"--resample", L"0", L"in.wav", L"out.mp3", L"--add-id3v2"}},
         // A preset keeps its own stereo mode, but not its own rate: the host asked for one.
         TLameCase{"PresetTakesTheRateButNoStereoMode",
-                  {-3, 44100, 2, L"in.wav", L"out.mp3"},
+                  {-3, 44100, 2, "in.wav", "out.mp3"},
                   L"--nohist --preset insane --resample 44 \"in.wav\" \"out.mp3\" --add-id3v2 ",
                   {L"--nohist", L"--preset", L"insane", L"--resample", L"44", L"in.wav", L"out.mp3",
                    L"--add-id3v2"}},
         TLameCase{"PresetMonoAtTheNearestRate",
-                  {-1, 96000, 1, L"in.wav", L"out.mp3"},
+                  {-1, 96000, 1, "in.wav", "out.mp3"},
                   L"--nohist --preset standard --resample 48 -a \"in.wav\" \"out.mp3\" "
                   L"--add-id3v2 ",
                   {L"--nohist", L"--preset", L"standard", L"--resample", L"48", L"-a", L"in.wav",
                    L"out.mp3", L"--add-id3v2"}},
         TLameCase{"UnknownPresetIsALoneSpace",
-                  {-9, 44100, 2, L"in.wav", L"out.mp3"},
+                  {-9, 44100, 2, "in.wav", "out.mp3"},
                   L"--nohist  \"in.wav\" \"out.mp3\" --add-id3v2 ",
                   {L"--nohist", L"in.wav", L"out.mp3", L"--add-id3v2"}},
         TLameCase{"NamesThatLookLikeOptions",
-                  {-4, 0, 0, L"-in.wav", L"-"},
+                  {-4, 0, 0, "-in.wav", "-"},
                   L"--nohist --r3mix \"-in.wav\" \"-\" --add-id3v2 ",
                   {L"--nohist", L"--r3mix", L"./-in.wav", L"./-", L"--add-id3v2"}}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -107,42 +108,42 @@ TEST_P(WavStageCommandTest, BothDialects) {
     EXPECT_EQ(command.currentArgs, c.current);
     // The classic vector is the classic text with each quoted name as one argument.
     ASSERT_GE(command.classicArgs.size(), 3u);
-    EXPECT_EQ(command.classicArgs[2], c.settings.inputName);
-    EXPECT_EQ(command.classicArgs.back(), c.settings.wavPath);
+    EXPECT_EQ(command.classicArgs[2], conversion::WidePiece(c.settings.inputName));
+    EXPECT_EQ(command.classicArgs.back(), conversion::WidePiece(c.settings.wavPath));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, WavStageCommandTest,
     ::testing::Values(
         TWavCase{"Plain",
-                 {L"/m/in.mp4", 0.0, -1.0, -1, 2, L"/tmp/orv1.tmp.wav"},
+                 {"/m/in.mp4", 0.0, -1.0, -1, 2, "/tmp/orv1.tmp.wav"},
                  L"-y -i \"/m/in.mp4\" -ss 0.00 -vn -ar 44100 -ac 2 -f wav \"/tmp/orv1.tmp.wav\"",
                  {L"-y", L"-i", L"/m/in.mp4", L"-ss", L"0.00", L"-vn", L"-ac", L"2", L"-f", L"wav",
                   L"/tmp/orv1.tmp.wav"}},
         TWavCase{"IntervalAndStream",
-                 {L"a:b.mkv", 12.5, 3.004, 2, 1, L"/tmp/w.wav"},
+                 {"a:b.mkv", 12.5, 3.004, 2, 1, "/tmp/w.wav"},
                  L"-y -i \"a:b.mkv\" -ss 12.50 -t 3.00 -vn -map 0:2 -ar 44100 -ac 1 -f wav "
                  L"\"/tmp/w.wav\"",
                  {L"-y", L"-i", L"file:a:b.mkv", L"-ss", L"12.50", L"-t", L"3.00", L"-vn", L"-map",
                   L"0:2", L"-ac", L"1", L"-f", L"wav", L"/tmp/w.wav"}},
         TWavCase{"ZeroDurationIsToTheEnd",
-                 {L"in.wav", 0.0, 0.0, -1, 0, L"w.wav"},
+                 {"in.wav", 0.0, 0.0, -1, 0, "w.wav"},
                  L"-y -i \"in.wav\" -ss 0.00 -vn -ar 44100 -ac 0 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-f", L"wav", L"w.wav"}},
         // The encoders take mono or stereo only.
         TWavCase{"SixChannels",
-                 {L"in.mp4", 0.0, -1.0, -1, 6, L"w.wav"},
+                 {"in.mp4", 0.0, -1.0, -1, 6, "w.wav"},
                  L"-y -i \"in.mp4\" -ss 0.00 -vn -ar 44100 -ac 6 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.mp4", L"-ss", L"0.00", L"-vn", L"-ac", L"2", L"-f", L"wav",
                   L"w.wav"}},
         // A rate and a depth asked for: the classic text stays 44 100 Hz and 16 bits.
         TWavCase{"RateAnd24Bits",
-                 {L"in.flac", 0.0, -1.0, -1, 2, L"w.wav", 96000, 24},
+                 {"in.flac", 0.0, -1.0, -1, 2, "w.wav", 96000, 24},
                  L"-y -i \"in.flac\" -ss 0.00 -vn -ar 44100 -ac 2 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.flac", L"-ss", L"0.00", L"-vn", L"-ar", L"96000", L"-ac", L"2",
                   L"-c:a", L"pcm_s24le", L"-f", L"wav", L"w.wav"}},
         TWavCase{"EightBits",
-                 {L"in.wav", 0.0, -1.0, -1, 1, L"w.wav", 22050, 8},
+                 {"in.wav", 0.0, -1.0, -1, 1, "w.wav", 22050, 8},
                  L"-y -i \"in.wav\" -ss 0.00 -vn -ar 44100 -ac 1 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-ar", L"22050", L"-ac", L"1",
                   L"-c:a", L"pcm_u8", L"-f", L"wav", L"w.wav"}}),
@@ -159,7 +160,7 @@ TEST(LameRateTest, TheNearestRateTheEncoderWrites) {
         EXPECT_EQ(audio::NearestLameSampleRate(c.rate), c.nearest) << c.rate;
     // The command carries the nearest rate, settled before the encoder runs.
     const audio::TLameCommand command =
-        audio::BuildLameCommand({128000, 96000, 2, L"in.wav", L"out.mp3"});
+        audio::BuildLameCommand({128000, 96000, 2, "in.wav", "out.mp3"});
     EXPECT_EQ(command.text,
               L"--nohist -b 128 --resample 48 -m s \"in.wav\" \"out.mp3\" --add-id3v2 ");
 }

@@ -67,23 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
         TClassicCase{"NoVideoToAac",
                      [](auto& in) {
                          in.videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
-                         in.outputFileName = L"out.aac";
+                         in.outputFileName = "out.aac";
                      },
                      L"-y -i \"in.mkv\" -ss 0.00 -vn" + kExampleAudio + L" \"out.aac\""},
         TClassicCase{"CopyFromProgramStreamToAc3",
                      [](auto& in) {
                          in.videoFormat = ORV_VIDEO_FORMAT_RAW;
-                         in.inputContainerName = L"mpeg";
+                         in.inputContainerName = "mpeg";
                          in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
                          in.audioFormat = ORV_AUDIO_FORMAT_AC3;
-                         in.outputFileName = L"out.vob";
+                         in.outputFileName = "out.vob";
                      },
                      L"-y -i \"in.mkv\" -map 0:0 -map 0:1 -ss 0.00 -vcodec copy -ab 128000 -ar "
                      L"44100 -ac 2 -f vob \"out.vob\""},
         TClassicCase{"CopyFromProgramStreamToAac",
                      [](auto& in) {
                          in.videoFormat = ORV_VIDEO_FORMAT_RAW;
-                         in.inputContainerName = L"mpeg";
+                         in.inputContainerName = "mpeg";
                          in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
                      },
                      L"-y -i \"in.mkv\" -map 0:0 -map 0:1 -ss 0.00 -vcodec copy" + kExampleAudio +
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](auto& in) {
                          in.videoFormat = ORV_VIDEO_FORMAT_SAME_AS_INPUT;
                          in.audioFormat = ORV_AUDIO_FORMAT_SAME_AS_INPUT;
-                         in.inputContainerName = L"avi";
+                         in.inputContainerName = "avi";
                      },
                      L"-y -i \"in.mkv\" -map 0:0 -map 0:1 -ss 0.00 -vcodec h264 -b 1000000000 "
                      L"-acodec aac -ab 96000 -f avi \"out.mp4\""},
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](auto& in) {
                          SetVideo(in, ORV_VIDEO_FORMAT_MJPEG, 640, 352, 16, 9);
                          in.audioFormat = ORV_AUDIO_FORMAT_UNKNOWN;
-                         in.outputFileName = L"out.jpg";
+                         in.outputFileName = "out.jpg";
                      },
                      L"-y -i \"in.mkv\" -ss 0.00 -vcodec mjpeg -pix_fmt yuvj420p -qscale 1 -r "
                      L"25.000000 -s 640x352 -an -f image2 \"out.jpg\""},
@@ -181,13 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                          L" -r 25.000000 -s 640x352 -b:v 1000000 -aspect 16:9" + kExampleAudio +
                          L" -sameq -aspect 640:352 -f mp4 -threads 3 \"out.mp4\""},
         TClassicCase{"AdditionalCommandLine",
-                     [](auto& in) { in.additionalCommandLine = L"-metadata title=\"a b\""; },
+                     [](auto& in) { in.additionalCommandLine = "-metadata title=\"a b\""; },
                      L"-y -i \"in.mkv\" -map 0:0 -map 0:1 -ss 0.00" + kExampleVideo +
                          kExampleAudio + L" -f mp4 -threads 3 -metadata title=\"a b\" \"out.mp4\""},
         TClassicCase{"PrePassWithVideo",
                      [](auto& in) {
                          in.inputAudioCodecId = ORV_MEDIA_CODEC_ID_QCELP;
-                         in.prePassWavPath = L"/tmp/ORV1A.tmp";
+                         in.prePassWavPath = "/tmp/ORV1A.tmp";
                      },
                      L"-y -i \"in.mkv\" -i \"/tmp/ORV1A.tmp\" -map 0:0 -map 1:0 -ss 0.00" +
                          kExampleVideo + kExampleAudio + L" -f mp4 -threads 3 \"out.mp4\""},
@@ -196,8 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
                          in.videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
                          in.audioFormat = ORV_AUDIO_FORMAT_WAV;
                          in.inputAudioCodecId = ORV_MEDIA_CODEC_ID_PCM_S24LE;
-                         in.prePassWavPath = L"/tmp/ORV1A.tmp";
-                         in.outputFileName = L"out.wav";
+                         in.prePassWavPath = "/tmp/ORV1A.tmp";
+                         in.outputFileName = "out.wav";
                      },
                      L"-y -i \"/tmp/ORV1A.tmp\" -map 0:0 -ss 0.00 -vn -ab 128000 -ar 44100 -ac 2 "
                      L"-f wav \"out.wav\""},
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                          in.videoFormat = ORV_VIDEO_FORMAT_UNKNOWN;
                          in.inputVideoStreamIndex = -1;
                          in.outputVideoStreamCount = 0;
-                         in.outputFileName = L"out.aac";
+                         in.outputFileName = "out.aac";
                      },
                      L"-y -i \"in.mkv\" -i \"in.mkv\" -map 0:1 -map 0:2 -map 1:1 -ss 0.00 -vn" +
                          kExampleAudio +
@@ -374,9 +374,9 @@ TEST(ClassicCommandTest, BitrateIsWrittenBack) {
 
 TEST(ClassicCommandTest, VectorKeepsEachNameWhole) {
     TConversionCommandInput in = ExampleInput();
-    in.inputFileName = L"my clip \u00e9.mkv";
-    in.outputFileName = L"out dir/result file.mp4";
-    in.additionalCommandLine = L"-metadata title=\"a b\"";
+    in.inputFileName = "my clip \u00e9.mkv";
+    in.outputFileName = "out dir/result file.mp4";
+    in.additionalCommandLine = "-metadata title=\"a b\"";
     const TConversionCommand command = BuildConversionCommand(in);
     const std::vector<std::wstring> args = ClassicArguments(command);
     ASSERT_GE(args.size(), 4u);

@@ -21,17 +21,17 @@ inline conversion::TConversionCommandInput ExampleInput() {
     in.audioChannels = 2;
     in.inputVideoStreamIndex = 0;
     in.inputAudioStreamIndex = 1;
-    in.inputFileName = L"in.mkv";
-    in.inputContainerName = L"matroska,webm";
-    in.inputVideoCodecName = L"h264";
+    in.inputFileName = "in.mkv";
+    in.inputContainerName = "matroska,webm";
+    in.inputVideoCodecName = "h264";
     in.inputVideoBitrate = 1000000;
     in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
-    in.inputAudioCodecName = L"aac";
+    in.inputAudioCodecName = "aac";
     in.inputAudioBitrate = 96000;
     in.inputAudioCodecId = ORV_MEDIA_CODEC_ID_AAC;
     in.threadCount = 3;
     in.geometry = conversion::ComputeGeometry(in.videoFormat, 640, 352, 16, 9);
-    in.outputFileName = L"out.mp4";
+    in.outputFileName = "out.mp4";
     return in;
 }
 
@@ -63,7 +63,7 @@ inline conversion::TConversionCommandInput ExtendedInput() {
     in.outputAudioStreams = {AudioStream(1, ORV_AUDIO_FORMAT_AAC, 128000, 44100, 2),
                              AudioStream(2, ORV_AUDIO_FORMAT_MP3, 96000, 22050, 1),
                              AudioStream(1, ORV_AUDIO_FORMAT_MP2, 0, 48000, 2)};
-    in.outputFileName = L"out.mkv";
+    in.outputFileName = "out.mkv";
     return in;
 }
 

@@ -227,7 +227,7 @@ TEST(CurrentCommandTest, CopyAndSameAsInput) {
                 HasSubstr(L"|-c:v|h264|-b:v|1000000|-c:a|copy|-f|matroska|out.mp4|"));
     in.videoFormat = ORV_VIDEO_FORMAT_RAW;
     in.audioFormat = ORV_AUDIO_FORMAT_SAME_AS_INPUT;
-    in.inputContainerName = L"mpeg";
+    in.inputContainerName = "mpeg";
     in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
     EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-c:v|copy|-c:a|aac|-b:a|96000|-f|vob|out.mp4|"));
 }
@@ -329,16 +329,16 @@ TEST(CurrentCommandTest, TheMp4FamilyPutsTheIndexFirst) {
 
 TEST(CurrentCommandTest, NamesTheToolWouldMisreadAreProtected) {
     struct TCase {
-        std::wstring name;
+        std::string name;
         std::wstring argument;
     };
     const TCase table[] = {
-        {L"-out.mp4", L"file:-out.mp4"},
-        {L"a:b.mp4", L"file:a:b.mp4"},
-        {L"/tmp/a:b.mp4", L"/tmp/a:b.mp4"},
-        {L"/tmp/-x.mp4", L"/tmp/-x.mp4"},
-        {L"http://host/x.mp4", L"http://host/x.mp4"},
-        {L"plain name.mp4", L"plain name.mp4"},
+        {"-out.mp4", L"file:-out.mp4"},
+        {"a:b.mp4", L"file:a:b.mp4"},
+        {"/tmp/a:b.mp4", L"/tmp/a:b.mp4"},
+        {"/tmp/-x.mp4", L"/tmp/-x.mp4"},
+        {"http://host/x.mp4", L"http://host/x.mp4"},
+        {"plain name.mp4", L"plain name.mp4"},
     };
     for (const TCase& c : table) {
         TConversionCommandInput in = ExampleInput();
@@ -352,7 +352,7 @@ TEST(CurrentCommandTest, NamesTheToolWouldMisreadAreProtected) {
 
 TEST(CurrentCommandTest, AdditionalCommandLineIsSplitBeforeTheOutput) {
     TConversionCommandInput in = ExampleInput();
-    in.additionalCommandLine = L" -metadata 'title=a \"b\"'  -movflags +faststart ";
+    in.additionalCommandLine = " -metadata 'title=a \"b\"'  -movflags +faststart ";
     const Args args = CurrentArguments(BuildConversionCommand(in));
     ASSERT_GE(args.size(), 5u);
     EXPECT_THAT(

@@ -47,7 +47,7 @@ TEST(PrePassIntervalTest, ThePrePassDecodesTheIntervalOnly) {
     for (const TPrePassCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TPrePassCommand command = BuildPrePassCommand(
-            L"in.mov", 2, 44100, L"/t/ORV1.tmp", ORV_MEDIA_CODEC_ID_PCM_S24LE, c.interval);
+            "in.mov", 2, 44100, "/t/ORV1.tmp", ORV_MEDIA_CODEC_ID_PCM_S24LE, c.interval);
         EXPECT_EQ(command.classicText, c.classicText);
         EXPECT_EQ(command.currentArgs, c.currentArgs);
     }
@@ -99,7 +99,7 @@ TEST(PrePassIntervalTest, TheConversionTakesTheWavFromTheIntervalsStart) {
         in.videoFormat = c.videoFormat;
         in.geometry = ComputeGeometry(in.videoFormat, 640, 352, 16, 9);
         in.inputAudioCodecId = ORV_MEDIA_CODEC_ID_PCM_S24LE;
-        in.prePassWavPath = L"/t/ORV1.tmp";
+        in.prePassWavPath = "/t/ORV1.tmp";
         in.startOffset = c.startOffset;
         in.intervalDuration = 3.0;
         const TConversionCommand command = BuildConversionCommand(in);

@@ -29,7 +29,7 @@ TEST(FormatTimeTest, HoursMinutesSecondsHundredths) {
 
 TEST(FrameCaptureCommandTest, FastSeekComesBeforeTheInput) {
     const TFrameCaptureCommand command =
-        BuildFrameCaptureCommand(EFrameSeek::kFast, 12.5, L"C:\\in clip.avi", L"-shot.jpg");
+        BuildFrameCaptureCommand(EFrameSeek::kFast, 12.5, "C:\\in clip.avi", "-shot.jpg");
     EXPECT_EQ(command.classicText,
               L"-ss 00:00:12.50 -i \"C:\\in clip.avi\" -an -r 1 -vframes 1 -y -f mjpeg "
               L"\"-shot.jpg\"");
@@ -43,7 +43,7 @@ TEST(FrameCaptureCommandTest, FastSeekComesBeforeTheInput) {
 
 TEST(FrameCaptureCommandTest, SlowSeekComesAfterTheInput) {
     const TFrameCaptureCommand command =
-        BuildFrameCaptureCommand(EFrameSeek::kSlow, 5.0, L"/media/in.avi", L"/tmp/shot.jpg");
+        BuildFrameCaptureCommand(EFrameSeek::kSlow, 5.0, "/media/in.avi", "/tmp/shot.jpg");
     EXPECT_EQ(command.classicText,
               L"-i \"/media/in.avi\" -ss 00:00:05.00 -an -r 1 -vframes 1 -y -f mjpeg "
               L"\"/tmp/shot.jpg\"");
@@ -54,19 +54,19 @@ TEST(FrameCaptureCommandTest, SlowSeekComesAfterTheInput) {
 
 TEST(PrePassCommandTest, DecodesTheAudioToWav) {
     const TPrePassCommand command =
-        BuildPrePassCommand(L"/media/in file.mov", 2, 44100, L"/tmp/ORV1F.tmp");
+        BuildPrePassCommand("/media/in file.mov", 2, 44100, "/tmp/ORV1F.tmp");
     EXPECT_EQ(command.classicText,
               L"-y -i \"/media/in file.mov\" -vn -ac 2 -ar 44100 -f wav /tmp/ORV1F.tmp");
     EXPECT_EQ(command.classicArgs, (Args{L"-y", L"-i", L"/media/in file.mov", L"-vn", L"-ac", L"2",
                                          L"-ar", L"44100", L"-f", L"wav", L"/tmp/ORV1F.tmp"}));
     EXPECT_EQ(command.currentArgs, command.classicArgs);
     // The WAV path stays one argument even with a space in it.
-    EXPECT_EQ(BuildPrePassCommand(L"in", 1, 8000, L"/tmp/my dir/ORV2.tmp").classicArgs.back(),
+    EXPECT_EQ(BuildPrePassCommand("in", 1, 8000, "/tmp/my dir/ORV2.tmp").classicArgs.back(),
               L"/tmp/my dir/ORV2.tmp");
 }
 
 TEST(PrePassCommandTest, UnknownChannelsAndRateAreLeftToTheTool) {
-    const TPrePassCommand command = BuildPrePassCommand(L"in.mov", 0, 0, L"/tmp/ORV3.tmp");
+    const TPrePassCommand command = BuildPrePassCommand("in.mov", 0, 0, "/tmp/ORV3.tmp");
     EXPECT_EQ(command.classicText, L"-y -i \"in.mov\" -vn -ac 0 -ar 0 -f wav /tmp/ORV3.tmp");
     EXPECT_EQ(command.currentArgs,
               (Args{L"-y", L"-i", L"in.mov", L"-vn", L"-f", L"wav", L"/tmp/ORV3.tmp"}));

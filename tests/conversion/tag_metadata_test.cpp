@@ -24,7 +24,7 @@ TInputTags SomeTags() {
 
 TEST(TagMetadataTest, CurrentDialectWritesEachTagBeforeTheHostsTextAndTheOutput) {
     conversion::TConversionCommandInput in = ExampleInput();
-    in.additionalCommandLine = L"-metadata album=Host";
+    in.additionalCommandLine = "-metadata album=Host";
     in.metadata = conversion::ToolMetadata(SomeTags());
     const std::vector<std::wstring> args =
         conversion::CurrentArguments(conversion::BuildConversionCommand(in));

@@ -65,16 +65,16 @@ fs::path ClipThreeStreams() {
                       "-map 2 -c:v mpeg4 -q:v 4 -c:a aac -ac:a:0 2 -ac:a:1 1"));
 }
 
-std::wstring Wide(const fs::path& path) { return platform::AnsiToWide(path.string()); }
+std::string Utf8Name(const fs::path& path) { return platform::PathUtf8(path); }
 
 TConversionCommandInput ClipInput(const fs::path& clip, int darX, int darY) {
     TConversionCommandInput in;
-    in.inputFileName = Wide(clip);
-    in.inputContainerName = L"matroska,webm";
-    in.inputVideoCodecName = L"mpeg4";
+    in.inputFileName = Utf8Name(clip);
+    in.inputContainerName = "matroska,webm";
+    in.inputVideoCodecName = "mpeg4";
     in.inputVideoBitrate = 400000;
     in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG4;
-    in.inputAudioCodecName = L"aac";
+    in.inputAudioCodecName = "aac";
     in.inputAudioBitrate = 128000;
     in.inputAudioCodecId = ORV_MEDIA_CODEC_ID_AAC;
     in.inputVideoStreamIndex = 0;
@@ -182,7 +182,7 @@ TEST_P(CurrentDialectRunTest, ToolWritesTheFormat) {
         ComputeGeometry(c.video, c.width, c.height, in.geometry.inDarX, in.geometry.inDarY);
     CScratchDir dir(c.name);
     const fs::path output = dir.Path() / (std::string("out.") + c.extension);
-    in.outputFileName = Wide(output);
+    in.outputFileName = Utf8Name(output);
 
     const std::vector<std::wstring> args = CurrentArguments(BuildConversionCommand(in));
     const conversion_test::TToolRun run = RunFfmpeg(args);
@@ -417,8 +417,8 @@ TEST(CurrentDialectRunTest, StreamCopyKeepsEveryFrame) {
     for (const TCase& c : table) {
         SCOPED_TRACE(c.name);
         TConversionCommandInput in = ClipInput(clip, 4, 3);
-        in.inputContainerName = L"mov,mp4,m4a,3gp,3g2,mj2";
-        in.inputVideoCodecName = L"h264";
+        in.inputContainerName = "mov,mp4,m4a,3gp,3g2,mj2";
+        in.inputVideoCodecName = "h264";
         in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_H264;
         in.videoFormat = ORV_VIDEO_FORMAT_RAW;
         in.audioFormat = c.audio;
@@ -427,7 +427,7 @@ TEST(CurrentDialectRunTest, StreamCopyKeepsEveryFrame) {
         in.startOffset = c.start;
         CScratchDir dir(c.name);
         const fs::path output = dir.Path() / "out.mp4";
-        in.outputFileName = Wide(output);
+        in.outputFileName = Utf8Name(output);
         const std::vector<std::wstring> args = CurrentArguments(BuildConversionCommand(in));
         const conversion_test::TToolRun run = RunFfmpeg(args);
         ASSERT_EQ(run.exitCode, 0) << Joined(args) << "\n" << run.output;
@@ -446,7 +446,7 @@ TEST(CurrentDialectRunTest, AmrNbHasNoEncoderAndFails) {
     in.audioChannels = 1;
     in.audioBitrate = 12200;
     CScratchDir dir("amr");
-    in.outputFileName = Wide(dir.Path() / "out.amr");
+    in.outputFileName = Utf8Name(dir.Path() / "out.amr");
     const conversion_test::TToolRun run = RunFfmpeg(CurrentArguments(BuildConversionCommand(in)));
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.exitCode, -1) << "the tool did not start";
@@ -470,8 +470,8 @@ TEST(CurrentDialectRunTest, AwkwardNamesReachTheToolWhole) {
     in.videoFrameRate = 25.0;
     in.audioFormat = ORV_AUDIO_FORMAT_AAC;
     in.geometry = ComputeGeometry(in.videoFormat, 160, 120, 4, 3);
-    in.outputFileName = platform::Utf8ToWide(outputName).value();
-    in.inputFileName = platform::Utf8ToWide(inputName).value();
+    in.outputFileName = outputName;
+    in.inputFileName = inputName;
     const conversion_test::TToolRun run =
         RunFfmpeg(CurrentArguments(BuildConversionCommand(in)), dir.Path());
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -504,7 +504,7 @@ TEST(CurrentDialectRunTest, ExtendedModeWritesOneVideoAndThreeAudioStreams) {
     in.audioSampleRate = 44100;
     in.audioChannels = 2;
     CScratchDir dir("extended");
-    in.outputFileName = Wide(dir.Path() / "out.mkv");
+    in.outputFileName = Utf8Name(dir.Path() / "out.mkv");
     const std::vector<std::wstring> args = CurrentArguments(BuildConversionCommand(in));
     const conversion_test::TToolRun run = RunFfmpeg(args);
     ASSERT_EQ(run.exitCode, 0) << Joined(args) << "\n" << run.output;
@@ -529,7 +529,8 @@ TEST(CurrentDialectRunTest, ExtendedModeWritesOneVideoAndThreeAudioStreams) {
 TEST(CurrentDialectRunTest, PrePassWritesWav) {
     CScratchDir dir("prepass");
     const fs::path wav = dir.Path() / "ORV1.tmp";
-    const TPrePassCommand command = BuildPrePassCommand(Wide(Clip4x3()), 1, 22050, Wide(wav));
+    const TPrePassCommand command =
+        BuildPrePassCommand(Utf8Name(Clip4x3()), 1, 22050, Utf8Name(wav));
     ASSERT_EQ(RunFfmpeg(command.currentArgs).exitCode, 0);
     const json probe = Probe(wav);
     ASSERT_TRUE(probe.is_object());
@@ -545,7 +546,7 @@ TEST(CurrentDialectRunTest, FrameCaptureWritesOneJpegEitherWay) {
     for (const EFrameSeek seek : {EFrameSeek::kFast, EFrameSeek::kSlow}) {
         const fs::path jpeg = dir.Path() / (seek == EFrameSeek::kFast ? "fast.jpg" : "slow.jpg");
         const TFrameCaptureCommand command =
-            BuildFrameCaptureCommand(seek, 1.2, Wide(Clip4x3()), Wide(jpeg));
+            BuildFrameCaptureCommand(seek, 1.2, Utf8Name(Clip4x3()), Utf8Name(jpeg));
         ASSERT_EQ(RunFfmpeg(command.currentArgs).exitCode, 0);
         const json probe = Probe(jpeg);
         ASSERT_TRUE(probe.is_object());

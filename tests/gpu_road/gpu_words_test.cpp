@@ -144,12 +144,12 @@ TEST(GpuWordsTest, WhatTheHostLeftOpenComesFromTheInput) {
 
 conversion::TGpuMuxInput MuxInput() {
     conversion::TGpuMuxInput in;
-    in.gpuVideoFile = L"/tmp/orv1-2-0001.tmp";
-    in.inputFileName = L"/media/in put.mp4";
-    in.outputFileName = L"/media/out.mp4";
+    in.gpuVideoFile = "/tmp/orv1-2-0001.tmp";
+    in.inputFileName = "/media/in put.mp4";
+    in.outputFileName = "/media/out.mp4";
     in.videoFormat = ORV_VIDEO_FORMAT_H264_MAIN;
     in.inputAudioStreamIndex = 1;
-    in.inputAudioCodecName = L"aac";
+    in.inputAudioCodecName = "aac";
     in.inputAudioBitrate = 128000;
     in.inputAudioCodecId = 0x15002;
     in.audioFormat = ORV_AUDIO_FORMAT_AAC;
@@ -310,8 +310,8 @@ TEST(GpuMuxCommandTest, TheAudioPartInEachCase) {
 TEST(GpuMuxCommandTest, FlashVideoAndNamesTheToolWouldMisread) {
     conversion::TGpuMuxInput in = MuxInput();
     in.videoFormat = ORV_VIDEO_FORMAT_FLV;
-    in.inputFileName = L"-odd:name.mp4";
-    in.outputFileName = L"c:out.flv";
+    in.inputFileName = "-odd:name.mp4";
+    in.outputFileName = "c:out.flv";
     const conversion::TGpuMuxCommand command = conversion::BuildGpuMuxCommand(in);
     EXPECT_NE(command.classicText.find(L" -f flv -threads 0 \"c:out.flv\""), std::wstring::npos);
     const std::vector<std::wstring>& args = command.currentArgs;

@@ -2,7 +2,6 @@
 // road's WAV stage and encoder commands and the APE road's start (its WAV stage when it has one).
 #include "audio/ape_road/ape_rules.h"
 #include "audio/mp3/lame_command.h"
-#include "platform/text.h"
 #include "road_dump/facts_text.h"
 #include "road_dump/road_jobs.h"
 #include "road_dump/sections.h"
@@ -13,7 +12,7 @@ namespace road_dump {
 namespace {
 
 void PrintWavStage(const std::string& context, const TConversionJob& job,
-                   const std::wstring& wavPath, bool streamed) {
+                   const std::string& wavPath, bool streamed) {
     const TWavStageFacts facts = SettleWavStage(job, wavPath, streamed);
     CLine(context)
         .Text("wav-format")
@@ -34,14 +33,14 @@ void PrintMp3Road(const std::string& context, const TConversionJob& job) {
     settings.bitrate = job.output.m_nOutputAudioBitrate;
     settings.sampleRate = job.output.m_nOutputAudioSampleRate;
     settings.channels = job.output.m_nOutputAudioChannels;
-    settings.inputPath = direct ? platform::Utf8ToWideLossy(job.inputFileName) : std::wstring();
+    settings.inputPath = direct ? job.inputFileName : std::string();
     settings.inputFromStream = !direct;
     settings.outputPath = kOutputFile;
     const audio::TLameCommand lame = audio::BuildLameCommand(settings, job.tags);
     CLine(context).Text("encoder").Add("direct", direct).Print();
     CLine(context).Text("lame").Text(ArgumentLine(lame.args)).Print();
     CLine(context).Text("lame-text").Text(Utf8(lame.text)).Print();
-    if (!direct) PrintWavStage(context, job, std::wstring(), true);
+    if (!direct) PrintWavStage(context, job, std::string(), true);
 }
 
 const char* ApeInputName(audio::TApeInput input) {

@@ -30,18 +30,18 @@ void DumpFrameCapture() {
                             1e12,
                             std::numeric_limits<double>::quiet_NaN(),
                             std::numeric_limits<double>::infinity()};
-    const wchar_t* const inputs[] = {L"in.mkv", L"/media/Ünïcødé clip's.mkv"};
-    for (const wchar_t* input : inputs)
+    const char* const inputs[] = {"in.mkv", "/media/Ünïcødé clip's.mkv"};
+    for (const char* input : inputs)
         for (const double time : times) {
             const std::string context =
-                CLine("frame").Word("in", std::wstring_view(input)).Add("time", time).TextOf();
+                CLine("frame").Word("in", std::string_view(input)).Add("time", time).TextOf();
             CLine(context).Text("time-text").Text(Utf8(conversion::FormatTime(time))).Print();
             const std::pair<const char*, conversion::TFrameCaptureCommand> seeks[] = {
                 {"fast", conversion::BuildFrameCaptureCommand(conversion::EFrameSeek::kFast, time,
-                                                              input, L"/out/frame.jpg")},
+                                                              input, "/out/frame.jpg")},
                 {"slow", conversion::BuildFrameCaptureCommand(conversion::EFrameSeek::kSlow,
                                                               std::min(time, kSlowSeekLimit), input,
-                                                              L"/out/frame.jpg")},
+                                                              "/out/frame.jpg")},
             };
             for (const auto& [seek, command] : seeks)
                 for (const conversion::ToolDialect dialect : kDialects)

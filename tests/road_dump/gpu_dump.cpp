@@ -4,7 +4,6 @@
 #include "converter/road_choice.h"
 #include "gpu/gpu_mux_command.h"
 #include "gpu/gpu_settings.h"
-#include "platform/text.h"
 #include "road_dump/facts_text.h"
 #include "road_dump/sections.h"
 
@@ -40,12 +39,11 @@ void PrintMuxCommand(const std::string& context, const TConversionJob& job,
                      conversion::ToolDialect dialect) {
     conversion::TGpuMuxInput mux;
     mux.gpuVideoFile = kGpuVideoFile;
-    mux.inputFileName = platform::Utf8ToWideLossy(job.inputFileName);
+    mux.inputFileName = job.inputFileName;
     mux.outputFileName = kOutputFile;
     mux.videoFormat = job.output.m_nOutputVideoFormat;
     mux.inputAudioStreamIndex = job.input.m_nInputAudioStreamIndex;
-    mux.inputAudioCodecName =
-        platform::Utf8ToWideLossy(job.input.m_bstrOriginalAudioCodec.value_or(""));
+    mux.inputAudioCodecName = job.input.m_bstrOriginalAudioCodec.value_or("");
     mux.inputAudioBitrate = job.input.m_nOriginalAudioBitrate;
     mux.inputAudioCodecId = job.input.m_nOriginalAudioCodecId;
     mux.audioFormat = job.output.m_nOutputAudioFormat;

@@ -312,7 +312,7 @@ bool MakeJob(const TInputDescription& input, const TSettingsVariation& settings,
     job->tags = settings.tags;
     job->sameQuality = settings.sameQuality;
     job->additionalCommandLine = settings.additionalCommandLine;
-    job->outputFileName = kOutputFile8;
+    job->outputFileName = kOutputFile;
     if (settings.extended) {
         if (video == ORV_VIDEO_FORMAT_UNKNOWN && audio == ORV_AUDIO_FORMAT_UNKNOWN) return false;
         AddStreamRequests(input, video, audio, *job);

@@ -69,11 +69,10 @@ std::span<const TORVVideoFormatType> VideoFormats();
 std::span<const TORVAudioFormatType> AudioFormats();
 
 // The fixed names the dump gives the files a road would make.
-inline constexpr wchar_t kOutputFile[] = L"/out/out.mp4";
-inline constexpr char kOutputFile8[] = "/out/out.mp4";
-inline constexpr wchar_t kTempWavFile[] = L"/tmp/orv0000.tmp.wav";
-inline constexpr wchar_t kPrePassWavFile[] = L"/tmp/ORV0000.tmp";
-inline constexpr wchar_t kGpuVideoFile[] = L"/tmp/orv0001.tmp";
+inline constexpr char kOutputFile[] = "/out/out.mp4";
+inline constexpr char kTempWavFile[] = "/tmp/orv0000.tmp.wav";
+inline constexpr char kPrePassWavFile[] = "/tmp/ORV0000.tmp";
+inline constexpr char kGpuVideoFile[] = "/tmp/orv0001.tmp";
 inline constexpr wchar_t kDecodedApeWavFile[] = L"/tmp/ape0000.tmp";
 
 // The job Save would make for `input` with `settings` and the two formats; false when the

@@ -2,7 +2,6 @@
 
 #include "conversion/command_line.h"
 #include "conversion/converter_arguments.h"
-#include "platform/text.h"
 #include "road_dump/inputs.h"
 
 namespace road_dump {
@@ -24,8 +23,8 @@ std::optional<conversion::TPrePassCommand> PrePass(const TConversionJob& job) {
         !conversion::IsPrePassCodec(codec))
         return std::nullopt;
     return conversion::BuildPrePassCommand(
-        platform::Utf8ToWideLossy(job.inputFileName), job.output.m_nOutputAudioChannels,
-        job.output.m_nOutputAudioSampleRate, kPrePassWavFile, codec,
+        job.inputFileName, job.output.m_nOutputAudioChannels, job.output.m_nOutputAudioSampleRate,
+        kPrePassWavFile, codec,
         {.startOffset = job.output.m_dStartOffset, .duration = job.output.m_dIntervalDuration});
 }
 
@@ -90,7 +89,7 @@ TProcessRoadFacts SettleProcessRoad(TConversionJob job, conversion::ToolDialect 
         settled.output.m_dOutputVideoFrameRate = 30.0;
 
     conversion::TConversionCommandInput input = conversion::ConversionCommandInput(
-        settled, facts.threadCount, facts.geometry, facts.prePass ? kPrePassWavFile : L"");
+        settled, facts.threadCount, facts.geometry, facts.prePass ? kPrePassWavFile : "");
     input.outputFileName = kOutputFile;
     conversion::TConversionCommand command = conversion::BuildConversionCommand(input);
     if (current)

@@ -4,7 +4,6 @@
 
 #include "audio/ape_road/ape_road.h"
 #include "audio/mp3/lame_command.h"
-#include "platform/text.h"
 
 namespace road_dump {
 
@@ -29,7 +28,7 @@ audio::TWavFormat WavFormatOfRoad(TORVAudioFormatType audioFormat, int hostSampl
                              .bitsPerSample = 16};
 }
 
-TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, bool streamed) {
+TWavStageFacts SettleWavStage(TConversionJob job, const std::string& wavPath, bool streamed) {
     const bool extended = !job.outputStreams.audio.empty();
     if (extended) {
         const TORVAudioStreamOptions& audio = job.outputStreams.audio.front().options;
@@ -43,7 +42,7 @@ TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, b
     }
 
     audio::TWavStageSettings settings;
-    settings.inputName = platform::Utf8ToWideLossy(job.inputFileName);
+    settings.inputName = job.inputFileName;
     settings.startOffset = job.output.m_dStartOffset;
     settings.intervalDuration = job.output.m_dIntervalDuration;
     if (extended && job.input.m_inputStreams.audio.size() > 1 &&

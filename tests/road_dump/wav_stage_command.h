@@ -21,6 +21,6 @@ audio::TWavFormat WavFormatOfRoad(TORVAudioFormatType audioFormat, int hostSampl
                                   int inputBits);
 
 // `wavPath` is the file the stage writes; `streamed`: it writes to its standard output instead.
-TWavStageFacts SettleWavStage(TConversionJob job, const std::wstring& wavPath, bool streamed);
+TWavStageFacts SettleWavStage(TConversionJob job, const std::string& wavPath, bool streamed);
 
 }  // namespace road_dump

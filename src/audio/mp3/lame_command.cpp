@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "conversion/classic_line.h"
-#include "platform/text.h"
+#include "conversion/wide_piece.h"
 
 namespace audio {
 
@@ -33,7 +33,7 @@ void AddTagOptions(const TInputTags& tags, conversion::CClassicLine& line) {
     line.Options(L"--id3v2-utf16");
     std::wstring comment;
     for (const TTagText& tag : texts) {
-        const std::wstring text = platform::Utf8ToWideLossy(tag.text);
+        const std::wstring text = conversion::WidePiece(tag.text);
         switch (tag.kind) {
             case TTagKind::kTitle:
                 line.Options(L" --tt ").QuotedName(text);
@@ -108,9 +108,9 @@ TLameCommand BuildLameCommand(const TLameSettings& settings, const TInputTags& t
     }
     line.Options(L" ")
         .QuotedName(settings.inputFromStream ? std::wstring(kLameStandardInput)
-                                             : settings.inputPath)
+                                             : conversion::WidePiece(settings.inputPath))
         .Options(L" ")
-        .QuotedName(settings.outputPath);
+        .QuotedName(conversion::WidePiece(settings.outputPath));
     line.Options(L" --add-id3v2 ");
 
     std::vector<std::wstring> args = line.Arguments();

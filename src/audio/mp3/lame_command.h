@@ -36,8 +36,9 @@ struct TLameSettings {
     int sampleRate = 0;  // Hz
     int channels =
         0;  // 1: down-mixed to mono ("-a"), 2: stereo ("-m s"), else the encoder's choice
-    std::wstring inputPath;
-    std::wstring outputPath;
+    // The names, UTF-8.
+    std::string inputPath;
+    std::string outputPath;
     // The input is a WAV stream on standard input ("-", `inputPath` unused) whose header cannot
     // tell its length: "--ignorelength" reads it to its end, where the header's placeholder
     // length would cut it after 4 GiB and give the tag a length of 49 days.

@@ -89,10 +89,10 @@ bool CMp3Road::LaunchLame(std::string_view input, const com::CBstr& output,
     settings.bitrate = m_job.output.m_nOutputAudioBitrate;
     settings.sampleRate = m_job.output.m_nOutputAudioSampleRate;
     settings.channels = m_job.output.m_nOutputAudioChannels;
-    settings.inputPath = platform::Utf8ToWideLossy(input);
+    settings.inputPath = input;
     settings.inputFromStream = stream != nullptr;
     settings.outputPath =
-        m_strTempFileName.empty() ? platform::Utf16ToWideLossy(outputName) : m_strTempFileName;
+        m_strTempFileName.empty() ? platform::Utf16ToUtf8Lossy(outputName) : m_strTempFileName;
     if (stream) m_pExecute->ReadInputFrom(std::move(stream));
     if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
 
@@ -114,13 +114,13 @@ void CMp3Road::MakeTempFileName() {
     const std::optional<std::filesystem::path> unique =
         platform::CreateUniqueTempFile(platform::TempDirectory(), "orv");
     // The empty file stays; the encoder writes over it.
-    m_strTempFileName = unique ? audio::WideName(*unique) : std::wstring();
-    if (unique) m_end.AddTemporary(platform::WidePath(m_strTempFileName));
+    m_strTempFileName = unique ? platform::PathUtf8(*unique) : std::string();
+    if (unique) m_end.AddTemporary(*unique);
 }
 
 bool CMp3Road::MoveTempFileToOutput() {
     if (m_strTempFileName.empty()) return true;
-    const std::filesystem::path temporary = platform::WidePath(m_strTempFileName);
+    const std::filesystem::path temporary = platform::Utf8Path(m_strTempFileName);
     // Moved into place or kept as the only copy, the file is no longer one the end removes.
     m_end.ReleaseTemporary(temporary);
     bool placed = true;

@@ -43,7 +43,7 @@ class CMp3Road final : public audio::CWavStageRoad {
     void MakeTempFileName();
 
     // The road's state, for diagnostics and tests.
-    const std::wstring& TempFileName() const { return m_strTempFileName; }
+    const std::string& TempFileName() const { return m_strTempFileName; }
     bool HasEncoderRun() const { return m_pExecute != nullptr; }
 
   private:
@@ -66,5 +66,5 @@ class CMp3Road final : public audio::CWavStageRoad {
     com::CBstr m_bstrStagedFileName;
     // The encoder said it could not create or write its output.
     bool m_bOutputFailed = false;
-    std::wstring m_strTempFileName;
+    std::string m_strTempFileName;  // UTF-8
 };

@@ -13,7 +13,6 @@
 #include "conversion/output_judgement.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
-#include "platform/text.h"
 #include "process/console_text.h"
 
 namespace audio {
@@ -51,20 +50,18 @@ bool CWavStage::SaveToWav(com::CBstr& wavFileName) {
         return false;
     }
     platform::DeleteFile(*unique);
-    const std::wstring wavPath = WideName(*unique) + L".wav";
     m_wavPath = *unique;
     m_wavPath += ".wav";
-    wavFileName = com::CBstr(platform::WideToUtf16Lossy(wavPath));
-    return StartTool(wavPath, nullptr);
+    wavFileName = com::CBstr(platform::PathUtf16(m_wavPath));
+    return StartTool(platform::PathUtf8(m_wavPath), nullptr);
 }
 
 bool CWavStage::StreamWav(std::shared_ptr<platform::ChildPipe> pipe) {
     m_bStreamed = true;
-    return StartTool(std::wstring(), std::move(pipe));
+    return StartTool(std::string(), std::move(pipe));
 }
 
-bool CWavStage::StartTool(const std::wstring& wavPath,
-                          std::shared_ptr<platform::ChildPipe> stream) {
+bool CWavStage::StartTool(const std::string& wavPath, std::shared_ptr<platform::ChildPipe> stream) {
     const bool extended = !m_job.outputStreams.audio.empty();
     if (extended) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Extended conversion mode (WAV) is set";
@@ -87,7 +84,7 @@ bool CWavStage::StartTool(const std::wstring& wavPath,
     if (stream) m_pExecute->WriteOutputTo(std::move(stream));
 
     TWavStageSettings settings;
-    settings.inputName = platform::Utf8ToWideLossy(m_job.inputFileName);
+    settings.inputName = m_job.inputFileName;
     settings.startOffset = m_job.output.m_dStartOffset;
     settings.intervalDuration = m_job.output.m_dIntervalDuration;
     if (extended && m_job.input.m_inputStreams.audio.size() > 1 &&

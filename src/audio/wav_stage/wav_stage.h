@@ -63,7 +63,7 @@ class CWavStage {
   private:
     // Starts the tool on the job's audio, writing the file `wavPath`, or into `stream` when one
     // is given.
-    bool StartTool(const std::wstring& wavPath, std::shared_ptr<platform::ChildPipe> stream);
+    bool StartTool(const std::string& wavPath, std::shared_ptr<platform::ChildPipe> stream);
 
     // A stage that could not start reports it at its first poll.
     TORVConverterErrorCode m_startFailure = ORV_CONVERTER_ERROR_SUCCESS;

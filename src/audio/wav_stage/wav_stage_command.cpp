@@ -5,6 +5,7 @@
 #include "conversion/classic_line.h"
 #include "conversion/number_text.h"
 #include "conversion/tool_file_name.h"
+#include "conversion/wide_piece.h"
 
 namespace audio {
 
@@ -39,9 +40,11 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     const std::wstring rate = std::to_wstring(kClassicSampleRate);
     const bool limited = settings.intervalDuration > 0.0;
     const bool mapped = settings.mapStreamIndex != -1;
+    const std::wstring inputName = conversion::WidePiece(settings.inputName);
+    const std::wstring wavPath = conversion::WidePiece(settings.wavPath);
 
     conversion::CClassicLine classic;
-    classic.Options(L"-y -i ").QuotedName(settings.inputName).Options(L" -ss " + start);
+    classic.Options(L"-y -i ").QuotedName(inputName).Options(L" -ss " + start);
     if (limited) classic.Options(L" -t " + duration);
     classic.Options(L" -vn");
     if (mapped) classic.Options(L" -map " + map);
@@ -49,10 +52,9 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     if (settings.toStandardOutput)
         classic.Options(kStandardOutput);
     else
-        classic.QuotedName(settings.wavPath);
+        classic.QuotedName(wavPath);
 
-    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(settings.inputName), L"-ss",
-                                         start};
+    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-ss", start};
     if (limited) current.insert(current.end(), {L"-t", duration});
     current.emplace_back(L"-vn");
     if (mapped) current.insert(current.end(), {L"-map", map});
@@ -65,7 +67,7 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
         current.insert(current.end(), {L"-c:a", encoder});
     current.insert(current.end(), {L"-f", L"wav",
                                    settings.toStandardOutput ? std::wstring(kStandardOutput)
-                                                             : ToolFileArgument(settings.wavPath)});
+                                                             : ToolFileArgument(wavPath)});
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }
 

@@ -7,13 +7,14 @@
 
 namespace audio {
 
+// The names are UTF-8, as the job holds them.
 struct TWavStageSettings {
-    std::wstring inputName;
+    std::string inputName;
     double startOffset = 0.0;       // always passed, also when 0
     double intervalDuration = 0.0;  // 0 or less: to the end of the input
     int mapStreamIndex = -1;        // the input stream to take; -1 leaves the choice to the tool
     int channels = 0;               // 0: the tool keeps the input's
-    std::wstring wavPath;
+    std::string wavPath;
     // Current dialect only: 0 keeps the input's rate; 8 or 24 bits ask for that sample format,
     // any other value writes the tool's default of 16 bits.
     int sampleRate = 0;
