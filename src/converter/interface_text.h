@@ -3,9 +3,18 @@
 // text becomes U+FFFD.
 #pragma once
 
+#include <string_view>
+
 #include "com/bstr.h"
 #include "platform/text.h"
 #include "road_seam/record_text.h"
+
+// The text a host handed in, up to its first NUL: a BSTR carries its length and may hold one, but
+// the tools' command lines and the OS's names end at it.
+inline std::u16string_view HostText(BSTR text) {
+    const std::u16string_view whole = com::BstrView(text);
+    return whole.substr(0, whole.find(u'\0'));
+}
 
 // A new BSTR for the caller to own; null for absent text.
 inline BSTR BstrOfRecordText(const TRecordText& text) {
@@ -13,5 +22,5 @@ inline BSTR BstrOfRecordText(const TRecordText& text) {
 }
 
 inline TRecordText RecordTextOfBstr(BSTR text) {
-    return text ? TRecordText(platform::Utf16ToUtf8Lossy(com::BstrView(text))) : std::nullopt;
+    return text ? TRecordText(platform::Utf16ToUtf8Lossy(HostText(text))) : std::nullopt;
 }

@@ -5,15 +5,13 @@
 
 #include "conversion/geometry.h"
 #include "converter/media_input_file.h"
+#include "converter/setting_bounds.h"
 #include "formats/output_formats.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
 
 namespace {
-
-// The host's width carries flags in its top byte (keep the aspect ratio).
-constexpr std::int32_t kOutputWidthMask = 0x00FFFFFF;
 
 template <typename Format>
 bool Contains(const std::vector<Format>& list, Format format) {
@@ -44,7 +42,7 @@ TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool au
             << L" cannot hold audio format " << static_cast<int>(audio);
         return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
     }
-    const std::int32_t width = output.m_nOutputVideoWidth & kOutputWidthMask;
+    const std::int32_t width = output.m_nOutputVideoWidth & settings::kWidthSizeMask;
     const std::int32_t height = output.m_nOutputVideoHeight;
     if (!conversion::OutputSizeEncodable(video, width, height)) {
         MURAVEL_LOG(log, kLevelFailure) << L"The video format " << static_cast<int>(video)

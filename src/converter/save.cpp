@@ -2,8 +2,10 @@
 #include <algorithm>
 
 #include "com/com_guard.h"
+#include "converter/interface_text.h"
 #include "converter/output_checks.h"
 #include "converter/road_choice.h"
+#include "converter/setting_checks.h"
 #include "converter/video_converter.h"
 #include "formats/output_formats.h"
 #include "gpu/gpu_device.h"
@@ -33,6 +35,12 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
         if (extended) TakeExtendedRequests();
 
         if (const TORVConverterErrorCode refused =
+                CheckOutputSettings(m_output, m_outputStreams, m_input, m_log);
+            refused != ORV_CONVERTER_ERROR_SUCCESS) {
+            m_lastError.Set(refused);
+            return E_FAIL;
+        }
+        if (const TORVConverterErrorCode refused =
                 CheckOutputFormats(m_output, m_input.m_nInputAudioStreamIndex != -1,
                                    m_supportedVideoFormats, m_supportedAudioFormats, m_log);
             refused != ORV_CONVERTER_ERROR_SUCCESS) {
@@ -40,14 +48,14 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             return E_FAIL;
         }
         if (const TORVConverterErrorCode refused =
-                CheckSaveFiles(m_bstrInputFileName.View(), com::BstrView(outFileName), m_log);
+                CheckSaveFiles(m_bstrInputFileName.View(), HostText(outFileName), m_log);
             refused != ORV_CONVERTER_ERROR_SUCCESS) {
             m_lastError.Set(refused);
             return E_FAIL;
         }
 
         TConversionJob job = MakeJob();
-        job.outputFileName = platform::Utf16ToUtf8Lossy(com::BstrView(outFileName));
+        job.outputFileName = platform::Utf16ToUtf8Lossy(HostText(outFileName));
         job.startTimeMs = platform::TickCountMs();
         MURAVEL_LOG(m_log, kLevelStep)
             << L"SameVideoQualityAsSource: " << (job.sameQuality ? 1 : 0);

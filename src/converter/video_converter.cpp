@@ -330,9 +330,8 @@ HRESULT CVideoConverter::SetOptionByName(COptionsHolder& options, BSTR bstrName,
                                          TORVConverterErrorCode* pnInternalErrorCode) {
     if (!bstrName || !bstrValue) return E_INVALIDARG;
     return ComGuard([&] {
-        const std::wstring name =
-            TrimOptionName(platform::Utf16ToWideLossy(com::BstrView(bstrName)));
-        std::wstring value = platform::Utf16ToWideLossy(com::BstrView(bstrValue));
+        const std::wstring name = TrimOptionName(platform::Utf16ToWideLossy(HostText(bstrName)));
+        std::wstring value = platform::Utf16ToWideLossy(HostText(bstrValue));
         const bool found = options.With([&](TOptionsMap& map) {
             const auto entry = map.find(name);
             if (entry == map.end()) return false;

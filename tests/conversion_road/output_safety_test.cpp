@@ -84,12 +84,6 @@ TEST_F(OutputSafetyTest, AFailedConversionKeepsAnEarlierFileAndLeavesNothing) {
         EPlace place;
         TORVConverterErrorCode code;  // SUCCESS: any failure code
     } cases[] = {
-        {"a start past the end, process road", ERoad::kProcess, 100, kPlain,
-         ORV_CONVERTER_ERROR_DECODE_FAILED},
-        {"a start past the end, MP3 road", ERoad::kMp3, 100, kPlain,
-         ORV_CONVERTER_ERROR_DECODE_FAILED},
-        {"a start past the end, APE road", ERoad::kApe, 100, kPlain,
-         ORV_CONVERTER_ERROR_DECODE_FAILED},
         {"a full disk, process road", ERoad::kProcess, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
         {"a full disk, MP3 road", ERoad::kMp3, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},
         {"a full disk, APE road", ERoad::kApe, 0, kFullDisk, ORV_CONVERTER_ERROR_SUCCESS},

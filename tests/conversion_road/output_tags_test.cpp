@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "audio/ape/sdk_functions.h"
 #include "conversion_fixture.h"
@@ -110,6 +111,27 @@ TEST_P(OutputTagsTest, EmptyTagsAreLeftOut) {
     EXPECT_EQ(FormatTag(probe, "comment"), "<none>");
     EXPECT_EQ(FormatTag(probe, c.yearKey), "<none>");
     EXPECT_EQ(FormatTag(probe, "track"), "<none>");
+}
+
+// A BSTR carries its length and may hold a NUL, which no command line or tag writer can: the
+// text up to it is the tag.
+TEST_P(OutputTagsTest, ATagWithANulInsideArrivesUpToTheNul) {
+    const TTagCase& c = GetParam();
+    ASSERT_EQ(OpenFile(c.fromWav ? ToneWav() : H264Clip()), S_OK);
+    SetFormats(c.video, c.audio);
+    constexpr char16_t kCutTitle[] = u"Before\0after";
+    ASSERT_EQ(m_object->put_Title(com::CBstr(std::u16string_view(kCutTitle, 12)).Get()), S_OK);
+    ASSERT_EQ(m_object->put_Artist(com::CBstr(std::u16string_view(u"\0hidden", 7)).Get()), S_OK);
+    com::CBstr title;
+    ASSERT_EQ(m_object->get_Title(title.Receive()), S_OK);
+    EXPECT_EQ(title.View(), u"Before");
+    const fs::path output = Output(std::string("cut.") + c.extension);
+    Convert(output);
+
+    const nlohmann::json probe = Probe(output);
+    ASSERT_TRUE(probe.contains("format")) << "no readable output";
+    EXPECT_EQ(FormatTag(probe, "title"), "Before");
+    EXPECT_EQ(FormatTag(probe, "artist"), "<none>");
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, OutputTagsTest, ::testing::ValuesIn(kRoads),
