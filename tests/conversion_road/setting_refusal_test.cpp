@@ -257,8 +257,7 @@ TEST_F(SettingRefusalTest, NonsenseIsRefusedBeforeAnythingRuns) {
 TEST_F(SettingRefusalTest, ValuesJustInsideTheBoundsConvert) {
     // The clip has 2 s at 25 frames per second: its last frame starts at 1.96 s.
     ASSERT_EQ(OpenFile(H264Clip()), S_OK);
-    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 2, 2, 1000, 400000),
-              S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 2, 2, 1000, 400000), S_OK);
     ASSERT_EQ(m_object->SetTimeInterval(1.96, 0.01), S_OK);
     Convert(Output("edge.mp4"));
     const std::vector<nlohmann::json> video = StreamsOf(Probe(Output("edge.mp4")), "video");
