@@ -68,6 +68,7 @@ const TLongTagCase kLongTagRoads[] = {
     {"process_mkv", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC, "mkv", "title", 0, true},
     {"process_mpegts", ORV_VIDEO_FORMAT_M2TS, ORV_AUDIO_FORMAT_AAC, "ts", "service_name", 245,
      false},
+    {"mp3", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP3, "mp3", "title", 0, true},
     {"ape", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_APE, "ape", "title", 0, true},
 };
 
