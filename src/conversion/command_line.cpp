@@ -191,6 +191,9 @@ TConversionCommand BuildConversionCommand(const TConversionCommandInput& in) {
     if (in.extendedMode && !in.inputAudioStreams.empty() && nOutA > 1)
         c.newAudioCount = static_cast<int>(nOutA) - 1;
     c.metadata = in.metadata;
+    const std::wstring& format =
+        c.container.currentFormat.empty() ? c.container.format : c.container.currentFormat;
+    c.clippedTags = ClipToMuxerLimits(c.metadata, ToolMuxer(format, c.outputFileName));
     return c;
 }
 

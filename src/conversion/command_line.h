@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/geometry.h"
+#include "conversion/muxer_tag_limits.h"
 #include "conversion/tool_dialect.h"
 #include "conversion/tool_metadata.h"
 #include "conversion/x264_options.h"
@@ -135,8 +136,13 @@ struct TConversionCommand {
     int newAudioCount = 0;  // classic dialect: one "-newaudio" per further audio stream
     // The output video bit rate as it stands after the build: the driver stores it back.
     int outputVideoBitrate = 0;
-    // The output's tags: "-metadata" in the current dialect, nothing in the classic one.
+    // The output's tags, clipped to the muxer's limits: "-metadata" and the metadata file in the
+    // current dialect, nothing in the classic one.
     std::vector<TMetadataEntry> metadata;
+    std::vector<TClippedTag> clippedTags;  // what the muxer's limits clipped, for the road's log
+    // The tool's metadata file with the tags too long for the command line (MetadataFileText),
+    // which the road writes and names here; empty while none is written.
+    std::wstring metadataFile;
 };
 
 TConversionCommand BuildConversionCommand(const TConversionCommandInput& input);

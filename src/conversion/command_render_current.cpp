@@ -137,6 +137,9 @@ void AddSameQuality(const TConversionCommand& c, Args& args) {
     if (width > 0 && height > 0) Add(args, {L"-aspect", Int(width) + L":" + Int(height)});
 }
 
+// Every input, media or metadata file, is named here, after the options it takes.
+void AddInput(Args& args, std::wstring name) { Add(args, {L"-i", std::move(name)}); }
+
 bool CopiesAStream(const TConversionCommand& c) {
     if (c.video.action == EVideoAction::kCopy || c.audio.action == EAudioAction::kCopy) return true;
     return std::any_of(c.moreAudio.begin(), c.moreAudio.end(), [](const TAudioPart& a) {
@@ -161,10 +164,20 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
         if (seekInputs && !wav) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
         if (wav && !copies && c.startOffset != 0.0)
             Add(args, {L"-itsoffset", FixedText(c.startOffset, 2)});
-        Add(args, {L"-i", ToolFileArgument(c.inputs[i])});
+        AddInput(args, ToolFileArgument(c.inputs[i]));
+    }
+    const bool metadataFile = !c.metadataFile.empty() && NeedsMetadataFile(c.metadata);
+    if (metadataFile) {
+        Add(args, {L"-f", L"ffmetadata"});
+        AddInput(args, L"file:" + c.metadataFile);
     }
     for (const TStreamMap& map : c.maps)
         Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});
+    // The file's tags first: the input's own (mapped by default otherwise) fill only the others.
+    if (metadataFile) {
+        Add(args, {L"-map_metadata", Int(static_cast<int>(c.inputs.size()))});
+        if (!c.inputs.empty()) Add(args, {L"-map_metadata", L"0"});
+    }
     if (!copies) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
     if (c.duration) Add(args, {L"-t", FixedText(*c.duration, 2)});
     AddVideo(c, args);
@@ -174,7 +187,7 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
         AddAudio(c.moreAudio[i], L":a:" + std::to_wstring(i + 1), args);
     AddSameQuality(c, args);
     AddContainer(c, args);
-    // The output's tags, before the host's own text so that a "-metadata" there still wins.
+    // The output's short tags, before the host's own text so that a "-metadata" there still wins.
     for (std::wstring& arg : MetadataArguments(c.metadata)) args.push_back(std::move(arg));
     for (std::wstring& arg : SplitCommandLine(c.additionalCommandLine))
         args.push_back(std::move(arg));

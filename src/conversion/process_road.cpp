@@ -1,6 +1,7 @@
 #include "conversion/process_road.h"
 
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
 #include "conversion/pre_pass_command.h"
+#include "conversion/wide_piece.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
@@ -55,7 +57,7 @@ bool CProcessRoad::HasPrePassWav() const {
 }
 
 void CProcessRoad::RemovePrePassWav() {
-    // The pre-pass's WAV file is the run's only temporary file.
+    // The run's temporary files: the pre-pass's WAV file and the tool's metadata file.
     m_end.RemoveTemporaries();
     m_strAudioWavFile.clear();
 }
@@ -132,6 +134,24 @@ void CProcessRoad::ApplyCurrentJobRules() {
             m_job.input.m_nOriginalAudioSampleRate);
 }
 
+bool CProcessRoad::PrepareCurrentTags(conversion::TConversionCommand& command) {
+    for (const conversion::TClippedTag& tag : command.clippedTags)
+        MURAVEL_LOG(m_context.log, kLevelStep)
+            << L"The " << tag.key << L" tag is clipped to " << tag.limit << L" " << tag.unit
+            << L", as much as the container holds";
+    if (!conversion::NeedsMetadataFile(command.metadata)) return true;
+    const std::optional<std::filesystem::path> file =
+        platform::CreateUniqueTempFile(platform::TempDirectory(), "ORV");
+    if (!file) return false;
+    m_end.AddTemporary(*file);
+    std::ofstream out(*file, std::ios::binary | std::ios::trunc);
+    out << conversion::MetadataFileText(command.metadata);
+    out.close();
+    if (!out) return false;
+    command.metadataFile = conversion::WidePiece(platform::PathUtf8(*file));
+    return true;
+}
+
 HRESULT CProcessRoad::SaveWithConverterTool() {
     unsigned threadCount = ThreadCount();
     m_conversionState.Set(TConversionState::kRunning);
@@ -199,6 +219,14 @@ HRESULT CProcessRoad::SaveWithConverterTool() {
              .bitrateInherited = m_job.sameQuality || m_job.output.m_nOutputVideoBitrate == 0,
              .device = m_device ? &*m_device : nullptr});
     m_job.output.m_nOutputVideoBitrate = command.outputVideoBitrate;
+    if (current && !PrepareCurrentTags(command)) {
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The converter tool's metadata file cannot be written";
+        m_pExecute.reset();
+        m_end.Refuse(ORV_CONVERTER_ERROR_INTERNAL);
+        m_strAudioWavFile.clear();
+        return E_FAIL;
+    }
     return StartRun(tool.path, conversion::RenderArguments(command, tool.dialect),
                     std::move(prePass));
 }

@@ -42,6 +42,9 @@ class CProcessRoad final : public IConversionRoad {
     // The current dialect's choices for what the host left at 0
     // (conversion/current_output_rules.h).
     void ApplyCurrentJobRules();
+    // Logs the tags the muxer's limits clipped and writes the metadata file the command names
+    // (a temporary of the run); false when the file cannot be written.
+    bool PrepareCurrentTags(conversion::TConversionCommand& command);
     HRESULT GetConverterToolProgress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     void RunningPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);
     void FinalPoll(double* pdTimeProcessed, TORVConverterErrorCode* pnCode);

@@ -72,6 +72,7 @@ std::span<const TORVAudioFormatType> AudioFormats();
 inline constexpr char kOutputFile[] = "/out/out.mp4";
 inline constexpr char kTempWavFile[] = "/tmp/orv0000.tmp.wav";
 inline constexpr char kPrePassWavFile[] = "/tmp/ORV0000.tmp";
+inline constexpr wchar_t kMetadataFile[] = L"/tmp/ORV0001.tmp";
 inline constexpr char kGpuVideoFile[] = "/tmp/orv0001.tmp";
 inline constexpr wchar_t kDecodedApeWavFile[] = L"/tmp/ape0000.tmp";
 

@@ -101,6 +101,9 @@ TProcessRoadFacts SettleProcessRoad(TConversionJob job, conversion::ToolDialect 
              .bitrateInherited = settled.sameQuality || settled.output.m_nOutputVideoBitrate == 0,
              .device = facts.device ? &*facts.device : nullptr});
     settled.output.m_nOutputVideoBitrate = command.outputVideoBitrate;
+    // CProcessRoad::PrepareCurrentTags.
+    if (current && conversion::NeedsMetadataFile(command.metadata))
+        command.metadataFile = kMetadataFile;
     facts.arguments = conversion::RenderArguments(command, dialect);
     return facts;
 }

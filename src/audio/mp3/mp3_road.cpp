@@ -5,6 +5,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "audio/mp3/id3v2_file.h"
 #include "audio/mp3/lame_command.h"
 #include "audio/mp3/lame_progress.h"
 #include "conversion/output_judgement.h"
@@ -18,6 +19,23 @@ namespace {
 
 conversion::TConsoleMarkers EncoderMarkers() {
     return {{audio::kLameTableHead}, audio::kLameSummary};
+}
+
+const wchar_t* TagName(TTagKind kind) {
+    switch (kind) {
+        case TTagKind::kTitle:
+            return L"title";
+        case TTagKind::kArtist:
+            return L"artist";
+        case TTagKind::kAlbum:
+            return L"album";
+        case TTagKind::kComment:
+            return L"comment";
+        case TTagKind::kYear:
+        case TTagKind::kTrack:
+            break;
+    }
+    return L"tag";
 }
 
 }  // namespace
@@ -94,7 +112,7 @@ bool CMp3Road::LaunchLame(std::string_view input, const com::CBstr& output,
     settings.outputPath =
         m_strTempFileName.empty() ? platform::Utf16ToUtf8Lossy(outputName) : m_strTempFileName;
     if (stream) m_pExecute->ReadInputFrom(std::move(stream));
-    if (m_pExecute->Start(audio::BuildLameCommand(settings, m_job.tags).args)) return true;
+    if (m_pExecute->Start(audio::BuildLameCommand(settings, LameTags()).args)) return true;
 
     // Nothing runs: no runner stays, and no empty temporary file may become the output.
     m_end.DeferFailure(ORV_CONVERTER_ERROR_INTERNAL);
@@ -102,6 +120,25 @@ bool CMp3Road::LaunchLame(std::string_view input, const com::CBstr& output,
     m_end.Drop();
     RemoveTempFile();
     return false;
+}
+
+TInputTags CMp3Road::LameTags() {
+    audio::TLameTags lame = audio::ClipLameTags(m_job.tags);
+    for (const audio::TClippedRest& rest : lame.rests)
+        MURAVEL_LOG(m_context.log, kLevelStep)
+            << L"The MP3 encoder gets the " << TagName(rest.kind) << L" clipped to "
+            << audio::kLongestLameTag << L" characters; the rest goes into its ID3v2 tag after it";
+    m_tagRests = std::move(lame.rests);
+    return lame.tags;
+}
+
+void CMp3Road::CompleteClippedTags() {
+    if (m_tagRests.empty()) return;
+    if (!audio::AppendToId3v2File(m_end.StagedPath(), m_tagRests, m_end))
+        MURAVEL_LOG(m_context.log, kLevelFailure)
+            << L"The MP3 file keeps its tags as the encoder got them: its ID3v2 tag could not be "
+               L"completed";
+    m_tagRests.clear();
 }
 
 void CMp3Road::RemoveTempFile() {
@@ -243,6 +280,7 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
     } else if (!m_end.HasStagedOutput() || !conversion::HoldsOutput(m_end.StagedPath())) {
         failure = ORV_CONVERTER_ERROR_UNKNOWN;
     } else {
+        CompleteClippedTags();
         failure = conversion::JudgeOutputMedia(m_end.StagedPath(), false, true);
         std::error_code error;
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {

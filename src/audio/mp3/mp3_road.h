@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/mp3/id3v2_texts.h"
 #include "audio/wav_stage/wav_stage_road.h"
 #include "com/bstr.h"
 #include "conversion/run_end.h"
@@ -52,6 +54,11 @@ class CMp3Road final : public audio::CWavStageRoad {
     TORVConverterErrorCode JudgeAndPlaceOutput();
     // Removes the encoder's temporary result, if there is one.
     void RemoveTempFile();
+    // The tags as the encoder gets them, each text clipped to what its command line carries
+    // (logged), the rest kept for CompleteClippedTags.
+    TInputTags LameTags();
+    // Appends what the encoder did not get to the frames of its ID3v2 tag in the staged output.
+    void CompleteClippedTags();
     // The WAV stage failed: the encoder, which read a broken stream, is stopped and what it wrote
     // goes. When the encoder could not write its output, that is the failure (the WAV stage
     // only lost its reader then).
@@ -67,4 +74,6 @@ class CMp3Road final : public audio::CWavStageRoad {
     // The encoder said it could not create or write its output.
     bool m_bOutputFailed = false;
     std::string m_strTempFileName;  // UTF-8
+    // The parts of the texts the encoder got clipped, for its ID3v2 tag.
+    std::vector<audio::TClippedRest> m_tagRests;
 };
