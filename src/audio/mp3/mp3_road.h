@@ -50,6 +50,8 @@ class CMp3Road final : public audio::CWavStageRoad {
     // Judges the encoder's finished output on the file itself and puts it in place; the failure
     // when it is no good. Once per run: it goes through m_end.Judge.
     TORVConverterErrorCode JudgeAndPlaceOutput();
+    // A PCM WAV input goes to the encoder as it is, whole, whatever the interval.
+    bool EncodesInputFile() const;
     // Removes the encoder's temporary result, if there is one.
     void RemoveTempFile();
     // The WAV stage failed: the encoder, which read a broken stream, is stopped and what it wrote
