@@ -177,8 +177,8 @@ using CutDuringRunTest = ConversionTest;
 // The conversion has just started when its input loses two thirds of its bytes: the tool reads
 // to the new end and stops, short of what Open found.
 TEST_F(CutDuringRunTest, AnInputTruncatedWhileItConvertsFails) {
-    const fs::path source =
-        Clip("cut_long_front.mp4", "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart", "640x480", 20);
+    const fs::path source = Clip("cut_long_front.mp4",
+                                 "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart", "640x480", 20);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
