@@ -11,6 +11,7 @@
 #include "conversion/current_output_rules.h"
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
+#include "conversion/output_length.h"
 #include "conversion/pre_pass_command.h"
 #include "conversion/wide_piece.h"
 #include "platform/clock.h"
@@ -350,7 +351,7 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
     if (*pnCode == ORV_CONVERTER_ERROR_SUCCESS &&
         m_context.lastError.Get() == ORV_CONVERTER_ERROR_SUCCESS) {
         const TORVConverterErrorCode failure =
-            m_end.Judge([this] { return JudgeAndPlaceOutput(); });
+            m_end.Judge([this] { return JudgeAndPlaceOutput(true); });
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) m_end.Report(failure, pnCode);
     } else {
         m_end.MarkJudged();
@@ -364,7 +365,7 @@ void CProcessRoad::FinalPoll(double*, TORVConverterErrorCode* pnCode) {
     MURAVEL_LOG(m_context.log, kLevelStep) << L"[GetTimeProcessedEx] Convert Success";
 }
 
-TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
+TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput(bool whole) {
     TORVConverterErrorCode failure = m_pExecute->JudgeEnd(&m_end.StagedPath());
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
@@ -378,6 +379,11 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput() {
             << L"The converter tool wrote no media: the output holds no packet of a stream asked "
                L"for";
         return failure;
+    }
+    if (whole) {
+        failure = conversion::JudgeOutputLength(
+            m_end.StagedPath(), conversion::PromisedLengths(m_job, true), m_context.log);
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS) return failure;
     }
     std::error_code error;
     if (!m_end.Commit(&error)) {
@@ -397,7 +403,7 @@ void CProcessRoad::Stop() {
         // part of the conversion is put in place like a whole one. Killed, it leaves nothing.
         if (m_pExecute->Cancel(kQuitGrace)) {
             m_pExecute->Drain([](std::string_view) { return true; });
-            if (m_end.Judge([this] { return JudgeAndPlaceOutput(); }) ==
+            if (m_end.Judge([this] { return JudgeAndPlaceOutput(false); }) ==
                 ORV_CONVERTER_ERROR_SUCCESS)
                 MURAVEL_LOG(m_context.log, kLevelStep)
                     << L"The part converted before Close is in place";

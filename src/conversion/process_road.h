@@ -59,7 +59,9 @@ class CProcessRoad final : public IConversionRoad {
   private:
     // Judges the finished output on the file itself and puts it in place; the failure when it
     // is no good (then nothing is left of it). Once per run: it goes through m_end.Judge.
-    TORVConverterErrorCode JudgeAndPlaceOutput();
+    // `whole`: the tool ran to its end, so the output must reach the length the input promised;
+    // a run Close ended keeps what it converted.
+    TORVConverterErrorCode JudgeAndPlaceOutput(bool whole);
     // What the pre-pass runs, decided before the current dialect's rules change the job.
     struct TPrePassPlan {
         std::filesystem::path tool;

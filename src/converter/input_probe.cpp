@@ -11,6 +11,7 @@
 #include "formats/codec_ids.h"
 #include "formats/codec_properties.h"
 #include "media/av_libs.h"
+#include "media/media_length.h"
 #include "platform/environment.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
@@ -207,7 +208,17 @@ TInputTags ProbeTags(const AVFormatContext& context, std::u16string_view name) {
     return tags;
 }
 
-void ProbeOpenedInput(AVFormatContext& context, std::u16string_view name, TInputProbe& probe) {
+// What the container claims of the stream `index`'s length: its own, else the container's.
+double ClaimedLength(const CMediaInputFile& input, unsigned index, double containerLength) {
+    if (input.TellsOwnLength(index))
+        if (const std::optional<double> own =
+                media::OwnStreamLength(*input.Context()->streams[index]))
+            return *own;
+    return containerLength > 0.0 ? containerLength : -1.0;
+}
+
+void ProbeOpenedInput(const CMediaInputFile& input, std::u16string_view name, TInputProbe& probe) {
+    AVFormatContext& context = *input.Context();
     const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
     TInputProperties& properties = probe.properties;
     properties.m_bstrOriginalFileFormat =
@@ -231,6 +242,15 @@ void ProbeOpenedInput(AVFormatContext& context, std::u16string_view name, TInput
         else if (stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
             ProbeAudioStream(stream, number, number == bestAudio, probe);
     }
+    if (properties.m_nInputVideoStreamIndex != -1)
+        properties.m_dClaimedVideoLength =
+            ClaimedLength(input, static_cast<unsigned>(properties.m_nInputVideoStreamIndex),
+                          properties.m_dDuration);
+    if (properties.m_nInputAudioStreamIndex != -1)
+        properties.m_dClaimedAudioLength =
+            ClaimedLength(input, static_cast<unsigned>(properties.m_nInputAudioStreamIndex),
+                          properties.m_dDuration);
+    probe.cut = CheckCutInput(input, fileSize, properties);
     probe.tags = ProbeTags(context, name);
 }
 
@@ -261,6 +281,6 @@ TInputProbe ProbeInputFile(std::u16string_view name) {
         probe.outcome = TInputProbeOutcome::kNoMedia;
         return probe;
     }
-    ProbeOpenedInput(*input.Context(), name, probe);
+    ProbeOpenedInput(input, name, probe);
     return probe;
 }

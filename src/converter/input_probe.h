@@ -2,9 +2,11 @@
 // and the facts its log lines tell.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "converter/cut_input.h"
 #include "muravel/enums.h"
 #include "road_seam/input_properties.h"
 
@@ -26,6 +28,8 @@ struct TInputProbe {
     TInputTags tags;
     // The container's duration was negative, so the properties hold -1.
     bool durationFixed = false;
+    // The file ends before the length its container claims (a cut input), in seconds.
+    std::optional<TCutInput> cut;
     // The best video stream's turn in degrees (StreamDisplayRotation); 0 without one.
     int videoRotation = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "formats/codec_ids.h"
 #include "media/av_libs.h"
+#include "media/media_length.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -115,11 +116,13 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
         return kOpenFailed;
     }
     if (IsProtected()) return kProtectedOrUnreadable;
+    NoteOwnLengths();
 
     // VP6 with alpha keeps no durations in its containers: read them from the packets.
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i) {
         if (StreamCodec(m_pContext->streams[i]) == ORV_MEDIA_CODEC_ID_VP6A) {
             if (!ScanDurations()) return kOpenFailed;
+            m_ownLengths.assign(m_pContext->nb_streams, true);
             // The stream information is read from the start.
             avformat.av_seek_frame(m_pContext, 0, 0, 0);
             break;
@@ -127,6 +130,10 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     }
 
     if (avformat.avformat_find_stream_info(m_pContext, nullptr) < 0) return kOpenFailed;
+    // Read from the last packets of each stream, the lengths are the streams' own.
+    if (m_pContext->duration_estimation_method == AVFMT_DURATION_FROM_PTS)
+        m_ownLengths.assign(m_pContext->nb_streams, true);
+    m_ownLengths.resize(m_pContext->nb_streams, false);
 
     unsigned streamsWithoutDuration = 0;
     for (unsigned i = 0; i < m_pContext->nb_streams; ++i)
@@ -137,6 +144,7 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     if (streamsWithoutDuration == m_pContext->nb_streams && HasNoDuration(m_pContext->duration)) {
         WidenRawVideoReads(m_pContext);
         if (!ScanDurations()) return kOpenFailed;
+        m_ownLengths.assign(m_pContext->nb_streams, true);
     }
     return m_pContext->iformat ? S_OK : kOpenFailed;
 }
@@ -145,6 +153,13 @@ void CMediaInputFile::CloseFile() {
     if (m_pContext) media::GetAvFormatLib().avformat_close_input(&m_pContext);
     m_pContext = nullptr;
     m_utf8Name.clear();
+    m_ownLengths.clear();
+}
+
+void CMediaInputFile::NoteOwnLengths() {
+    m_ownLengths.assign(m_pContext->nb_streams, false);
+    for (unsigned i = 0; i < m_pContext->nb_streams; ++i)
+        m_ownLengths[i] = media::OwnStreamLength(*m_pContext->streams[i]).has_value();
 }
 
 bool CMediaInputFile::IsProtected() const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "com/types.h"
 #include "media/ffmpeg.h"
@@ -28,10 +29,19 @@ class CMediaInputFile {
     void CloseFile();
 
     AVFormatContext* Context() const { return m_pContext; }
+    const std::string& Utf8Name() const { return m_utf8Name; }
+    // Whether the stream `index` tells its own length, rather than the container's, which the
+    // libraries copy into every stream that tells none.
+    bool TellsOwnLength(unsigned index) const {
+        return index < m_ownLengths.size() && m_ownLengths[index];
+    }
 
   private:
     bool IsProtected() const;
     bool ScanDurations();
+    void NoteOwnLengths();
+
+    std::vector<bool> m_ownLengths;  // per stream, as the demuxer opened it
 
     AVFormatContext* m_pContext = nullptr;
     std::string m_utf8Name;

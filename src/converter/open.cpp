@@ -72,6 +72,10 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
 
 void CVideoConverter::ApplyInputProbe(std::u16string_view name, TInputProbe probe) {
     if (probe.durationFixed) MURAVEL_LOG(m_log, kLevelStep) << L"Open. Duration was fixed to '-1'.";
+    if (probe.cut)
+        MURAVEL_LOG(m_log, kLevelStep)
+            << L"Open. The file ends before the length its container claims: its data reaches "
+            << CutLengthText(*probe.cut);
     if (probe.videoRotation != 0)
         MURAVEL_LOG(m_log, kLevelStep) << L"Video rotation: " << probe.videoRotation;
     m_bstrInputFileName = com::CBstr(name);

@@ -83,6 +83,8 @@ void CVideoConverter::TakeExtendedRequests() {
         m_output.m_nOutputVideoWidth = video.nWidth;
         m_output.m_nOutputVideoHeight = video.nHeight;
         m_output.m_nOutputVideoBitrate = video.nBitRate;
+        // Open recorded the claimed length of the best stream only.
+        if (video.nIndex != m_input.m_nInputVideoStreamIndex) m_input.m_dClaimedVideoLength = -1.0;
         m_input.m_nInputVideoStreamIndex = video.nIndex;
         m_output.m_dOutputVideoFrameRate = video.dFrameRate;
     } else {
@@ -94,6 +96,7 @@ void CVideoConverter::TakeExtendedRequests() {
         m_output.m_nOutputAudioBitrate = audio.nBitRate;
         m_output.m_nOutputAudioSampleRate = audio.nSampleRate;
         m_output.m_nOutputAudioChannels = std::min(audio.nChannels, 2);
+        if (audio.nIndex != m_input.m_nInputAudioStreamIndex) m_input.m_dClaimedAudioLength = -1.0;
         m_input.m_nInputAudioStreamIndex = audio.nIndex;
         const auto input = std::find_if(
             m_input.m_inputStreams.audio.begin(), m_input.m_inputStreams.audio.end(),

@@ -8,6 +8,7 @@
 #include "conversion/current_output_rules.h"
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
+#include "conversion/output_length.h"
 #include "gpu/cuda_transcoder.h"
 #include "gpu/gpu_device.h"
 #include "gpu/gpu_mux_command.h"
@@ -238,6 +239,10 @@ TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
         if (failure != ORV_CONVERTER_ERROR_SUCCESS)
             MURAVEL_LOG(m_context.gpuLog, kLevelFailure)
                 << L"The muxed output holds no packet of a stream asked for";
+        else
+            // The GPU library converts the whole input, whatever the interval.
+            failure = conversion::JudgeOutputLength(
+                m_end.StagedPath(), conversion::PromisedLengths(m_job, false), m_context.log);
     }
     std::error_code placeError;
     if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&placeError)) {

@@ -33,6 +33,11 @@ struct TInputProperties {
     std::int32_t m_nInputVideoStreamIndex = -1;
     std::int32_t m_nInputAudioStreamIndex = -1;
     std::int32_t m_nOriginalAudioCodecId = 0;
+    // What the container claims of the best video and audio stream's length, in seconds: the
+    // stream's own where it tells one, else the container's; -1 when it claims none. A road
+    // judges its output against these, whatever duration Open reported.
+    double m_dClaimedVideoLength = -1.0;
+    double m_dClaimedAudioLength = -1.0;
     // Every video and audio stream, the best of each kind first.
     TStreamLists m_inputStreams;
 };

@@ -51,6 +51,9 @@ TConversionJob DecodedInputJob(TConversionJob job, const std::filesystem::path& 
     if (written.sampleRate != 0)
         job.input.m_dDuration =
             static_cast<double>(written.blocks) / static_cast<double>(written.sampleRate);
+    // The WAV file holds the interval our decoder wrote: that is what its conversion promises.
+    job.input.m_dClaimedVideoLength = -1.0;
+    job.input.m_dClaimedAudioLength = written.sampleRate != 0 ? job.input.m_dDuration : -1.0;
     return job;
 }
 

@@ -6,6 +6,7 @@
 
 #include "audio/ape_road/ape_rules.h"
 #include "audio/ape_road/ape_tag_items.h"
+#include "conversion/output_length.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
@@ -72,6 +73,7 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
                                level);
             break;
         case audio::TApeInput::Other:
+            m_bHonoursInterval = true;
             MonkeyProgress2 = kWavStageRuns;
             MonkeyProgress1 = kOtherStage;
             m_wavStage.SaveToWav(m_bstrWavFileName);
@@ -176,12 +178,16 @@ TORVConverterErrorCode CApeRoad::JudgeAndPlaceOutput() {
         MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE tag could not be written";
         return ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;
     }
+    media::TKindLengths held;
     TORVConverterErrorCode failure =
-        audio::JudgeApeOutput(platform::PathUtf8(m_end.StagedPath()).c_str());
-    std::error_code error;
-    if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        audio::JudgeApeOutput(platform::PathUtf8(m_end.StagedPath()).c_str(), &held.audio);
+    if (failure != ORV_CONVERTER_ERROR_SUCCESS)
         MURAVEL_LOG(m_context.log, kLevelFailure) << L"The APE file holds no sound";
-    } else if (!m_end.Commit(&error)) {
+    else
+        failure = conversion::JudgeHeldLength(
+            held, conversion::PromisedLengths(m_job, m_bHonoursInterval), m_context.log);
+    std::error_code error;
+    if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&error)) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The APE file could not be put in place: " << error.message();
         failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;

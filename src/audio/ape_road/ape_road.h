@@ -66,4 +66,6 @@ class CApeRoad final : public audio::CWavStageRoad {
     // the WAV stage's file; why the road could not start, which its first poll reports.
     conversion::CRunEnd m_end{m_context.lastError, m_conversionState};
     com::CBstr m_bstrStagedFileName;
+    // The WAV stage makes the interval asked for; a WAV or APE input is compressed whole.
+    bool m_bHonoursInterval = false;
 };

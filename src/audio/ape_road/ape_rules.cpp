@@ -53,12 +53,15 @@ TORVConverterErrorCode ApeResultToErrorCode(int result) {
     }
 }
 
-TORVConverterErrorCode JudgeApeOutput(const char* path) {
+TORVConverterErrorCode JudgeApeOutput(const char* path, double* seconds) {
     ape::Decoder decoder;
     std::vector<std::uint8_t> pcm;
     const bool holds = decoder.Open(path) == ape::Error::kNone &&
                        decoder.Info().TotalBlocks() > 0 &&
                        decoder.DecodeFrame(0, pcm) == ape::Error::kNone && !pcm.empty();
+    // FFmpeg's reader takes at most two channels: the header is read by our own.
+    if (holds && seconds && decoder.Info().sampleRate > 0)
+        *seconds = static_cast<double>(decoder.Info().TotalBlocks()) / decoder.Info().sampleRate;
     return holds ? ORV_CONVERTER_ERROR_SUCCESS : ORV_CONVERTER_ERROR_DECODE_FAILED;
 }
 

@@ -31,7 +31,7 @@ TORVConverterErrorCode ApeResultToErrorCode(int result);
 
 // The judgement of a finished compression on its file, read back by our decoder: success when it
 // is a Monkey's Audio file whose first frame decodes and that holds at least one sample;
-// DECODE_FAILED otherwise.
-TORVConverterErrorCode JudgeApeOutput(const char* path);
+// DECODE_FAILED otherwise. *seconds (when given) receives the length its header tells.
+TORVConverterErrorCode JudgeApeOutput(const char* path, double* seconds = nullptr);
 
 }  // namespace audio

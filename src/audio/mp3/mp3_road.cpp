@@ -9,6 +9,7 @@
 #include "audio/mp3/lame_command.h"
 #include "audio/mp3/lame_progress.h"
 #include "conversion/output_judgement.h"
+#include "conversion/output_length.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/process.h"
@@ -45,6 +46,11 @@ CMp3Road::CMp3Road(TConversionJob job, TRoadContext context)
 
 CMp3Road::~CMp3Road() = default;
 
+bool CMp3Road::EncodesInputFile() const {
+    return audio::IsDirectEncoderInput(m_job.input.m_nOriginalAudioCodecId,
+                                       m_job.input.m_bstrOriginalFileFormat.value_or(""));
+}
+
 void CMp3Road::SaveToMp3() {
     MURAVEL_LOG(m_context.log, kLevelDetail) << L"<== SaveToMp3";
     // The encoder writes beside the output (Save has checked that its directory takes files).
@@ -59,9 +65,7 @@ void CMp3Road::SaveToMp3() {
         return;
     }
     m_bstrStagedFileName = com::CBstr(platform::PathUtf16(m_end.StagedPath()));
-    const bool direct = audio::IsDirectEncoderInput(
-        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""));
-    if (direct) {
+    if (EncodesInputFile()) {
         MURAVEL_LOG(m_context.log, kLevelStep) << L"Try to LaunchLame()";
         if (LaunchLame(m_job.inputFileName, m_bstrStagedFileName))
             m_conversionState.Set(TConversionState::kRunning);
@@ -182,8 +186,7 @@ bool CMp3Road::MoveTempFileToOutput() {
 
 HRESULT CMp3Road::GetMp3Progress(double* pdTimeProcessed, TORVConverterErrorCode* pnCode) {
     *pdTimeProcessed = conversion::kEndTime;
-    const bool afterWavStage = !audio::IsDirectEncoderInput(
-        m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""));
+    const bool afterWavStage = !EncodesInputFile();
 
     if (m_wavStage.m_nStage == audio::TWavStageState::kCurrent) {
         // The encoder reads the stream meanwhile; its text tells only of an output it cannot
@@ -282,10 +285,14 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
     } else {
         CompleteClippedTags();
         failure = conversion::JudgeOutputMedia(m_end.StagedPath(), false, true);
-        std::error_code error;
-        if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS)
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder wrote no sound";
-        } else if (!m_end.Commit(&error)) {
+        else
+            failure = conversion::JudgeOutputLength(
+                m_end.StagedPath(), conversion::PromisedLengths(m_job, !EncodesInputFile()),
+                m_context.log);
+        std::error_code error;
+        if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&error)) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The MP3 file could not be put in place: " << error.message();
             failure = ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME;

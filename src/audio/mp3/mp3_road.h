@@ -52,6 +52,8 @@ class CMp3Road final : public audio::CWavStageRoad {
     // Judges the encoder's finished output on the file itself and puts it in place; the failure
     // when it is no good. Once per run: it goes through m_end.Judge.
     TORVConverterErrorCode JudgeAndPlaceOutput();
+    // A PCM WAV input goes to the encoder as it is, whole, whatever the interval.
+    bool EncodesInputFile() const;
     // Removes the encoder's temporary result, if there is one.
     void RemoveTempFile();
     // The tags as the encoder gets them, each text clipped to what its command line carries

@@ -1,0 +1,81 @@
+#include "conversion/output_length.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace conversion {
+
+namespace {
+
+// At least half a second, or 2 % of the promise: a few frames of any rate, an audio encoder's
+// last block, and a container's rounding of long inputs.
+constexpr double kToleranceSeconds = 0.5;
+constexpr double kToleranceShare = 0.02;
+
+double Promise(double claimed, const TOutputInterval& interval, bool honoursInterval) {
+    if (claimed <= 0.0) return -1.0;
+    if (!honoursInterval) return claimed;
+    const double start = std::max(0.0, interval.m_dStartOffset);
+    double end = claimed;
+    if (interval.m_dIntervalDuration > 0.0)
+        end = std::min(end, start + interval.m_dIntervalDuration);
+    return end > start ? end - start : -1.0;
+}
+
+std::optional<TShortfall> Shortfall(double held, double promised) {
+    if (promised <= 0.0) return std::nullopt;
+    if (held >= promised - LengthTolerance(promised)) return std::nullopt;
+    return TShortfall{std::max(held, 0.0), promised};
+}
+
+}  // namespace
+
+TPromisedLengths PromisedLengths(const TConversionJob& job, bool honoursInterval) {
+    TPromisedLengths promised;
+    if (job.WantsVideo())
+        promised.video = Promise(job.input.m_dClaimedVideoLength, job.output, honoursInterval);
+    if (job.WantsAudio())
+        promised.audio = Promise(job.input.m_dClaimedAudioLength, job.output, honoursInterval);
+    return promised;
+}
+
+double LengthTolerance(double promised) {
+    return std::max(kToleranceSeconds, promised * kToleranceShare);
+}
+
+std::optional<TShortfall> FindShortfall(const media::TKindLengths& held,
+                                        const TPromisedLengths& promised) {
+    // A kind the output tells no length of is judged by its packets alone.
+    if (held.video >= 0.0)
+        if (const std::optional<TShortfall> found = Shortfall(held.video, promised.video))
+            return found;
+    if (held.audio >= 0.0) return Shortfall(held.audio, promised.audio);
+    return std::nullopt;
+}
+
+std::string ShortOutputText(const TShortfall& shortfall) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The output holds %.2f s of the %.2f s the input promised: the input ended early",
+                  shortfall.held, shortfall.promised);
+    return text;
+}
+
+TORVConverterErrorCode JudgeHeldLength(const media::TKindLengths& held,
+                                       const TPromisedLengths& promised,
+                                       const logs::CTaggedLog& log) {
+    const std::optional<TShortfall> shortfall = FindShortfall(held, promised);
+    if (!shortfall) return ORV_CONVERTER_ERROR_SUCCESS;
+    MURAVEL_LOG(log, kLevelFailure) << ShortOutputText(*shortfall);
+    return ORV_CONVERTER_ERROR_DECODE_FAILED;
+}
+
+TORVConverterErrorCode JudgeOutputLength(const std::filesystem::path& output,
+                                         const TPromisedLengths& promised,
+                                         const logs::CTaggedLog& log) {
+    if (promised.video <= 0.0 && promised.audio <= 0.0) return ORV_CONVERTER_ERROR_SUCCESS;
+    const std::optional<media::TKindLengths> held = media::MeasureFileLengths(output);
+    return held ? JudgeHeldLength(*held, promised, log) : ORV_CONVERTER_ERROR_SUCCESS;
+}
+
+}  // namespace conversion

@@ -1,0 +1,129 @@
+#include "converter/cut_input.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "media/av_libs.h"
+#include "platform/path_text.h"
+
+namespace {
+
+// The most of a WAV file's head read for its chunks: the format chunk and the odd list or
+// padding chunk before the data.
+constexpr std::size_t kWavHeadBytes = 65536;
+// A claim this much longer than the data's reach is no rounding of the container's.
+constexpr double kReachSlackSeconds = 0.1;
+
+std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+           std::uint32_t(bytes[3]) << 24;
+}
+
+double Seconds(std::int64_t value, AVRational base) {
+    return static_cast<double>(value) * base.num / base.den;
+}
+
+// The time a stream's data reaches when its index, read from the front of the file, points past
+// the file's end: the first entry whose bytes the file does not hold. Nullopt when every entry's
+// bytes are there, or the stream has no index.
+std::optional<double> IndexedReach(AVStream& stream, std::int64_t fileSize, double start) {
+    const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
+    const int count = avformat.avformat_index_get_entries_count(&stream);
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat.avformat_index_get_entry(&stream, i);
+        if (entry && entry->pos + entry->size > fileSize)
+            return std::max(0.0, Seconds(entry->timestamp, stream.time_base) - start);
+    }
+    return std::nullopt;
+}
+
+std::optional<TCutInput> CheckIndex(AVFormatContext& context, std::int64_t fileSize,
+                                    TInputProperties& properties) {
+    if (properties.m_dDuration <= 0.0) return std::nullopt;
+    const double start = context.start_time != AV_NOPTS_VALUE
+                             ? static_cast<double>(context.start_time) / AV_TIME_BASE
+                             : 0.0;
+    bool cut = false;
+    double reached = 0.0;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVStream& stream = *context.streams[i];
+        const AVMediaType type = stream.codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+        if (const std::optional<double> reach = IndexedReach(stream, fileSize, start)) {
+            cut = true;
+            reached = std::max(reached, *reach);
+        } else if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0) {
+            reached = std::max(reached, Seconds(stream.duration, stream.time_base));
+        }
+    }
+    if (!cut || reached >= properties.m_dDuration - kReachSlackSeconds) return std::nullopt;
+    const TCutInput found{properties.m_dDuration, reached};
+    properties.m_dDuration = reached;
+    return found;
+}
+
+std::optional<TCutInput> CheckWavHeader(const CMediaInputFile& input, std::int64_t fileSize,
+                                        TInputProperties& properties) {
+    const AVFormatContext& context = *input.Context();
+    if (properties.m_nInputAudioStreamIndex < 0 ||
+        static_cast<unsigned>(properties.m_nInputAudioStreamIndex) >= context.nb_streams)
+        return std::nullopt;
+    const std::int64_t bitRate =
+        context.streams[properties.m_nInputAudioStreamIndex]->codecpar->bit_rate;
+    if (bitRate <= 0) return std::nullopt;
+    std::ifstream file(platform::Utf8Path(input.Utf8Name()), std::ios::binary);
+    std::vector<std::uint8_t> head(kWavHeadBytes);
+    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    const std::optional<TWavDataChunk> chunk = FindWavDataChunk(head);
+    const auto size = static_cast<std::uint64_t>(fileSize);
+    if (!chunk || chunk->offset >= size || chunk->offset + chunk->bytes <= size)
+        return std::nullopt;
+    const double bytesPerSecond = static_cast<double>(bitRate) / 8.0;
+    const TCutInput found{static_cast<double>(chunk->bytes) / bytesPerSecond,
+                          static_cast<double>(size - chunk->offset) / bytesPerSecond};
+    if (found.reached >= found.claimed - kReachSlackSeconds) return std::nullopt;
+    // The libraries measured the WAV by the bytes it holds: its claim is the header's.
+    properties.m_dClaimedAudioLength = found.claimed;
+    return found;
+}
+
+}  // namespace
+
+std::optional<TWavDataChunk> FindWavDataChunk(std::span<const std::uint8_t> head) {
+    constexpr std::size_t kRiffHeaderBytes = 12;
+    constexpr std::size_t kChunkHeaderBytes = 8;
+    constexpr std::uint32_t kStreamingSize = 0xFFFFFFFFu;
+    if (head.size() < kRiffHeaderBytes || std::memcmp(head.data(), "RIFF", 4) != 0 ||
+        std::memcmp(head.data() + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::size_t at = kRiffHeaderBytes;
+    while (at + kChunkHeaderBytes <= head.size()) {
+        const std::uint32_t bytes = LittleEndian32(head.data() + at + 4);
+        if (std::memcmp(head.data() + at, "data", 4) == 0) {
+            if (bytes == 0 || bytes == kStreamingSize) return std::nullopt;
+            return TWavDataChunk{at + kChunkHeaderBytes, bytes};
+        }
+        // Chunks are padded to an even length.
+        at += kChunkHeaderBytes + bytes + (bytes & 1u);
+    }
+    return std::nullopt;
+}
+
+std::optional<TCutInput> CheckCutInput(const CMediaInputFile& input, std::int64_t fileSize,
+                                       TInputProperties& properties) {
+    if (fileSize <= 0 || !input.Context()) return std::nullopt;
+    const AVFormatContext& context = *input.Context();
+    const char* format = context.iformat && context.iformat->name ? context.iformat->name : "";
+    if (std::strcmp(format, "wav") == 0) return CheckWavHeader(input, fileSize, properties);
+    return CheckIndex(*input.Context(), fileSize, properties);
+}
+
+std::string CutLengthText(const TCutInput& cut) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f s of %.2f s", cut.reached, cut.claimed);
+    return text;
+}

@@ -1,0 +1,224 @@
+// Inputs whose data ends before their container's claim (a download that stopped, a copy cut
+// short, a file cut while the conversion reads it): every road ends with DECODE_FAILED and
+// leaves nothing at the output's name, while the honest twin of each converts whole.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "conversion_fixture.h"
+
+namespace conversion_test {
+namespace {
+
+constexpr double kSeconds = 4.0;
+
+struct TContainer {
+    const char* extension;
+    const char* encoding;
+    bool video;
+};
+
+const TContainer kContainers[] = {
+    {"mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", true},
+    {"mkv", "-c:v libx264 -preset ultrafast -c:a aac", true},
+    {"flv", "-c:v flv1 -c:a libmp3lame -ar 44100", true},
+    {"webm", "-c:v libvpx -deadline realtime -c:a libopus", true},
+    {"flac", "-c:a flac", false},
+    {"mp3", "-c:a libmp3lame", false},
+    {"wav", "-c:a pcm_s16le", false},
+};
+
+struct TRoad {
+    const char* name;
+    TORVVideoFormatType video;
+    TORVAudioFormatType audio;
+    const char* extension;
+    int channels;  // 0: the input's, so that the APE road compresses a WAV input as it is
+};
+
+const TRoad kRoads[] = {
+    {"process_mp4", ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC, "mp4", 2},
+    {"process_mkv", ORV_VIDEO_FORMAT_MKV, ORV_AUDIO_FORMAT_AAC, "mkv", 2},
+    {"mp3", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP3, "mp3", 2},
+    {"ape", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_APE, "ape", 0},
+    {"flac", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_FLAC, "flac", 2},
+};
+
+// Four seconds of tone, with a small test picture where the container carries video.
+fs::path Source(const TContainer& container) {
+    const std::string length = std::to_string(kSeconds);
+    const std::string picture =
+        container.video ? "-f lavfi -i testsrc=size=160x120:rate=25:duration=" + length + " "
+                        : std::string();
+    return fixtures::Media(std::string("cut_source.") + container.extension,
+                           picture + "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                               length + " " + container.encoding);
+}
+
+// The first `share` of `source`'s bytes, written to `target`.
+void CopyShare(const fs::path& source, const fs::path& target, double share) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * share));
+    std::ofstream(target, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+double FormatDuration(const fs::path& file) {
+    const nlohmann::json probe = Probe(file);
+    if (!probe.contains("format") || !probe["format"].contains("duration")) return -1.0;
+    return std::stod(probe["format"]["duration"].get<std::string>());
+}
+
+// Nothing of the run stays beside the input and the output: no output, no staged file.
+void ExpectNothingLeft(const fs::path& output) {
+    for (const auto& entry : fs::directory_iterator(output.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(output.stem().string()), std::string::npos)
+            << entry.path() << " is left";
+}
+
+using TCase = std::tuple<TContainer, TRoad>;
+
+class CutInputTest : public ConversionTest, public ::testing::WithParamInterface<TCase> {
+  protected:
+    TPollResult Convert(const fs::path& input, const TRoad& road, const fs::path& output) {
+        EXPECT_EQ(OpenFile(input), S_OK);
+        EXPECT_EQ(m_object->SetOutputVideoFormat(road.video, 160, 120, 25, 400000), S_OK);
+        EXPECT_EQ(m_object->SetOutputAudioFormat(road.audio, 128000, 0, road.channels), S_OK);
+        EXPECT_EQ(Save(output), S_OK);
+        return PollToEnd();
+    }
+};
+
+// The compressor reads a WAV input itself and tells its early end as damage.
+TORVConverterErrorCode CutCode(const TContainer& container, const TRoad& road) {
+    return std::string(container.extension) == "wav" && road.audio == ORV_AUDIO_FORMAT_APE
+               ? ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE
+               : ORV_CONVERTER_ERROR_DECODE_FAILED;
+}
+
+TEST_P(CutInputTest, ACutInputFailsAndLeavesNoOutput) {
+    const auto& [container, road] = GetParam();
+    const fs::path input = Output(std::string("input.") + container.extension);
+    CopyShare(Source(container), input, 0.5);
+    const fs::path output = Output(std::string("converted.") + road.extension);
+    const TPollResult result = Convert(input, road, output);
+    ASSERT_TRUE(result.ended);
+    const TORVConverterErrorCode code = CutCode(container, road);
+    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{code});
+    EXPECT_EQ(LastError(), code);
+    ExpectNothingLeft(output);
+}
+
+TEST_P(CutInputTest, TheHonestTwinConvertsWhole) {
+    const auto& [container, road] = GetParam();
+    const fs::path output = Output(std::string("converted.") + road.extension);
+    const TPollResult result = Convert(Source(container), road, output);
+    ASSERT_TRUE(result.ended);
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    const double seconds = FormatDuration(output);
+    EXPECT_GE(seconds, kSeconds - 0.05);
+    EXPECT_LE(seconds, kSeconds + 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CutInputTest,
+                         ::testing::Combine(::testing::ValuesIn(kContainers),
+                                            ::testing::ValuesIn(kRoads)),
+                         [](const auto& road) {
+                             return std::string(std::get<0>(road.param).extension) + "_" +
+                                    std::get<1>(road.param).name;
+                         });
+
+// An interval is judged against what it asks, on the roads that make it; a PCM WAV input goes
+// whole into the MP3 encoder and the APE compressor, which do not take intervals yet.
+struct TIntervalCase {
+    const char* name;
+    TContainer container;
+    TRoad road;
+    double seconds;  // what comes out
+};
+
+const TIntervalCase kIntervals[] = {
+    {"mp4_process_mp4", kContainers[0], kRoads[0], 2.0},
+    {"mp4_process_mkv", kContainers[0], kRoads[1], 2.0},
+    {"mp4_mp3", kContainers[0], kRoads[2], 2.0},
+    {"mp4_ape", kContainers[0], kRoads[3], 2.0},
+    {"mp4_flac", kContainers[0], kRoads[4], 2.0},
+    {"wav_mp3", kContainers[6], kRoads[2], kSeconds},
+    {"wav_ape", kContainers[6], kRoads[3], kSeconds},
+};
+
+class IntervalLengthTest : public ConversionTest,
+                           public ::testing::WithParamInterface<TIntervalCase> {};
+
+TEST_P(IntervalLengthTest, AnIntervalOfAnHonestInputSucceeds) {
+    const TIntervalCase& c = GetParam();
+    ASSERT_EQ(OpenFile(Source(c.container)), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.road.video, 160, 120, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.road.audio, 128000, 0, c.road.channels), S_OK);
+    ASSERT_EQ(m_object->SetTimeInterval(1, 2), S_OK);
+    const fs::path output = Output(std::string("part.") + c.road.extension);
+    ASSERT_EQ(Save(output), S_OK);
+    const TPollResult result = PollToEnd();
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    const double seconds = FormatDuration(output);
+    EXPECT_GE(seconds, c.seconds - 0.05);
+    EXPECT_LE(seconds, c.seconds + 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, IntervalLengthTest, ::testing::ValuesIn(kIntervals),
+                         [](const auto& road) { return std::string(road.param.name); });
+
+using CutDuringRunTest = ConversionTest;
+
+// The conversion has just started when its input loses two thirds of its bytes: the tool reads
+// to the new end and stops, short of what Open found.
+TEST_F(CutDuringRunTest, AnInputTruncatedWhileItConvertsFails) {
+    const fs::path source = Clip("cut_long_front.mp4",
+                                 "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart", "640x480", 20);
+    const fs::path input = Output("input.mp4");
+    fs::copy_file(source, input);
+    ASSERT_EQ(OpenFile(input), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000),
+              S_OK);
+    const fs::path output = Output("converted.mp4");
+    ASSERT_EQ(Save(output), S_OK);
+    fs::resize_file(input, fs::file_size(input) / 3);
+    const TPollResult result = PollToEnd();
+    ASSERT_TRUE(result.ended);
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
+    EXPECT_FALSE(fs::exists(output));
+    ExpectNothingLeft(output);
+}
+
+using CutOpenTest = ConversionTest;
+
+// An MP4 keeps its index at the front: Open reports the time its remaining data reaches.
+TEST_F(CutOpenTest, OpenOfACutMp4ReportsTheReachableDuration) {
+    const fs::path source = Source(kContainers[0]);
+    const fs::path input = Output("input.mp4");
+    CopyShare(source, input, 0.5);
+    ASSERT_EQ(OpenFile(input), S_OK);
+    double duration = 0.0;
+    ASSERT_EQ(m_object->get_Duration(&duration), S_OK);
+    // What ffmpeg decodes of the cut file, to the frame.
+    int status = 0;
+    const std::string decoded =
+        fixtures::Run(fixtures::Tool("ffmpeg") + " -v quiet -i " + fixtures::Quoted(input) +
+                          " -map 0:v -f framemd5 - | grep -vc '^#'",
+                      &status);
+    const double frames = std::stod(decoded);
+    EXPECT_GT(duration, 0.5);
+    EXPECT_LT(duration, kSeconds * 0.75);
+    EXPECT_NEAR(duration, frames / 25.0, 0.2);
+
+    ASSERT_EQ(OpenFile(source), S_OK);
+    ASSERT_EQ(m_object->get_Duration(&duration), S_OK);
+    EXPECT_NEAR(duration, kSeconds, 0.05);
+}
+
+}  // namespace
+}  // namespace conversion_test
