@@ -1,5 +1,6 @@
 // Opening the input: Open, the probe's findings applied to the object, the input property
 // getters.
+#include <mutex>
 #include <utility>
 
 #include "com/com_guard.h"
@@ -12,6 +13,7 @@
 
 HRESULT CVideoConverter::Open(BSTR inFileName) {
     return ComGuard([&]() -> HRESULT {
+        std::lock_guard lock(m_callLock);
         try {
             return OpenInput(inFileName);
         } catch (const media::AVException& error) {

@@ -54,7 +54,10 @@ CVideoConverter::CVideoConverter()
 CVideoConverter::~CVideoConverter() {
     MURAVEL_LOG(m_log, kLevelLifetime) << L"~CVideoConverter";
     // The roads write through the converter's logger: they go before it.
-    m_pRoad.reset();
+    {
+        std::lock_guard lock(m_callLock);
+        m_pRoad.reset();
+    }
     m_log = logs::CTaggedLog();
     m_gpuLog = logs::CTaggedLog();
     m_pLogger.reset();
@@ -89,7 +92,9 @@ void CVideoConverter::FinalConstruct() {
 }
 
 void CVideoConverter::FinalRelease() {
-    Close();
+    // A call still running on another thread ends first.
+    std::lock_guard lock(m_callLock);
+    CloseRoad();
     // A road that Close could not stop in time goes now; a compression's worker is waited for.
     m_pRoad.reset();
     // The device's transcoder goes back to the library (the roads that held it are gone).
