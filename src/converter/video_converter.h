@@ -263,11 +263,12 @@ class CVideoConverter : public CVideoConverterFace,
     COptionsHolder m_audioOptions;
     // Serialises the APE road's start, its polls and Close.
     std::unique_ptr<platform::CTimedMutex> m_hConversionMutex;
-    // Held by every call that reaches the road, the input it reads or the GPU device (the polls,
-    // Open, Save, Close, SaveFrame's reading of the input, Initialize, SetProperty, the release),
-    // whichever thread makes it: the contract has the host's one thread call, but misuse must
-    // not free a road under a poll. A second caller waits. Taken before m_hConversionMutex;
-    // never taken by a road's own threads nor by anything the holder waits for.
+    // Held by every call that reaches the road, the records it reads or the GPU device (the
+    // polls, Open, Save, Close, SaveFrame's reading of the input, Initialize, SetProperty, the
+    // release, the records' getters and setters), whichever thread makes it: the contract has
+    // the host's one thread call, but misuse must not free a road under a poll. A second caller
+    // waits. Taken before m_hConversionMutex; never taken by a road's own threads nor by
+    // anything the holder waits for.
     std::mutex m_callLock;
     // The road of the current conversion; see Road().
     std::unique_ptr<IConversionRoad> m_pRoad;
@@ -284,6 +285,12 @@ class CVideoConverter : public CVideoConverterFace,
     void LetRoadGo();
     // Close for the calls that hold m_callLock already.
     HRESULT CloseRoad();
+    // Runs `call` under m_callLock and returns what it returns.
+    template <typename Call>
+    decltype(auto) Serialised(Call&& call) {
+        std::lock_guard lock(m_callLock);
+        return call();
+    }
     // Copies the first extended request of each kind into the settings (extended mode).
     void TakeExtendedRequests();
 

@@ -160,5 +160,42 @@ TEST_F(ThreadedCallsTest, OpenAndSaveFrameRacingPollsAndCloseKeepTheirAnswers) {
     EXPECT_TRUE(TempDirectoryEmpty());
 }
 
+// With no road held every poll reads the settings and the tags; setters and getters racing it
+// leave the settings of the last call for the Save after them.
+TEST_F(ThreadedCallsTest, SettersAndGettersRacingIdlePollsLeaveTheLastSettingsToTheSave) {
+    CPollers pollers(*m_object);
+    std::thread setter([&] {
+        for (int i = 0; i < 300; ++i) {
+            const com::CBstr title(std::u16string(u"title ") + char16_t(u'0' + i % 10));
+            EXPECT_EQ(m_object->put_Title(title.Get()), S_OK);
+            EXPECT_EQ(m_object->put_Year(2000 + i), S_OK);
+            EXPECT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_MPEG4, 320, 240, 25, 400000),
+                      S_OK);
+            EXPECT_EQ(m_object->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+        }
+    });
+    std::thread getter([&] {
+        for (int i = 0; i < 300; ++i) {
+            com::CBstr title;
+            EXPECT_EQ(m_object->get_Title(title.Receive()), S_OK);
+            double duration = 0;
+            EXPECT_EQ(m_object->get_Duration(&duration), S_OK);
+            TORVAudioStreamOptions audio{};
+            EXPECT_EQ(m_object->GetInputAudioStream(0, &audio), S_OK);
+        }
+    });
+    setter.join();
+    getter.join();
+    ASSERT_EQ(m_object->put_Title(com::CBstr(u"The last title").Get()), S_OK);
+    ASSERT_EQ(Save(Output("tagged.mp4")), S_OK);
+    const TPollResult result = PollToEnd();
+    EXPECT_TRUE(result.ended);
+    pollers.Stop();
+    ExpectNoFaults(pollers.Faults());
+    ExpectWholeConversion(Output("tagged.mp4"));
+    const nlohmann::json probe = Probe(Output("tagged.mp4"));
+    EXPECT_EQ(probe["format"]["tags"].value("title", ""), "The last title");
+}
+
 }  // namespace
 }  // namespace conversion_test
