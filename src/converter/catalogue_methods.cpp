@@ -48,16 +48,18 @@ void CVideoConverter::FillSupportedFormats() {
 }
 
 HRESULT CVideoConverter::GetInputAudioStreamCount(ULONG* pnVal) {
-    return CountOut(m_input.m_inputStreams.audio, pnVal);
+    return Serialised([&] { return CountOut(m_input.m_inputStreams.audio, pnVal); });
 }
 HRESULT CVideoConverter::GetInputVideoStreamCount(ULONG* pnVal) {
-    return CountOut(m_input.m_inputStreams.video, pnVal);
+    return Serialised([&] { return CountOut(m_input.m_inputStreams.video, pnVal); });
 }
 HRESULT CVideoConverter::GetInputAudioStream(ULONG nIndex, TORVAudioStreamOptions* pStreamOptions) {
-    return StreamOut(m_input.m_inputStreams.audio, nIndex, pStreamOptions);
+    return Serialised(
+        [&] { return StreamOut(m_input.m_inputStreams.audio, nIndex, pStreamOptions); });
 }
 HRESULT CVideoConverter::GetInputVideoStream(ULONG nIndex, TORVVideoStreamOptions* pStreamOptions) {
-    return StreamOut(m_input.m_inputStreams.video, nIndex, pStreamOptions);
+    return Serialised(
+        [&] { return StreamOut(m_input.m_inputStreams.video, nIndex, pStreamOptions); });
 }
 HRESULT CVideoConverter::GetAudioFormatName(TORVAudioFormatType nFormatType, BSTR* pName) {
     return NameOut(::GetAudioFormatName(nFormatType), pName);

@@ -1,5 +1,7 @@
 // IOrvIntegrator: the host's GPU switch, and the probe that decides whether the GPU road is worth
 // taking on this machine (the GPU device's, src/gpu/gpu_device.h).
+#include <mutex>
+
 #include "com/com_guard.h"
 #include "converter/video_converter.h"
 #include "gpu/gpu_device.h"
@@ -14,11 +16,12 @@ constexpr INT kGpuAllowedProperty = 1;
 HRESULT CVideoConverter::Initialize(BSTR strRequest, BSTR* pstrResponce) {
     if (!pstrResponce) return E_POINTER;
     return ComGuard([&] {
+        std::lock_guard lock(m_callLock);
         com::CBstr response{std::u16string_view()};
         m_bGpuAllowed = false;
         // The earlier probe's transcoder goes before the library is asked again; a conversion
         // that still uses it stops first.
-        if (m_pRoad && m_pRoad->UsesGpuDevice()) Close();
+        if (m_pRoad && m_pRoad->UsesGpuDevice()) CloseRoad();
         m_bGpuEndUntold = false;
         m_pGpuDevice.reset();
         m_pGpuDevice = gpu::CGpuDevice::Probe(m_log);
@@ -33,6 +36,9 @@ HRESULT CVideoConverter::Initialize(BSTR strRequest, BSTR* pstrResponce) {
 }
 
 HRESULT CVideoConverter::SetProperty(INT param, INT value) {
-    if (param == kGpuAllowedProperty) m_bGpuAllowed = value != 0;
+    if (param != kGpuAllowedProperty) return S_OK;
+    // The polls and Save choose their road by it.
+    std::lock_guard lock(m_callLock);
+    m_bGpuAllowed = value != 0;
     return S_OK;
 }

@@ -1,5 +1,6 @@
 // Opening the input: Open, the probe's findings applied to the object, the input property
 // getters.
+#include <mutex>
 #include <utility>
 
 #include "com/com_guard.h"
@@ -12,6 +13,7 @@
 
 HRESULT CVideoConverter::Open(BSTR inFileName) {
     return ComGuard([&]() -> HRESULT {
+        std::lock_guard lock(m_callLock);
         try {
             return OpenInput(inFileName);
         } catch (const media::AVException& error) {
@@ -126,40 +128,48 @@ HRESULT ValueOut(U value, T* pVal) {
 }
 }  // namespace
 
-HRESULT CVideoConverter::get_Duration(double* pVal) { return ValueOut(m_input.m_dDuration, pVal); }
+HRESULT CVideoConverter::get_Duration(double* pVal) {
+    return Serialised([&] { return ValueOut(m_input.m_dDuration, pVal); });
+}
 HRESULT CVideoConverter::get_OriginalFileFormat(BSTR* pVal) {
-    return ComGuard([&] { return CopyOut(m_input.m_bstrOriginalFileFormat, pVal); });
+    return ComGuard([&] {
+        return Serialised([&] { return CopyOut(m_input.m_bstrOriginalFileFormat, pVal); });
+    });
 }
 HRESULT CVideoConverter::get_OriginalVideoCodec(BSTR* pVal) {
-    return ComGuard([&] { return CopyOut(m_input.m_bstrOriginalVideoCodec, pVal); });
+    return ComGuard([&] {
+        return Serialised([&] { return CopyOut(m_input.m_bstrOriginalVideoCodec, pVal); });
+    });
 }
 HRESULT CVideoConverter::get_OriginalAudioCodec(BSTR* pVal) {
-    return ComGuard([&] { return CopyOut(m_input.m_bstrOriginalAudioCodec, pVal); });
+    return ComGuard([&] {
+        return Serialised([&] { return CopyOut(m_input.m_bstrOriginalAudioCodec, pVal); });
+    });
 }
 HRESULT CVideoConverter::get_OriginalVideoWidth(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalVideoWidth, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalVideoWidth, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalVideoHeight(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalVideoHeight, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalVideoHeight, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalVideoFrameRate(double* pVal) {
-    return ValueOut(m_input.m_dOriginalVideoFrameRate, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_dOriginalVideoFrameRate, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalVideoBitrate(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalVideoBitrate, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalVideoBitrate, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalAudioSampleRate(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalAudioSampleRate, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalAudioSampleRate, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalAudioChannels(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalAudioChannels, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalAudioChannels, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalAudioBitrate(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalAudioBitrate, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalAudioBitrate, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalVideoDARx(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalVideoDARx, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalVideoDARx, pVal); });
 }
 HRESULT CVideoConverter::get_OriginalVideoDARy(LONG* pVal) {
-    return ValueOut(m_input.m_nOriginalVideoDARy, pVal);
+    return Serialised([&] { return ValueOut(m_input.m_nOriginalVideoDARy, pVal); });
 }

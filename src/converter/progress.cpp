@@ -1,5 +1,7 @@
 // Progress polls, cancellation and frame capture: the road the last Save chose answers.
 #include <chrono>
+#include <mutex>
+#include <string>
 
 #include "com/com_guard.h"
 #include "conversion/frame_capture.h"
@@ -26,6 +28,7 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
     *pdTimeProcessed = -1.0;
     *pnInternalErrorCode = ORV_CONVERTER_ERROR_SUCCESS;
     return ComGuard([&] {
+        std::lock_guard lock(m_callLock);
         if (m_pRoad) return m_pRoad->Poll(pdTimeProcessed, pnInternalErrorCode);
         // Nothing runs: the road of the current formats, never started, tells so.
         const bool gpuUsable = m_pGpuDevice && m_pGpuDevice->Usable();
@@ -38,6 +41,13 @@ HRESULT CVideoConverter::GetTimeProcessedEx(double* pdTimeProcessed,
 }
 
 HRESULT CVideoConverter::Close() {
+    return ComGuard([&] {
+        std::lock_guard lock(m_callLock);
+        return CloseRoad();
+    });
+}
+
+HRESULT CVideoConverter::CloseRoad() {
     return ComGuard([&] {
         if (!m_hConversionMutex) return S_OK;
         std::unique_lock lock(*m_hConversionMutex, std::defer_lock);
@@ -63,9 +73,15 @@ HRESULT CVideoConverter::SaveFrame(BSTR FileName, double Time) {
     return ComGuard([&]() -> HRESULT {
         const std::optional<std::string> output = platform::Utf16ToUtf8(com::BstrView(FileName));
         if (!output || output->empty()) return E_FAIL;
+        std::string input;
+        {
+            // Only the input's name is read under the lock: no poll waits for the capture.
+            std::lock_guard lock(m_callLock);
+            input = platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View());
+        }
         return conversion::CaptureFrame(
                    platform::WideToUtf8Lossy(OptionValue(m_videoOptions, kToolDialectOption)),
-                   platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View()), *output, Time)
+                   input, *output, Time)
                    ? S_OK
                    : E_FAIL;
     });

@@ -1,5 +1,6 @@
 // Save: checks the output formats, chooses the road and starts the conversion.
 #include <algorithm>
+#include <mutex>
 
 #include "com/com_guard.h"
 #include "converter/interface_text.h"
@@ -15,8 +16,9 @@
 
 HRESULT CVideoConverter::Save(BSTR outFileName) {
     return ComGuard([&]() -> HRESULT {
+        std::lock_guard lock(m_callLock);
         m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
-        Close();
+        CloseRoad();
         MURAVEL_LOG(m_log, kLevelStep)
             << kComponentVersionText << L"Save " << com::BstrView(outFileName);
         // Close gives up on a busy object after a while; no old road may outlive a Save.

@@ -54,7 +54,10 @@ CVideoConverter::CVideoConverter()
 CVideoConverter::~CVideoConverter() {
     MURAVEL_LOG(m_log, kLevelLifetime) << L"~CVideoConverter";
     // The roads write through the converter's logger: they go before it.
-    m_pRoad.reset();
+    {
+        std::lock_guard lock(m_callLock);
+        m_pRoad.reset();
+    }
     m_log = logs::CTaggedLog();
     m_gpuLog = logs::CTaggedLog();
     m_pLogger.reset();
@@ -89,7 +92,9 @@ void CVideoConverter::FinalConstruct() {
 }
 
 void CVideoConverter::FinalRelease() {
-    Close();
+    // A call still running on another thread ends first.
+    std::lock_guard lock(m_callLock);
+    CloseRoad();
     // A road that Close could not stop in time goes now; a compression's worker is waited for.
     m_pRoad.reset();
     // The device's transcoder goes back to the library (the roads that held it are gone).
@@ -174,6 +179,7 @@ HRESULT CVideoConverter::GetClassInfo(ITypeInfo** ppTI) {
 
 HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Height,
                                               double FrameRate, LONG Bitrate) {
+    std::lock_guard lock(m_callLock);
     m_output.m_nOutputVideoFormat = static_cast<TORVVideoFormatType>(Format);
     m_output.m_nOutputVideoWidth = Width;
     m_output.m_nOutputVideoHeight = Height;
@@ -188,6 +194,7 @@ HRESULT CVideoConverter::SetOutputVideoFormat(LONG Format, LONG Width, LONG Heig
 
 HRESULT CVideoConverter::SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG SampleRate,
                                               LONG Channels) {
+    std::lock_guard lock(m_callLock);
     m_output.m_nOutputAudioFormat = static_cast<TORVAudioFormatType>(Format);
     m_output.m_nOutputAudioBitrate = Bitrate;
     m_output.m_nOutputAudioSampleRate = SampleRate;
@@ -196,6 +203,7 @@ HRESULT CVideoConverter::SetOutputAudioFormat(LONG Format, LONG Bitrate, LONG Sa
 }
 
 HRESULT CVideoConverter::SetTimeInterval(double StartOffset, double Duration) {
+    std::lock_guard lock(m_callLock);
     m_output.m_dStartOffset = StartOffset;
     m_output.m_dIntervalDuration = Duration;
     return S_OK;
@@ -204,16 +212,20 @@ HRESULT CVideoConverter::SetTimeInterval(double StartOffset, double Duration) {
 // ---- tags ----
 
 HRESULT CVideoConverter::get_Title(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrTitle, pVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return CopyBstrOut(m_tags.m_bstrTitle, pVal); }); });
 }
 HRESULT CVideoConverter::get_Artist(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrArtist, pVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return CopyBstrOut(m_tags.m_bstrArtist, pVal); }); });
 }
 HRESULT CVideoConverter::get_Album(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrAlbum, pVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return CopyBstrOut(m_tags.m_bstrAlbum, pVal); }); });
 }
 HRESULT CVideoConverter::get_Comment(BSTR* pVal) {
-    return ComGuard([&] { return CopyBstrOut(m_tags.m_bstrComment, pVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return CopyBstrOut(m_tags.m_bstrComment, pVal); }); });
 }
 
 namespace {
@@ -224,25 +236,35 @@ HRESULT StoreBstr(TRecordText& member, BSTR newVal) {
 }  // namespace
 
 HRESULT CVideoConverter::put_Title(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_tags.m_bstrTitle, newVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return StoreBstr(m_tags.m_bstrTitle, newVal); }); });
 }
 HRESULT CVideoConverter::put_Artist(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_tags.m_bstrArtist, newVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return StoreBstr(m_tags.m_bstrArtist, newVal); }); });
 }
 HRESULT CVideoConverter::put_Album(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_tags.m_bstrAlbum, newVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return StoreBstr(m_tags.m_bstrAlbum, newVal); }); });
 }
 HRESULT CVideoConverter::put_Comment(BSTR newVal) {
-    return ComGuard([&] { return StoreBstr(m_tags.m_bstrComment, newVal); });
+    return ComGuard(
+        [&] { return Serialised([&] { return StoreBstr(m_tags.m_bstrComment, newVal); }); });
 }
 
-HRESULT CVideoConverter::get_Year(LONG* pVal) { return ValueOut<LONG>(m_tags.m_nYear, pVal); }
+HRESULT CVideoConverter::get_Year(LONG* pVal) {
+    return Serialised([&] { return ValueOut<LONG>(m_tags.m_nYear, pVal); });
+}
 HRESULT CVideoConverter::put_Year(LONG newVal) {
+    std::lock_guard lock(m_callLock);
     m_tags.m_nYear = newVal;
     return S_OK;
 }
-HRESULT CVideoConverter::get_Track(LONG* pVal) { return ValueOut<LONG>(m_tags.m_nTrack, pVal); }
+HRESULT CVideoConverter::get_Track(LONG* pVal) {
+    return Serialised([&] { return ValueOut<LONG>(m_tags.m_nTrack, pVal); });
+}
 HRESULT CVideoConverter::put_Track(LONG newVal) {
+    std::lock_guard lock(m_callLock);
     m_tags.m_nTrack = newVal;
     return S_OK;
 }
@@ -252,6 +274,7 @@ HRESULT CVideoConverter::put_Track(LONG newVal) {
 HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
                                               TORVVideoStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
+        std::lock_guard lock(m_callLock);
         MURAVEL_LOG(m_log, kLevelStep) << L"Set output video format";
         MURAVEL_LOG(m_log, kLevelStep)
             << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
@@ -273,6 +296,7 @@ HRESULT CVideoConverter::AddOutputVideoFormat(LONG nInputStreamId,
 HRESULT CVideoConverter::AddOutputAudioFormat(LONG nInputStreamId,
                                               TORVAudioStreamOptions streamOptions) {
     return ComGuard([&]() -> HRESULT {
+        std::lock_guard lock(m_callLock);
         MURAVEL_LOG(m_log, kLevelStep) << L"Set output audio format";
         MURAVEL_LOG(m_log, kLevelStep)
             << L"input stream id: " << nInputStreamId << L" id: " << streamOptions.nId
@@ -305,6 +329,7 @@ void CVideoConverter::SetNoOutputAudio() {
 
 HRESULT CVideoConverter::ClearOutputVideoFormats() {
     return ComGuard([&] {
+        std::lock_guard lock(m_callLock);
         MURAVEL_LOG(m_log, kLevelStep) << L"Clear output video formats";
         m_outputStreams.video.clear();
         SetNoOutputVideo();
@@ -315,6 +340,7 @@ HRESULT CVideoConverter::ClearOutputVideoFormats() {
 
 HRESULT CVideoConverter::ClearOutputAudioFormats() {
     return ComGuard([&] {
+        std::lock_guard lock(m_callLock);
         MURAVEL_LOG(m_log, kLevelStep) << L"Clear output audio formats";
         m_outputStreams.audio.clear();
         SetNoOutputAudio();

@@ -2,6 +2,7 @@
 // this file holds its state, its lifetime and the methods that store settings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -262,6 +263,13 @@ class CVideoConverter : public CVideoConverterFace,
     COptionsHolder m_audioOptions;
     // Serialises the APE road's start, its polls and Close.
     std::unique_ptr<platform::CTimedMutex> m_hConversionMutex;
+    // Held by every call that reaches the road, the records it reads or the GPU device (the
+    // polls, Open, Save, Close, SaveFrame's reading of the input, Initialize, SetProperty, the
+    // release, the records' getters and setters), whichever thread makes it: the contract has
+    // the host's one thread call, but misuse must not free a road under a poll. A second caller
+    // waits. Taken before m_hConversionMutex; never taken by a road's own threads nor by
+    // anything the holder waits for.
+    std::mutex m_callLock;
     // The road of the current conversion; see Road().
     std::unique_ptr<IConversionRoad> m_pRoad;
 
@@ -275,6 +283,14 @@ class CVideoConverter : public CVideoConverterFace,
     TGpuRoadContext GpuRoadContext() const;
     // Lets the road go, keeping what the polls after it need to know.
     void LetRoadGo();
+    // Close for the calls that hold m_callLock already.
+    HRESULT CloseRoad();
+    // Runs `call` under m_callLock and returns what it returns.
+    template <typename Call>
+    decltype(auto) Serialised(Call&& call) {
+        std::lock_guard lock(m_callLock);
+        return call();
+    }
     // Copies the first extended request of each kind into the settings (extended mode).
     void TakeExtendedRequests();
 
@@ -299,7 +315,8 @@ class CVideoConverter : public CVideoConverterFace,
     // is held; a probe clears it.
     bool m_bGpuEndUntold = false;
 
-    ULONG m_dwRef = 0;  // apartment-threaded object: a plain counter
+    // Apartment-threaded, but a host's AddRef and Release from two threads must not free it early.
+    std::atomic<ULONG> m_dwRef{0};
 
     // Aggregation: the controlling unknown (not counted) and the object's own IUnknown.
     IUnknown* m_pOuterUnknown = nullptr;

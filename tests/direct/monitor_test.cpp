@@ -1,8 +1,10 @@
 // The progress monitor on real conversions: what the host's callback hears, in which order, and
 // what GetProgress and GetLastErrorCode tell meanwhile and afterwards.
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
 
 #include "direct_fixture.h"
@@ -218,6 +220,46 @@ TEST_F(DirectEntryTest, EachSaveStartsItsOwnMonitorAndANullCallbackIsAllowed) {
     ASSERT_TRUE(callback.WaitForFinished());
     EXPECT_EQ(callback.Events(), (Events{kStarted, kFinished}));
     EXPECT_NEAR(ProbedDuration(Output("second.mp4")), 2.0, 0.2);
+}
+
+// The monitor polls from its own thread while the host closes from its thread and other
+// threads read the progress: each Close ends the monitor's run, the next Save runs to its end.
+TEST_F(DirectEntryTest, TheHostClosingWhileTheMonitorAndOtherThreadsPollEndsEachRun) {
+    ASSERT_EQ(T().Open(platform::PathUtf8(Clip()).c_str()), 0);
+    AskForMpeg4();
+    std::atomic<bool> stop{false};
+    std::atomic<int> faults{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 16; ++i)
+        readers.emplace_back([&] {
+            while (!stop.load()) {
+                double value = 0;
+                if (T().GetProgress(&value) != 0 || (value < 0 && value != -1.0)) ++faults;
+                if (T().GetDuration(&value) != 0) ++faults;
+                if (T().GetLastErrorCode() != ORV_CONVERTER_ERROR_SUCCESS) ++faults;
+                std::this_thread::yield();
+            }
+        });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CRecordingCallback closed;
+        ASSERT_EQ(T().Save(platform::PathUtf8(Output("cut.mp4")).c_str(), &closed), 0);
+        EXPECT_EQ(T().Close(), S_OK);
+        ASSERT_TRUE(closed.WaitForFinished());
+        EXPECT_EQ(closed.Events(), (Events{kStarted, kFinished}));
+
+        CRecordingCallback whole;
+        const fs::path output = Output("whole" + std::to_string(round) + ".mp4");
+        ASSERT_EQ(T().Save(platform::PathUtf8(output).c_str(), &whole), 0);
+        ASSERT_TRUE(whole.WaitForFinished());
+        EXPECT_EQ(whole.Events(), (Events{kStarted, kFinished}));
+        EXPECT_NEAR(ProbedDuration(output), 2.0, 0.2);
+    }
+    stop.store(true);
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(faults.load(), 0);
+    EXPECT_EQ(T().Close(), S_OK);
+    EXPECT_EQ(Free(), 0u);
 }
 
 TEST_F(DirectEntryTest, ASaveThatCannotStartGivesMinusOneAndStartsNoMonitor) {
