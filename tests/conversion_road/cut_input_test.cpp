@@ -24,7 +24,7 @@ const TContainer kContainers[] = {
     {"mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart", true},
     {"mkv", "-c:v libx264 -preset ultrafast -c:a aac", true},
     {"flv", "-c:v flv1 -c:a libmp3lame -ar 44100", true},
-    {"webm", "-c:v libvpx -deadline realtime -c:a libopus", true},
+    {"webm", "-c:v libvpx -deadline realtime -c:a libvorbis", true},
     {"flac", "-c:a flac", false},
     {"mp3", "-c:a libmp3lame", false},
     {"wav", "-c:a pcm_s16le", false},
@@ -207,8 +207,10 @@ TEST_F(CutOpenTest, OpenOfACutMp4ReportsTheReachableDuration) {
     // What ffmpeg decodes of the cut file, to the frame.
     int status = 0;
     const std::string decoded =
-        fixtures::Run(fixtures::Tool("ffmpeg") + " -v quiet -i " + fixtures::Quoted(input) +
-                          " -map 0:v -f framemd5 - | grep -vc '^#'",
+        fixtures::Run(fixtures::Tool("ffprobe") +
+                          " -v quiet -count_frames -select_streams v:0 -show_entries "
+                          "stream=nb_read_frames -of csv=p=0 " +
+                          fixtures::Quoted(input),
                       &status);
     const double frames = std::stod(decoded);
     EXPECT_GT(duration, 0.5);

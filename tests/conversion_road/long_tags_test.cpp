@@ -46,7 +46,12 @@ std::string TagOf(const fs::path& file, const std::string& key) {
     for (const nlohmann::json* holder : holders) {
         if (!holder->contains("tags")) continue;
         for (const auto& [name, value] : (*holder)["tags"].items())
-            if (Lower(name) == Lower(key)) return value.get<std::string>();
+            if (Lower(name) == Lower(key)) {
+                std::string stored = value.get<std::string>();
+                // A reader built without iconv keeps the DVB selector byte of UTF-8 text.
+                if (stored.starts_with('\x15')) stored.erase(0, 1);
+                return stored;
+            }
     }
     return "<none>";
 }
