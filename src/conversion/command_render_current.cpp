@@ -161,7 +161,8 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
         if (seekInputs && !wav) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
         if (wav && !copies && c.startOffset != 0.0)
             Add(args, {L"-itsoffset", FixedText(c.startOffset, 2)});
-        Add(args, {L"-i", ToolFileArgument(c.inputs[i])});
+        const Args input = ToolInputArguments(c.inputs[i]);
+        args.insert(args.end(), input.begin(), input.end());
     }
     for (const TStreamMap& map : c.maps)
         Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});

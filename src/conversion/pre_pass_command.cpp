@@ -71,7 +71,9 @@ TPrePassCommand BuildPrePassCommand(std::string_view inputUtf8, int channels, in
     // left to the tool rather than asked for as 0.
     std::vector<std::wstring> current = {L"-y"};
     if (seeks) current.insert(current.end(), {L"-ss", start});
-    current.insert(current.end(), {L"-i", ToolFileArgument(inputName), L"-vn"});
+    const std::vector<std::wstring> input = ToolInputArguments(inputName);
+    current.insert(current.end(), input.begin(), input.end());
+    current.emplace_back(L"-vn");
     if (limited) current.insert(current.end(), {L"-t", length});
     if (channels > 0) current.insert(current.end(), {L"-ac", std::to_wstring(channels)});
     if (sampleRate > 0) current.insert(current.end(), {L"-ar", std::to_wstring(sampleRate)});

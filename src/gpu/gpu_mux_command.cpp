@@ -80,9 +80,12 @@ TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
     const std::wstring inputFileName = WidePiece(in.inputFileName);
     const std::wstring outputFileName = WidePiece(in.outputFileName);
     classic.Options(L"-y -i ").QuotedName(gpuVideoFile);
-    Add(current, {L"-y", L"-i", ToolFileArgument(gpuVideoFile)});
+    current.emplace_back(L"-y");
+    for (const std::wstring& name : {gpuVideoFile, inputFileName}) {
+        const std::vector<std::wstring> input = ToolInputArguments(name);
+        current.insert(current.end(), input.begin(), input.end());
+    }
     classic.Options(L" -i ").QuotedName(inputFileName);
-    Add(current, {L"-i", ToolFileArgument(inputFileName)});
 
     classic.Options(L" -map 0:0 -vcodec copy");
     Add(current, {L"-map", L"0:0", L"-c:v", L"copy"});

@@ -39,6 +39,8 @@ struct CAVFormatFunctions {
     MURAVEL_AV_FUNCTION(av_write_frame);
     MURAVEL_AV_FUNCTION(av_find_best_stream);
     MURAVEL_AV_FUNCTION(av_stream_get_side_data);
+    MURAVEL_AV_FUNCTION(av_probe_input_buffer2);
+    MURAVEL_AV_FUNCTION(avio_closep);
 };
 
 }  // namespace media

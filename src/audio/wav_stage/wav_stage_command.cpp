@@ -54,7 +54,10 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     else
         classic.QuotedName(wavPath);
 
-    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-ss", start};
+    std::vector<std::wstring> current = {L"-y"};
+    const std::vector<std::wstring> input = conversion::ToolInputArguments(inputName);
+    current.insert(current.end(), input.begin(), input.end());
+    current.insert(current.end(), {L"-ss", start});
     if (limited) current.insert(current.end(), {L"-t", duration});
     current.emplace_back(L"-vn");
     if (mapped) current.insert(current.end(), {L"-map", map});
