@@ -61,10 +61,10 @@ TPrePassCommand BuildPrePassCommand(std::string_view inputUtf8, int channels, in
     if (limited) cut += L" -t " + length;
     CClassicLine classic;
     classic.Options(L"-y -i ")
-        .QuotedName(inputName)
+        .QuotedName(ClassicToolFileName(inputName))
         .Options(cut + L" -vn -ac " + std::to_wstring(channels) + L" -ar " +
                  std::to_wstring(sampleRate) + L" -f wav ")
-        .BareName(wavPath);
+        .BareName(ClassicToolFileName(wavPath));
 
     // The current tool seeks the input itself, which skips what comes before the start instead
     // of decoding it, and still starts at the exact sample. An unknown channel count or rate is
