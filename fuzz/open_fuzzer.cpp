@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to Open as a media file. Every input must end in S_OK or E_FAIL with an
-// error code, leave nothing behind, and keep the object usable.
+// Feeds arbitrary bytes to Open as a media file, read as Open reads every input: through the file
+// protocol alone and the allowed demuxers (media/file_input.h). Every input must end in S_OK or
+// E_FAIL with an error code, leave nothing behind, and keep the object usable.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "conversion/classic_line.h"
 #include "conversion/command_line.h"
 #include "conversion/number_text.h"
+#include "conversion/tool_file_name.h"
 
 namespace conversion {
 
@@ -84,7 +85,7 @@ CClassicLine ClassicLine(const TConversionCommand& c) {
         // keeps all of it.
         if (static_cast<int>(i) == c.wavInput && c.startOffset != 0.0)
             line.Options(L" -itsoffset " + FixedText(c.startOffset, 2));
-        line.Options(L" -i ").QuotedName(c.inputs[i]);
+        line.Options(L" -i ").QuotedName(ClassicToolFileName(c.inputs[i]));
     }
     for (const TStreamMap& map : c.maps)
         line.Options(L" -map " + Int(map.input) + L":" + Int(map.stream));
@@ -97,7 +98,7 @@ CClassicLine ClassicLine(const TConversionCommand& c) {
                      Int(c.sameQualityAspect.y));
     AddContainer(c.container, line);
     if (!c.additionalCommandLine.empty()) line.Options(L" ").FreeText(c.additionalCommandLine);
-    line.Options(L" ").QuotedName(c.outputFileName);
+    line.Options(L" ").QuotedName(ClassicToolFileName(c.outputFileName));
     for (int i = 0; i < c.newAudioCount; ++i) line.Options(L" -newaudio");
     return line;
 }

@@ -164,12 +164,14 @@ std::vector<std::wstring> CurrentArguments(const TConversionCommand& c) {
         if (seekInputs && !wav) Add(args, {L"-ss", FixedText(c.startOffset, 2)});
         if (wav && !copies && c.startOffset != 0.0)
             Add(args, {L"-itsoffset", FixedText(c.startOffset, 2)});
-        AddInput(args, ToolFileArgument(c.inputs[i]));
+        const Args input = ToolInputArguments(c.inputs[i]);
+        args.insert(args.end(), input.begin(), input.end());
     }
     const bool metadataFile = !c.metadataFile.empty() && NeedsMetadataFile(c.metadata);
     if (metadataFile) {
-        Add(args, {L"-f", L"ffmetadata"});
-        AddInput(args, L"file:" + c.metadataFile);
+        // Our own tag file: read as a file, by its named demuxer (which no media input may use).
+        Add(args, {L"-protocol_whitelist", L"file", L"-f", L"ffmetadata"});
+        AddInput(args, ToolFileArgument(c.metadataFile));
     }
     for (const TStreamMap& map : c.maps)
         Add(args, {L"-map", Int(map.input) + L":" + Int(map.stream)});

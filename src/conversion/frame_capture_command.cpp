@@ -39,13 +39,16 @@ TFrameCaptureCommand BuildFrameCaptureCommand(EFrameSeek seek, double seconds,
     CClassicLine classic;
     std::vector<std::wstring> current;
     if (seek == EFrameSeek::kFast) {
-        classic.Options(L"-ss " + time + L" -i ").QuotedName(inputName);
-        current = {L"-ss", time, L"-i", ToolFileArgument(inputName)};
+        classic.Options(L"-ss " + time + L" -i ").QuotedName(ClassicToolFileName(inputName));
+        current = {L"-ss", time};
+        const std::vector<std::wstring> input = ToolInputArguments(inputName);
+        current.insert(current.end(), input.begin(), input.end());
     } else {
-        classic.Options(L"-i ").QuotedName(inputName).Options(L" -ss " + time);
-        current = {L"-i", ToolFileArgument(inputName), L"-ss", time};
+        classic.Options(L"-i ").QuotedName(ClassicToolFileName(inputName)).Options(L" -ss " + time);
+        current = ToolInputArguments(inputName);
+        current.insert(current.end(), {L"-ss", time});
     }
-    classic.Options(L" -an -r 1 -vframes 1 -y -f mjpeg ").QuotedName(jpegName);
+    classic.Options(L" -an -r 1 -vframes 1 -y -f mjpeg ").QuotedName(ClassicToolFileName(jpegName));
     current.insert(current.end(), {L"-an", L"-r", L"1", L"-frames:v", L"1", L"-y", L"-f", L"mjpeg",
                                    ToolFileArgument(jpegName)});
     return {classic.Text(), classic.Arguments(), std::move(current)};

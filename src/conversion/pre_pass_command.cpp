@@ -61,17 +61,19 @@ TPrePassCommand BuildPrePassCommand(std::string_view inputUtf8, int channels, in
     if (limited) cut += L" -t " + length;
     CClassicLine classic;
     classic.Options(L"-y -i ")
-        .QuotedName(inputName)
+        .QuotedName(ClassicToolFileName(inputName))
         .Options(cut + L" -vn -ac " + std::to_wstring(channels) + L" -ar " +
                  std::to_wstring(sampleRate) + L" -f wav ")
-        .BareName(wavPath);
+        .BareName(ClassicToolFileName(wavPath));
 
     // The current tool seeks the input itself, which skips what comes before the start instead
     // of decoding it, and still starts at the exact sample. An unknown channel count or rate is
     // left to the tool rather than asked for as 0.
     std::vector<std::wstring> current = {L"-y"};
     if (seeks) current.insert(current.end(), {L"-ss", start});
-    current.insert(current.end(), {L"-i", ToolFileArgument(inputName), L"-vn"});
+    const std::vector<std::wstring> input = ToolInputArguments(inputName);
+    current.insert(current.end(), input.begin(), input.end());
+    current.emplace_back(L"-vn");
     if (limited) current.insert(current.end(), {L"-t", length});
     if (channels > 0) current.insert(current.end(), {L"-ac", std::to_wstring(channels)});
     if (sampleRate > 0) current.insert(current.end(), {L"-ar", std::to_wstring(sampleRate)});

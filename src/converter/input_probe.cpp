@@ -11,6 +11,8 @@
 #include "formats/codec_ids.h"
 #include "formats/codec_properties.h"
 #include "media/av_libs.h"
+#include "media/file_input.h"
+#include "media/input_formats.h"
 #include "media/media_length.h"
 #include "platform/environment.h"
 #include "platform/path_text.h"
@@ -256,6 +258,29 @@ void ProbeOpenedInput(const CMediaInputFile& input, std::u16string_view name, TI
 
 }  // namespace
 
+std::string DescribeRefusedDemuxer(std::string_view demuxerNames) {
+    struct TKind {
+        std::string_view demuxer;
+        std::string_view what;
+    };
+    static constexpr TKind kKinds[] = {
+        {"hls", "a playlist (hls), which names other files"},
+        {"concat", "a list of files (ffconcat), which names other files"},
+        {"dash", "a manifest (dash), which names other files"},
+        {"webm_dash_manifest", "a manifest (webm_dash_manifest), which names other files"},
+        {"imf", "a composition (imf), which names other files"},
+        {"image2", "a picture sequence (image2), which names other files"},
+        {"vobsub", "a subtitle index (vobsub), which names another file"},
+        {"sdp", "a stream description (sdp), which names a network source"},
+        {"rtsp", "a stream description (rtsp), which names a network source"},
+        {"ffmetadata", "a metadata text (ffmetadata), which holds no media"},
+    };
+    const std::string_view first = demuxerNames.substr(0, demuxerNames.find(','));
+    for (const TKind& kind : kKinds)
+        if (kind.demuxer == first) return std::string(kind.what);
+    return "of a format not taken (" + std::string(demuxerNames) + ")";
+}
+
 std::string DefaultCommentText() {
     // Set to nothing, it leaves the comment out.
     if (const auto configured = platform::EnvironmentVariable("MURAVEL_DEFAULT_COMMENT"))
@@ -271,6 +296,17 @@ TInputProbe ProbeInputFile(std::u16string_view name) {
                 InputFileProblem(platform::Utf8Path(*utf8))) {
             probe.outcome = TInputProbeOutcome::kNoReadableFile;
             probe.refusal = *problem;
+            return probe;
+        }
+    }
+    // The probe reads the first bytes through the file protocol alone: a refused demuxer is named,
+    // never run.
+    if (const std::optional<std::string> utf8 = platform::Utf16ToUtf8(name)) {
+        std::string demuxer = media::ProbeDemuxerName(*utf8);
+        if (!demuxer.empty() && !media::IsAllowedDemuxer(demuxer)) {
+            probe.outcome = TInputProbeOutcome::kRefusedFormat;
+            probe.refusal = ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME;
+            probe.refusedDemuxer = std::move(demuxer);
             return probe;
         }
     }

@@ -17,12 +17,17 @@ enum class TInputProbeOutcome {
     // The media library could not open it: not media, damaged, protected, no streams, or a name
     // that is no valid text.
     kNoMedia,
+    // Its first bytes choose a demuxer that is not allowed (media/input_formats.h): a playlist
+    // or another list of names, a stream description, no media.
+    kRefusedFormat,
 };
 
 struct TInputProbe {
     TInputProbeOutcome outcome = TInputProbeOutcome::kProbed;
     // Why a kNoReadableFile was refused (InputFileProblem's code).
     TORVConverterErrorCode refusal = ORV_CONVERTER_ERROR_SUCCESS;
+    // The names of the demuxer a kRefusedFormat chose ("hls,applehttp").
+    std::string refusedDemuxer;
     // What was found; the defaults unless kProbed.
     TInputProperties properties;
     TInputTags tags;
@@ -38,6 +43,10 @@ struct TInputProbe {
 // hold any character; it also gives the default title. Throws AVException when a media library
 // cannot be bound.
 TInputProbe ProbeInputFile(std::u16string_view name);
+
+// What a demuxer that is not allowed reads, for the log line of its refusal: "a playlist (hls),
+// which names other files".
+std::string DescribeRefusedDemuxer(std::string_view demuxerNames);
 
 // The comment written when the input has none: $MURAVEL_DEFAULT_COMMENT when set (set to
 // nothing, it leaves the comment out), else the component's address.

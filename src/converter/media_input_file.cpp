@@ -10,6 +10,7 @@
 
 #include "formats/codec_ids.h"
 #include "media/av_libs.h"
+#include "media/file_input.h"
 #include "media/media_length.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -111,7 +112,7 @@ HRESULT CMediaInputFile::OpenFile(const char16_t* name) {
     m_utf8Name = std::move(*utf8);
 
     const media::CAVFormatFunctions& avformat = media::GetAvFormatLib();
-    if (avformat.avformat_open_input(&m_pContext, m_utf8Name.c_str(), nullptr, nullptr) < 0) {
+    if (media::OpenFileInput(&m_pContext, m_utf8Name) < 0) {
         m_pContext = nullptr;
         return kOpenFailed;
     }

@@ -48,6 +48,12 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
                 << L"Open. The input is no readable regular file: " << name;
             m_lastError.Set(probe.refusal);
             return E_FAIL;
+        case TInputProbeOutcome::kRefusedFormat:
+            MURAVEL_LOG(m_log, kLevelFailure)
+                << L"Open. The input is " << DescribeRefusedDemuxer(probe.refusedDemuxer)
+                << L": refused";
+            m_lastError.Set(probe.refusal);
+            return E_FAIL;
         case TInputProbeOutcome::kNoMedia:
             MURAVEL_LOG(m_log, kLevelStep) << L"Open. Error File Format\r\n";
             m_lastError.Set(ORV_CONVERTER_ERROR_DECODE_FAILED);

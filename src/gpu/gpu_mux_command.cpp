@@ -79,10 +79,13 @@ TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
     const std::wstring gpuVideoFile = WidePiece(in.gpuVideoFile);
     const std::wstring inputFileName = WidePiece(in.inputFileName);
     const std::wstring outputFileName = WidePiece(in.outputFileName);
-    classic.Options(L"-y -i ").QuotedName(gpuVideoFile);
-    Add(current, {L"-y", L"-i", ToolFileArgument(gpuVideoFile)});
-    classic.Options(L" -i ").QuotedName(inputFileName);
-    Add(current, {L"-i", ToolFileArgument(inputFileName)});
+    classic.Options(L"-y -i ").QuotedName(ClassicToolFileName(gpuVideoFile));
+    current.emplace_back(L"-y");
+    for (const std::wstring& name : {gpuVideoFile, inputFileName}) {
+        const std::vector<std::wstring> input = ToolInputArguments(name);
+        current.insert(current.end(), input.begin(), input.end());
+    }
+    classic.Options(L" -i ").QuotedName(ClassicToolFileName(inputFileName));
 
     classic.Options(L" -map 0:0 -vcodec copy");
     Add(current, {L"-map", L"0:0", L"-c:v", L"copy"});
@@ -108,7 +111,7 @@ TGpuMuxCommand BuildGpuMuxCommand(const TGpuMuxInput& in) {
         Add(current, {L"-f", L"mp4", L"-movflags", L"+faststart"});
     }
     Add(current, {L"-threads", L"0"});
-    classic.Options(L" ").QuotedName(outputFileName);
+    classic.Options(L" ").QuotedName(ClassicToolFileName(outputFileName));
     current.push_back(ToolFileArgument(outputFileName));
     return {classic.Text(), classic.Arguments(), std::move(current)};
 }

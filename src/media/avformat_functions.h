@@ -41,6 +41,8 @@ struct CAVFormatFunctions {
     MURAVEL_AV_FUNCTION(av_stream_get_side_data);
     MURAVEL_AV_FUNCTION(avformat_index_get_entries_count);
     MURAVEL_AV_FUNCTION(avformat_index_get_entry);
+    MURAVEL_AV_FUNCTION(av_probe_input_buffer2);
+    MURAVEL_AV_FUNCTION(avio_closep);
 };
 
 }  // namespace media

@@ -30,6 +30,8 @@ struct CAVUtilFunctions {
     MURAVEL_AV_FUNCTION(av_strerror);
     MURAVEL_AV_FUNCTION(av_display_rotation_get);
     MURAVEL_AV_FUNCTION(av_opt_set_int);
+    MURAVEL_AV_FUNCTION(av_dict_set);
+    MURAVEL_AV_FUNCTION(av_dict_free);
 };
 
 }  // namespace media

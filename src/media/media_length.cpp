@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "media/av_libs.h"
+#include "media/file_input.h"
 #include "platform/path_text.h"
 
 namespace media {
@@ -83,9 +84,7 @@ TKindLengths ContainerLengths(const AVFormatContext& context) {
 std::optional<TKindLengths> MeasureFileLengths(const std::filesystem::path& path) {
     const CAVFormatFunctions& avformat = GetAvFormatLib();
     AVFormatContext* context = nullptr;
-    if (avformat.avformat_open_input(&context, platform::PathUtf8(path).c_str(), nullptr, nullptr) <
-        0)
-        return std::nullopt;
+    if (OpenFileInput(&context, platform::PathUtf8(path)) < 0) return std::nullopt;
     std::optional<TKindLengths> lengths;
     if (avformat.avformat_find_stream_info(context, nullptr) >= 0)
         lengths = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE

@@ -1,6 +1,7 @@
 #include "media/media_presence.h"
 
 #include "media/av_libs.h"
+#include "media/file_input.h"
 #include "platform/path_text.h"
 
 namespace media {
@@ -11,9 +12,7 @@ TMediaPresence ProbeMediaPresence(const std::filesystem::path& path, bool wantVi
     const CAVCodecFunctions& avcodec = GetAvCodecLib();
     TMediaPresence presence;
     AVFormatContext* context = nullptr;
-    if (avformat.avformat_open_input(&context, platform::PathUtf8(path).c_str(), nullptr, nullptr) <
-        0)
-        return presence;
+    if (OpenFileInput(&context, platform::PathUtf8(path)) < 0) return presence;
     if (avformat.avformat_find_stream_info(context, nullptr) >= 0) {
         presence.opened = true;
         AVPacket* packet = avcodec.av_packet_alloc();

@@ -4,6 +4,7 @@
 
 #include "conversion/pre_pass_command.h"
 #include "conversion_road/conversion_fixture.h"
+#include "support/tool_arguments.h"
 
 namespace {
 
@@ -135,8 +136,8 @@ TEST(PrePassDepthTest, TheCurrentDialectKeepsADeepInputsSamples) {
         EXPECT_EQ(command.classicText, plain.classicText) << c.codec;
         std::vector<std::wstring> expected = {L"-y", L"-i", L"in.wav", L"-vn", L"-ac", L"2"};
         if (c.encoder) expected.insert(expected.end(), {L"-c:a", c.encoder});
-        expected.insert(expected.end(), {L"-f", L"wav", L"/t/w.tmp"});
-        EXPECT_EQ(command.currentArgs, expected) << c.codec;
+        expected.insert(expected.end(), {L"-f", L"wav", L"file:/t/w.tmp"});
+        EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(expected)) << c.codec;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "audio/wav_stage/wav_stage_command.h"
 #include "conversion/wide_piece.h"
 #include "muravel/enums.h"
+#include "support/tool_arguments.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_P(WavStageCommandTest, BothDialects) {
     const TWavCase& c = GetParam();
     const audio::TWavStageCommand command = audio::BuildWavStageCommand(c.settings);
     EXPECT_EQ(command.classicText, c.classicText);
-    EXPECT_EQ(command.currentArgs, c.current);
+    EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(c.current));
     // The classic vector is the classic text with each quoted name as one argument.
     ASSERT_GE(command.classicArgs.size(), 3u);
     EXPECT_EQ(command.classicArgs[2], conversion::WidePiece(c.settings.inputName));
@@ -119,34 +120,34 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/m/in.mp4", 0.0, -1.0, -1, 2, "/tmp/orv1.tmp.wav"},
                  L"-y -i \"/m/in.mp4\" -ss 0.00 -vn -ar 44100 -ac 2 -f wav \"/tmp/orv1.tmp.wav\"",
                  {L"-y", L"-i", L"/m/in.mp4", L"-ss", L"0.00", L"-vn", L"-ac", L"2", L"-f", L"wav",
-                  L"/tmp/orv1.tmp.wav"}},
+                  L"file:/tmp/orv1.tmp.wav"}},
         TWavCase{"IntervalAndStream",
                  {"a:b.mkv", 12.5, 3.004, 2, 1, "/tmp/w.wav"},
                  L"-y -i \"a:b.mkv\" -ss 12.50 -t 3.00 -vn -map 0:2 -ar 44100 -ac 1 -f wav "
                  L"\"/tmp/w.wav\"",
                  {L"-y", L"-i", L"file:a:b.mkv", L"-ss", L"12.50", L"-t", L"3.00", L"-vn", L"-map",
-                  L"0:2", L"-ac", L"1", L"-f", L"wav", L"/tmp/w.wav"}},
+                  L"0:2", L"-ac", L"1", L"-f", L"wav", L"file:/tmp/w.wav"}},
         TWavCase{"ZeroDurationIsToTheEnd",
                  {"in.wav", 0.0, 0.0, -1, 0, "w.wav"},
                  L"-y -i \"in.wav\" -ss 0.00 -vn -ar 44100 -ac 0 -f wav \"w.wav\"",
-                 {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-f", L"wav", L"w.wav"}},
+                 {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-f", L"wav", L"file:w.wav"}},
         // The encoders take mono or stereo only.
         TWavCase{"SixChannels",
                  {"in.mp4", 0.0, -1.0, -1, 6, "w.wav"},
                  L"-y -i \"in.mp4\" -ss 0.00 -vn -ar 44100 -ac 6 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.mp4", L"-ss", L"0.00", L"-vn", L"-ac", L"2", L"-f", L"wav",
-                  L"w.wav"}},
+                  L"file:w.wav"}},
         // A rate and a depth asked for: the classic text stays 44 100 Hz and 16 bits.
         TWavCase{"RateAnd24Bits",
                  {"in.flac", 0.0, -1.0, -1, 2, "w.wav", 96000, 24},
                  L"-y -i \"in.flac\" -ss 0.00 -vn -ar 44100 -ac 2 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.flac", L"-ss", L"0.00", L"-vn", L"-ar", L"96000", L"-ac", L"2",
-                  L"-c:a", L"pcm_s24le", L"-f", L"wav", L"w.wav"}},
+                  L"-c:a", L"pcm_s24le", L"-f", L"wav", L"file:w.wav"}},
         TWavCase{"EightBits",
                  {"in.wav", 0.0, -1.0, -1, 1, "w.wav", 22050, 8},
                  L"-y -i \"in.wav\" -ss 0.00 -vn -ar 44100 -ac 1 -f wav \"w.wav\"",
                  {L"-y", L"-i", L"in.wav", L"-ss", L"0.00", L"-vn", L"-ar", L"22050", L"-ac", L"1",
-                  L"-c:a", L"pcm_u8", L"-f", L"wav", L"w.wav"}}),
+                  L"-c:a", L"pcm_u8", L"-f", L"wav", L"file:w.wav"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LameRateTest, TheNearestRateTheEncoderWrites) {

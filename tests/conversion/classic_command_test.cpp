@@ -402,5 +402,38 @@ TEST(ClassicCommandTest, ExtendedVectorEndsWithNewAudio) {
     EXPECT_EQ(args.back(), L"-newaudio");
 }
 
+// The old tool reads a name with a protocol's shape as that protocol: such names are files to it
+// only with "file:" in front; every other name keeps the old text.
+TEST(ClassicCommandTest, NamesOfAProtocolsShapeAreFiles) {
+    const struct {
+        const char* name;
+        const wchar_t* argument;
+    } cases[] = {
+        {"tcp:127.0.0.1:9", L"file:tcp:127.0.0.1:9"},
+        {"http://127.0.0.1:9/x", L"file:http://127.0.0.1:9/x"},
+        {"concat:a.mp4", L"file:concat:a.mp4"},
+        {"subfile,,start,0,end,0,,:a.mp4", L"file:subfile,,start,0,end,0,,:a.mp4"},
+        {"pipe:0", L"file:pipe:0"},
+        {"C:\\in clip.avi", L"C:\\in clip.avi"},
+        {"c:out.flv", L"c:out.flv"},
+        {"/media/a:b.mp4", L"/media/a:b.mp4"},
+        {"dir\\a:b.mp4", L"dir\\a:b.mp4"},
+        {"-odd.mp4", L"-odd.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConversionCommandInput in = ExampleInput();
+        in.inputFileName = c.name;
+        in.outputFileName = c.name;
+        const std::vector<std::wstring> args = ClassicArguments(BuildConversionCommand(in));
+        ASSERT_GE(args.size(), 3u);
+        EXPECT_EQ(args[2], c.argument);
+        EXPECT_EQ(args.back(), c.argument);
+        EXPECT_NE(
+            ClassicText(BuildConversionCommand(in)).find(L"\"" + std::wstring(c.argument) + L"\""),
+            std::wstring::npos);
+    }
+}
+
 }  // namespace
 }  // namespace conversion

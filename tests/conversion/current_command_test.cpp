@@ -4,6 +4,7 @@
 
 #include "conversion/command_inputs.h"
 #include "conversion/command_line.h"
+#include "support/tool_arguments.h"
 
 namespace conversion {
 namespace {
@@ -22,56 +23,63 @@ std::wstring Joined(const Args& args) {
     return text + L"|";
 }
 
+// An input as the joined arguments name it: the read restriction, "-i" and the file's name.
+std::wstring InputPiece(const std::wstring& name) {
+    const std::wstring joined = Joined(tool_arguments::RestrictedInputs({L"-i", name}));
+    return joined.substr(1, joined.size() - 2);
+}
+
 std::wstring CurrentJoined(const TConversionCommandInput& in) {
     return Joined(CurrentArguments(BuildConversionCommand(in)));
 }
 
 TEST(CurrentCommandTest, ExampleConversion) {
     EXPECT_EQ(CurrentArguments(BuildConversionCommand(ExampleInput())),
-              (Args{L"-y",
-                    L"-i",
-                    L"in.mkv",
-                    L"-map",
-                    L"0:0",
-                    L"-map",
-                    L"0:1",
-                    L"-ss",
-                    L"0.00",
-                    L"-c:v",
-                    L"libx264",
-                    L"-profile:v",
-                    L"main",
-                    L"-level",
-                    L"3.1",
-                    L"-pix_fmt",
-                    L"yuv420p",
-                    L"-x264-params",
-                    L"b-pyramid=normal:weightb=1:mixed-refs=1:me=umh:partitions=i4x4,"
-                    L"i8x8,p4x4,p8x8,b8x8:ref=2:trellis=2:subme=7:merange=16:qpmin=10:qpmax=51:"
-                    L"min-keyint=25:qcomp=0.6",
-                    L"-r",
-                    L"25.000000",
-                    L"-s",
-                    L"640x352",
-                    L"-b:v",
-                    L"800000",
-                    L"-aspect",
-                    L"16:9",
-                    L"-c:a",
-                    L"aac",
-                    L"-b:a",
-                    L"128000",
-                    L"-ar",
-                    L"44100",
-                    L"-ac",
-                    L"2",
-                    L"-f",
-                    L"mp4",
-                    L"-movflags",
-                    L"+faststart",
-                    L"-threads",
-                    L"3",
-                    L"out.mp4"}));
+              tool_arguments::RestrictedInputs(
+                  Args{L"-y",
+                       L"-i",
+                       L"in.mkv",
+                       L"-map",
+                       L"0:0",
+                       L"-map",
+                       L"0:1",
+                       L"-ss",
+                       L"0.00",
+                       L"-c:v",
+                       L"libx264",
+                       L"-profile:v",
+                       L"main",
+                       L"-level",
+                       L"3.1",
+                       L"-pix_fmt",
+                       L"yuv420p",
+                       L"-x264-params",
+                       L"b-pyramid=normal:weightb=1:mixed-refs=1:me=umh:partitions=i4x4,"
+                       L"i8x8,p4x4,p8x8,b8x8:ref=2:trellis=2:subme=7:merange=16:qpmin=10:qpmax=51:"
+                       L"min-keyint=25:qcomp=0.6",
+                       L"-r",
+                       L"25.000000",
+                       L"-s",
+                       L"640x352",
+                       L"-b:v",
+                       L"800000",
+                       L"-aspect",
+                       L"16:9",
+                       L"-c:a",
+                       L"aac",
+                       L"-b:a",
+                       L"128000",
+                       L"-ar",
+                       L"44100",
+                       L"-ac",
+                       L"2",
+                       L"-f",
+                       L"mp4",
+                       L"-movflags",
+                       L"+faststart",
+                       L"-threads",
+                       L"3",
+                       L"file:out.mp4"}));
 }
 
 TEST(CurrentCommandTest, X264PiecesCarryEverySetting) {
@@ -138,13 +146,13 @@ TEST(CurrentCommandTest, IntervalIsAnOutputOption) {
 
 TEST(CurrentCommandTest, ExtendedStreamsAreMappedWithPerStreamOptions) {
     const std::wstring args = CurrentJoined(ExtendedInput());
-    EXPECT_THAT(args, HasSubstr(L"|-i|in.mkv|-i|in.mkv|-map|0:0|-map|0:1|-map|0:2|-map|1:1|"));
+    EXPECT_THAT(args, HasSubstr(L"|" + InputPiece(L"in.mkv") + L"|" + InputPiece(L"in.mkv") +
+                                L"|-map|0:0|-map|0:1|-map|0:2|-map|1:1|"));
     EXPECT_THAT(args, HasSubstr(L"|-c:a:0|aac|-b:a:0|128000|-ar:a:0|44100|-ac:a:0|2|"
                                 L"-c:a:1|libmp3lame|-b:a:1|96000|-ar:a:1|22050|-ac:a:1|1|"
                                 L"-c:a:2|mp2|-b:a:2|128k|-ar:a:2|48000|-ac:a:2|2|"));
     EXPECT_THAT(args, Not(HasSubstr(L"newaudio")));
-    EXPECT_THAT(args, HasSubstr(L"|out.mkv|"));
-    EXPECT_EQ(args.substr(args.size() - 9), L"|out.mkv|");
+    EXPECT_EQ(args.substr(args.size() - 14), L"|file:out.mkv|");
 }
 
 TEST(CurrentCommandTest, SameQualityIsConstantQuality) {
@@ -191,14 +199,14 @@ TEST(CurrentCommandTest, ClassicOnlyPiecesAreTranslated) {
         {"MjpegStill", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN,
          L"|-c:v|mjpeg|-pix_fmt|yuvj420p|-q:v|1|", L"qscale"},
         // A Motion-JPEG video, every frame: the current picture muxer keeps one picture.
-        {"MjpegIsAviVideo", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN, L"|-f|avi|out.mp4|",
-         L"image2"},
+        {"MjpegIsAviVideo", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN,
+         L"|-f|avi|file:out.mp4|", L"image2"},
         {"MjpegHasNoBitrate", ORV_VIDEO_FORMAT_MJPEG, ORV_AUDIO_FORMAT_UNKNOWN, L"|-an|",
          L"|-b:v|"},
         {"VorbisIsLibvorbis", ORV_VIDEO_FORMAT_WEBM, ORV_AUDIO_FORMAT_VORBIS, L"|-c:a|libvorbis|",
          L"|vorbis|"},
         {"OggIsLibvorbis", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_OGG,
-         L"|-c:a|libvorbis|-b:a|128000|-ar|44100|-ac|2|-f|ogg|out.mp4|", L"strict"},
+         L"|-c:a|libvorbis|-b:a|128000|-ar|44100|-ac|2|-f|ogg|file:out.mp4|", L"strict"},
         {"Mp4AudioNeedsNoStrict", ORV_VIDEO_FORMAT_UNKNOWN, ORV_AUDIO_FORMAT_MP4, L"|-f|mp4|",
          L"strict"},
         {"JamaicaRates", ORV_VIDEO_FORMAT_JAMAICA, ORV_AUDIO_FORMAT_MP2,
@@ -224,12 +232,13 @@ TEST(CurrentCommandTest, CopyAndSameAsInput) {
     in.audioFormat = ORV_AUDIO_FORMAT_RAW;
     // The input's bit rate as it is, and the first name of a demuxer's name list.
     EXPECT_THAT(CurrentJoined(in),
-                HasSubstr(L"|-c:v|h264|-b:v|1000000|-c:a|copy|-f|matroska|out.mp4|"));
+                HasSubstr(L"|-c:v|h264|-b:v|1000000|-c:a|copy|-f|matroska|file:out.mp4|"));
     in.videoFormat = ORV_VIDEO_FORMAT_RAW;
     in.audioFormat = ORV_AUDIO_FORMAT_SAME_AS_INPUT;
     in.inputContainerName = "mpeg";
     in.inputVideoCodecId = ORV_MEDIA_CODEC_ID_MPEG2VIDEO;
-    EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-c:v|copy|-c:a|aac|-b:a|96000|-f|vob|out.mp4|"));
+    EXPECT_THAT(CurrentJoined(in),
+                HasSubstr(L"|-c:v|copy|-c:a|aac|-b:a|96000|-f|vob|file:out.mp4|"));
 }
 
 TEST(CurrentCommandTest, StreamCopiesAreNotCutBetweenKeyFrames) {
@@ -249,7 +258,8 @@ TEST(CurrentCommandTest, StreamCopiesAreNotCutBetweenKeyFrames) {
          L"|-map|0:1|-c:v|libx264|", L"|-ss|"},
         // Later: the input is seeked, the output is not cut.
         {"CopyFromLater", ORV_VIDEO_FORMAT_RAW, ORV_AUDIO_FORMAT_RAW, 1.5,
-         L"|-y|-ss|1.50|-i|in.mkv|-map|0:0|-map|0:1|-c:v|copy|", L"|-map|0:1|-ss|"},
+         L"|-y|-ss|1.50|" + InputPiece(L"in.mkv") + L"|-map|0:0|-map|0:1|-c:v|copy|",
+         L"|-map|0:1|-ss|"},
         // Encodes keep the output option, which is exact for them.
         {"EncodeFromTheStart", ORV_VIDEO_FORMAT_H264_MAIN, ORV_AUDIO_FORMAT_AAC, 0.0,
          L"|-map|0:1|-ss|0.00|-c:v|", L"|-ss|0.00|-i|"},
@@ -269,7 +279,8 @@ TEST(CurrentCommandTest, ExtendedCopiesSeekEveryInput) {
     TConversionCommandInput in = ExtendedInput();
     in.outputAudioStreams[1].options.nFormatType = ORV_AUDIO_FORMAT_RAW;
     in.startOffset = 2.0;
-    EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-y|-ss|2.00|-i|in.mkv|-ss|2.00|-i|in.mkv|-map|"));
+    EXPECT_THAT(CurrentJoined(in), HasSubstr(L"|-y|-ss|2.00|" + InputPiece(L"in.mkv") +
+                                             L"|-ss|2.00|" + InputPiece(L"in.mkv") + L"|-map|"));
 }
 
 TEST(CurrentCommandTest, TheCatalogueCodecIsNamed) {
@@ -327,26 +338,22 @@ TEST(CurrentCommandTest, TheMp4FamilyPutsTheIndexFirst) {
     }
 }
 
-TEST(CurrentCommandTest, NamesTheToolWouldMisreadAreProtected) {
-    struct TCase {
-        std::string name;
-        std::wstring argument;
-    };
-    const TCase table[] = {
-        {"-out.mp4", L"file:-out.mp4"},
-        {"a:b.mp4", L"file:a:b.mp4"},
-        {"/tmp/a:b.mp4", L"/tmp/a:b.mp4"},
-        {"/tmp/-x.mp4", L"/tmp/-x.mp4"},
-        {"http://host/x.mp4", L"http://host/x.mp4"},
-        {"plain name.mp4", L"plain name.mp4"},
-    };
-    for (const TCase& c : table) {
+TEST(CurrentCommandTest, EveryNameIsAFileReadThroughTheFileProtocolAlone) {
+    const std::string names[] = {
+        "-out.mp4",        "a:b.mp4",      "/tmp/a:b.mp4", "/tmp/-x.mp4",     "http://host/x.mp4",
+        "tcp:127.0.0.1:9", "concat:a.mp4", "pipe:0",       "C:\\in clip.avi", "plain name.mp4"};
+    for (const std::string& name : names) {
         TConversionCommandInput in = ExampleInput();
-        in.inputFileName = c.name;
-        in.outputFileName = c.name;
+        in.inputFileName = name;
+        in.outputFileName = name;
         const Args args = CurrentArguments(BuildConversionCommand(in));
-        EXPECT_EQ(args[2], c.argument);
-        EXPECT_EQ(args.back(), c.argument);
+        const std::wstring file = L"file:" + std::wstring(name.begin(), name.end());
+        ASSERT_GE(args.size(), 7u);
+        EXPECT_THAT(Args(args.begin() + 1, args.begin() + 7),
+                    ElementsAre(L"-protocol_whitelist", L"file", L"-format_whitelist",
+                                HasSubstr(L"mov,matroska,"), L"-i", file))
+            << name;
+        EXPECT_EQ(args.back(), file) << name;
     }
 }
 
@@ -357,7 +364,7 @@ TEST(CurrentCommandTest, AdditionalCommandLineIsSplitBeforeTheOutput) {
     ASSERT_GE(args.size(), 5u);
     EXPECT_THAT(
         Args(args.end() - 5, args.end()),
-        ElementsAre(L"-metadata", L"title=a \"b\"", L"-movflags", L"+faststart", L"out.mp4"));
+        ElementsAre(L"-metadata", L"title=a \"b\"", L"-movflags", L"+faststart", L"file:out.mp4"));
 }
 
 TEST(CurrentCommandTest, RenderArgumentsFollowsTheDialect) {

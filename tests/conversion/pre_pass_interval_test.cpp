@@ -8,6 +8,7 @@
 #include "command_inputs.h"
 #include "conversion/command_line.h"
 #include "conversion/pre_pass_command.h"
+#include "support/tool_arguments.h"
 
 namespace conversion {
 namespace {
@@ -27,29 +28,29 @@ TEST(PrePassIntervalTest, ThePrePassDecodesTheIntervalOnly) {
          {0.0, -1.0},
          L"-y -i \"in.mov\" -vn -ac 2 -ar 44100 -f wav /t/ORV1.tmp",
          {L"-y", L"-i", L"in.mov", L"-vn", L"-ac", L"2", L"-ar", L"44100", L"-c:a", L"pcm_s24le",
-          L"-f", L"wav", L"/t/ORV1.tmp"}},
+          L"-f", L"wav", L"file:/t/ORV1.tmp"}},
         {"StartAndLength",
          {300.0, 5.0},
          L"-y -i \"in.mov\" -ss 300.00 -t 5.00 -vn -ac 2 -ar 44100 -f wav /t/ORV1.tmp",
          {L"-y", L"-ss", L"300.00", L"-i", L"in.mov", L"-vn", L"-t", L"5.00", L"-ac", L"2", L"-ar",
-          L"44100", L"-c:a", L"pcm_s24le", L"-f", L"wav", L"/t/ORV1.tmp"}},
+          L"44100", L"-c:a", L"pcm_s24le", L"-f", L"wav", L"file:/t/ORV1.tmp"}},
         {"StartToTheEnd",
          {2.5, 0.0},
          L"-y -i \"in.mov\" -ss 2.50 -vn -ac 2 -ar 44100 -f wav /t/ORV1.tmp",
          {L"-y", L"-ss", L"2.50", L"-i", L"in.mov", L"-vn", L"-ac", L"2", L"-ar", L"44100", L"-c:a",
-          L"pcm_s24le", L"-f", L"wav", L"/t/ORV1.tmp"}},
+          L"pcm_s24le", L"-f", L"wav", L"file:/t/ORV1.tmp"}},
         {"LengthFromTheStart",
          {0.0, 7.0},
          L"-y -i \"in.mov\" -t 7.00 -vn -ac 2 -ar 44100 -f wav /t/ORV1.tmp",
          {L"-y", L"-i", L"in.mov", L"-vn", L"-t", L"7.00", L"-ac", L"2", L"-ar", L"44100", L"-c:a",
-          L"pcm_s24le", L"-f", L"wav", L"/t/ORV1.tmp"}},
+          L"pcm_s24le", L"-f", L"wav", L"file:/t/ORV1.tmp"}},
     };
     for (const TPrePassCase& c : cases) {
         SCOPED_TRACE(c.name);
         const TPrePassCommand command = BuildPrePassCommand(
             "in.mov", 2, 44100, "/t/ORV1.tmp", ORV_MEDIA_CODEC_ID_PCM_S24LE, c.interval);
         EXPECT_EQ(command.classicText, c.classicText);
-        EXPECT_EQ(command.currentArgs, c.currentArgs);
+        EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(c.currentArgs));
     }
 }
 
@@ -105,9 +106,10 @@ TEST(PrePassIntervalTest, TheConversionTakesTheWavFromTheIntervalsStart) {
         const TConversionCommand command = BuildConversionCommand(in);
         EXPECT_EQ(ClassicText(command), c.classicText);
         const Args current = CurrentArguments(command);
-        ASSERT_GE(current.size(), c.currentArgs.size());
+        const Args expected = tool_arguments::RestrictedInputs(c.currentArgs);
+        ASSERT_GE(current.size(), expected.size());
         // The inputs, maps and cut; the codec pieces after them are the dialect's usual ones.
-        EXPECT_EQ(Args(current.begin(), current.begin() + c.currentArgs.size()), c.currentArgs);
+        EXPECT_EQ(Args(current.begin(), current.begin() + expected.size()), expected);
     }
 }
 

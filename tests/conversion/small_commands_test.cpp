@@ -5,6 +5,7 @@
 
 #include "conversion/frame_capture_command.h"
 #include "conversion/pre_pass_command.h"
+#include "support/tool_arguments.h"
 
 namespace conversion {
 namespace {
@@ -37,8 +38,9 @@ TEST(FrameCaptureCommandTest, FastSeekComesBeforeTheInput) {
               (Args{L"-ss", L"00:00:12.50", L"-i", L"C:\\in clip.avi", L"-an", L"-r", L"1",
                     L"-vframes", L"1", L"-y", L"-f", L"mjpeg", L"-shot.jpg"}));
     EXPECT_EQ(command.currentArgs,
-              (Args{L"-ss", L"00:00:12.50", L"-i", L"file:C:\\in clip.avi", L"-an", L"-r", L"1",
-                    L"-frames:v", L"1", L"-y", L"-f", L"mjpeg", L"file:-shot.jpg"}));
+              tool_arguments::RestrictedInputs({L"-ss", L"00:00:12.50", L"-i", L"C:\\in clip.avi",
+                                                L"-an", L"-r", L"1", L"-frames:v", L"1", L"-y",
+                                                L"-f", L"mjpeg", L"file:-shot.jpg"}));
 }
 
 TEST(FrameCaptureCommandTest, SlowSeekComesAfterTheInput) {
@@ -48,8 +50,9 @@ TEST(FrameCaptureCommandTest, SlowSeekComesAfterTheInput) {
               L"-i \"/media/in.avi\" -ss 00:00:05.00 -an -r 1 -vframes 1 -y -f mjpeg "
               L"\"/tmp/shot.jpg\"");
     EXPECT_EQ(command.currentArgs,
-              (Args{L"-i", L"/media/in.avi", L"-ss", L"00:00:05.00", L"-an", L"-r", L"1",
-                    L"-frames:v", L"1", L"-y", L"-f", L"mjpeg", L"/tmp/shot.jpg"}));
+              tool_arguments::RestrictedInputs({L"-i", L"/media/in.avi", L"-ss", L"00:00:05.00",
+                                                L"-an", L"-r", L"1", L"-frames:v", L"1", L"-y",
+                                                L"-f", L"mjpeg", L"file:/tmp/shot.jpg"}));
 }
 
 TEST(PrePassCommandTest, DecodesTheAudioToWav) {
@@ -59,7 +62,9 @@ TEST(PrePassCommandTest, DecodesTheAudioToWav) {
               L"-y -i \"/media/in file.mov\" -vn -ac 2 -ar 44100 -f wav /tmp/ORV1F.tmp");
     EXPECT_EQ(command.classicArgs, (Args{L"-y", L"-i", L"/media/in file.mov", L"-vn", L"-ac", L"2",
                                          L"-ar", L"44100", L"-f", L"wav", L"/tmp/ORV1F.tmp"}));
-    EXPECT_EQ(command.currentArgs, command.classicArgs);
+    EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(
+                                       {L"-y", L"-i", L"/media/in file.mov", L"-vn", L"-ac", L"2",
+                                        L"-ar", L"44100", L"-f", L"wav", L"file:/tmp/ORV1F.tmp"}));
     // The WAV path stays one argument even with a space in it.
     EXPECT_EQ(BuildPrePassCommand("in", 1, 8000, "/tmp/my dir/ORV2.tmp").classicArgs.back(),
               L"/tmp/my dir/ORV2.tmp");
@@ -69,7 +74,8 @@ TEST(PrePassCommandTest, UnknownChannelsAndRateAreLeftToTheTool) {
     const TPrePassCommand command = BuildPrePassCommand("in.mov", 0, 0, "/tmp/ORV3.tmp");
     EXPECT_EQ(command.classicText, L"-y -i \"in.mov\" -vn -ac 0 -ar 0 -f wav /tmp/ORV3.tmp");
     EXPECT_EQ(command.currentArgs,
-              (Args{L"-y", L"-i", L"in.mov", L"-vn", L"-f", L"wav", L"/tmp/ORV3.tmp"}));
+              tool_arguments::RestrictedInputs(
+                  {L"-y", L"-i", L"in.mov", L"-vn", L"-f", L"wav", L"file:/tmp/ORV3.tmp"}));
 }
 
 TEST(PrePassCommandTest, CodecSet) {

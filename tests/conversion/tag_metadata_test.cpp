@@ -31,12 +31,12 @@ TEST(TagMetadataTest, CurrentDialectWritesEachTagBeforeTheHostsTextAndTheOutput)
     in.metadata = conversion::ToolMetadata(SomeTags());
     const std::vector<std::wstring> args =
         conversion::CurrentArguments(conversion::BuildConversionCommand(in));
-    const std::vector<std::wstring> tail = {L"-metadata", L"title=-a=b \"Ünï\" 日本",
-                                            L"-metadata", L"album=Album",
-                                            L"-metadata", L"date=2021",
-                                            L"-metadata", L"comment=c",
-                                            L"-metadata", L"album=Host",
-                                            L"out.mp4"};
+    const std::vector<std::wstring> tail = {L"-metadata",   L"title=-a=b \"Ünï\" 日本",
+                                            L"-metadata",   L"album=Album",
+                                            L"-metadata",   L"date=2021",
+                                            L"-metadata",   L"comment=c",
+                                            L"-metadata",   L"album=Host",
+                                            L"file:out.mp4"};
     ASSERT_GE(args.size(), tail.size());
     EXPECT_EQ(std::vector<std::wstring>(args.end() - tail.size(), args.end()), tail);
 }

@@ -319,7 +319,8 @@ TEST(InputProbeTest, WhatCannotBeProbedIsToldApart) {
         std::ofstream out(random, std::ios::binary);
         for (int i = 0; i < 65536; ++i) out.put(static_cast<char>((i * 2654435761u) >> 24));
     }
-    // Metadata alone: the library reads it as media without a single stream.
+    // Metadata alone, which the libraries would read as media without a single stream: a format
+    // no input is taken in.
     const fs::path noStreams = dir / "no_streams.txt";
     std::ofstream(noStreams, std::ios::binary) << ";FFMETADATA1\ntitle=Nothing\n";
     const std::u16string unpaired = {u'a', 0xD800, u'b'};
@@ -338,8 +339,8 @@ TEST(InputProbeTest, WhatCannotBeProbedIsToldApart) {
          ORV_CONVERTER_ERROR_SUCCESS},
         {"not media", platform::PathUtf16(random), TInputProbeOutcome::kNoMedia,
          ORV_CONVERTER_ERROR_SUCCESS},
-        {"no streams", platform::PathUtf16(noStreams), TInputProbeOutcome::kNoMedia,
-         ORV_CONVERTER_ERROR_SUCCESS},
+        {"no streams", platform::PathUtf16(noStreams), TInputProbeOutcome::kRefusedFormat,
+         ORV_CONVERTER_ERROR_INVALID_INPUT_FILE_NAME},
         {"a name that is not valid UTF-16", unpaired, TInputProbeOutcome::kNoMedia,
          ORV_CONVERTER_ERROR_SUCCESS},
     };

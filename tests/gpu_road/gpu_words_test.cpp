@@ -3,6 +3,7 @@
 
 #include "gpu/gpu_mux_command.h"
 #include "gpu/gpu_settings.h"
+#include "support/tool_arguments.h"
 
 namespace {
 
@@ -215,8 +216,8 @@ TEST(GpuMuxCommandTest, BothDialectsOfAWholeCommand) {
                                                L"+faststart",
                                                L"-threads",
                                                L"0",
-                                               L"/media/out.mp4"};
-    EXPECT_EQ(command.currentArgs, current);
+                                               L"file:/media/out.mp4"};
+    EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(current));
 }
 
 TEST(GpuMuxCommandTest, TheAudioPartInEachCase) {
@@ -302,8 +303,8 @@ TEST(GpuMuxCommandTest, TheAudioPartInEachCase) {
             L"-c:v", L"copy"};
         current.insert(current.end(), c.currentAudio.begin(), c.currentAudio.end());
         current.insert(current.end(), {L"-f", L"mp4", L"-movflags", L"+faststart", L"-threads",
-                                       L"0", L"/media/out.mp4"});
-        EXPECT_EQ(command.currentArgs, current);
+                                       L"0", L"file:/media/out.mp4"});
+        EXPECT_EQ(command.currentArgs, tool_arguments::RestrictedInputs(current));
     }
 }
 
@@ -315,8 +316,8 @@ TEST(GpuMuxCommandTest, FlashVideoAndNamesTheToolWouldMisread) {
     const conversion::TGpuMuxCommand command = conversion::BuildGpuMuxCommand(in);
     EXPECT_NE(command.classicText.find(L" -f flv -threads 0 \"c:out.flv\""), std::wstring::npos);
     const std::vector<std::wstring>& args = command.currentArgs;
-    ASSERT_GE(args.size(), 5u);
-    EXPECT_EQ(args[4], L"file:-odd:name.mp4");
+    ASSERT_GE(args.size(), 13u);
+    EXPECT_EQ(args[12], L"file:-odd:name.mp4");
     EXPECT_EQ(args.back(), L"file:c:out.flv");
     EXPECT_EQ(std::vector<std::wstring>(args.end() - 5, args.end() - 1),
               (std::vector<std::wstring>{L"-f", L"flv", L"-threads", L"0"}));

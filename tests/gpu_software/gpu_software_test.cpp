@@ -20,6 +20,7 @@
 #include "muravel/guids.h"
 #include "muravel/interfaces.h"
 #include "platform/dynamic_library.h"
+#include "support/local_listener.h"
 
 namespace {
 
@@ -202,5 +203,63 @@ TEST_F(GpuSoftwareTest, EachH264FormatIsEncodedAsItsSettingsSay) {
         EXPECT_EQ((*audio)["channels"], 2);
     }
 }
+
+#if !defined(_WIN32)
+// POSIX only: the listener that counts connections is.
+
+// The GPU road's run to its end; false when it did not end or a poll told a failure.
+bool PollsToASuccessfulEnd(IVideoConverter5& converter) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        double time = 0;
+        TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+        if (converter.GetTimeProcessedEx(&time, &code) != S_OK) return false;
+        if (code != ORV_CONVERTER_ERROR_SUCCESS) return false;
+        if (time == -1.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// Names the libraries and the tool would read as URLs, relative to the working directory, hold
+// the four-second input; the other file beside them is one second long. The GPU library and the
+// muxing tool read each name as the file of that name, and connect nowhere.
+TEST_F(GpuSoftwareTest, TheGpuRoadReadsEveryNameAsTheFileOfThatName) {
+    const test_support::CLocalListener listener;
+    ASSERT_GT(listener.Port(), 0);
+    const fs::path savedDirectory = fs::current_path();
+    fs::current_path(m_dir);
+    fs::copy_file(fixtures::Media("gpu_software_other_1s.mp4",
+                                  "-f lavfi -i testsrc2=size=160x120:rate=25:duration=1 -c:v "
+                                  "libx264 -preset ultrafast"),
+                  m_dir / "other.mp4");
+    const std::string port = std::to_string(listener.Port());
+    for (const std::string& name : {"tcp:127.0.0.1:" + port, std::string("concat:other.mp4"),
+                                    std::string("pipe:0"), std::string("x:y.mp4")}) {
+        SCOPED_TRACE(name);
+        fs::copy_file(Input(), m_dir / name);
+        const std::string output = name + "-out.mp4";
+        ASSERT_EQ(m_converter->Open(com::CBstr(fs::path(name).u16string()).Get()), S_OK);
+        BSTR response = nullptr;
+        ASSERT_EQ(m_integrator->Initialize(com::CBstr(u"gpu report").Get(), &response), S_OK);
+        SysFreeString(response);
+        ASSERT_EQ(m_integrator->SetProperty(1, 1), S_OK);
+        ASSERT_EQ(
+            m_converter->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 320, 180, 25, 300000),
+            S_OK);
+        ASSERT_EQ(m_converter->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+        ASSERT_EQ(m_converter->Save(com::CBstr(fs::path(output).u16string()).Get()), S_OK);
+        EXPECT_TRUE(PollsToASuccessfulEnd(*m_converter));
+        m_converter->Close();
+        const nlohmann::json probe = Probe(m_dir / output);
+        ASSERT_FALSE(probe.empty());
+        EXPECT_NEAR(std::stod(probe["format"]["duration"].get<std::string>()), 4.0, 0.2);
+        ASSERT_NE(StreamOf(probe, "video"), nullptr);
+        ASSERT_NE(StreamOf(probe, "audio"), nullptr);
+    }
+    fs::current_path(savedDirectory);
+    EXPECT_EQ(listener.Accepted(), 0);
+}
+#endif
 
 }  // namespace

@@ -44,7 +44,9 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     const std::wstring wavPath = conversion::WidePiece(settings.wavPath);
 
     conversion::CClassicLine classic;
-    classic.Options(L"-y -i ").QuotedName(inputName).Options(L" -ss " + start);
+    classic.Options(L"-y -i ")
+        .QuotedName(conversion::ClassicToolFileName(inputName))
+        .Options(L" -ss " + start);
     if (limited) classic.Options(L" -t " + duration);
     classic.Options(L" -vn");
     if (mapped) classic.Options(L" -map " + map);
@@ -52,9 +54,12 @@ TWavStageCommand BuildWavStageCommand(const TWavStageSettings& settings) {
     if (settings.toStandardOutput)
         classic.Options(kStandardOutput);
     else
-        classic.QuotedName(wavPath);
+        classic.QuotedName(conversion::ClassicToolFileName(wavPath));
 
-    std::vector<std::wstring> current = {L"-y", L"-i", ToolFileArgument(inputName), L"-ss", start};
+    std::vector<std::wstring> current = {L"-y"};
+    const std::vector<std::wstring> input = conversion::ToolInputArguments(inputName);
+    current.insert(current.end(), input.begin(), input.end());
+    current.insert(current.end(), {L"-ss", start});
     if (limited) current.insert(current.end(), {L"-t", duration});
     current.emplace_back(L"-vn");
     if (mapped) current.insert(current.end(), {L"-map", map});

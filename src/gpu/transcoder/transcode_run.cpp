@@ -9,6 +9,7 @@
 #include "gpu/transcoder/ffmpeg_handles.h"
 #include "gpu/transcoder/frame_slots.h"
 #include "gpu/transcoder/transcoder_settings.h"
+#include "media/input_formats.h"
 
 namespace cuda_transcoder {
 
@@ -67,9 +68,18 @@ class CRun {
         AVFormatContext* context = avformat_alloc_context();
         if (!context) return R::kOutOfMemory;
         context->interrupt_callback = Interrupt();
+        // Read as the component reads its inputs: the file protocol alone, the allowed demuxers,
+        // no data references to other files.
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", std::string(media::kAllowedProtocols).c_str(),
+                    0);
+        av_dict_set(&options, "format_whitelist", media::AllowedDemuxerList().c_str(), 0);
+        av_dict_set(&options, "enable_drefs", "0", 0);
         // On failure the context is freed by avformat_open_input itself.
-        if (avformat_open_input(&context, FileUrl(m_job.input).c_str(), nullptr, nullptr) < 0)
-            return Unless(R::kInputUnreadable);
+        const int opened =
+            avformat_open_input(&context, FileUrl(m_job.input).c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0) return Unless(R::kInputUnreadable);
         m_input.reset(context);
         if (avformat_find_stream_info(context, nullptr) < 0) return Unless(R::kInputUnreadable);
 
