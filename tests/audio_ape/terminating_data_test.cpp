@@ -1,8 +1,9 @@
 // The descriptor counts the bytes that followed the samples in the WAV file; encoders often count
 // more than they stored. The decoder reads what the file holds after the frames and before its
-// tags, as the reference decoder does, and gives back exactly the WAV file the reference gives;
-// the MD5 still tells a file whose bytes were cut. The reference's columns were measured with its
-// console program (10.75), and are checked again where it is beside the project.
+// tags, as the reference decoder does, and gives back the WAV file the reference gives, or the
+// source itself where the reference cuts a WAV file's own ID3v1 tag; the MD5 still tells a file
+// whose bytes were cut. The reference's columns were measured with its console program (10.75),
+// and are checked again where it is beside the project.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,8 +28,8 @@ namespace fs = std::filesystem;
 constexpr std::size_t kTerminatingCountAt = 32;  // in the descriptor
 constexpr std::uint32_t kAll = 0xFFFFFFFFu;
 
-// What the WAV file had after its samples: nothing, a chunk, or an ID3v1 tag of its own.
-enum class Trailer { kNone, kChunk, kId3v1 };
+// What the WAV file had after its samples: nothing, a chunk, an ID3v1 tag of its own, or both.
+enum class Trailer { kNone, kChunk, kId3v1, kChunkAndId3v1 };
 // What follows the frames and the trailer in the file.
 enum class End { kNothing, kApeTag, kId3v1, kApeTagAndId3v1, kJunk };
 
@@ -43,6 +44,8 @@ struct TClaim {
     bool toTheEnd;
     bool referenceVerifies;
     bool oursVerifies;
+    // Ours gives back the source WAV file where the reference cuts it.
+    bool oursAreTheSource;
 };
 
 constexpr std::size_t kChunkBytes = 28;
@@ -52,44 +55,58 @@ constexpr Trailer kNone = Trailer::kNone;
 constexpr Trailer kChunk = Trailer::kChunk;
 
 const TClaim kClaims[] = {
-    {"no trailer, counted as none", kNone, End::kNothing, 0, 0, false, true, true},
-    {"no trailer, counted as one byte", kNone, End::kNothing, 1, 0, false, true, true},
-    {"no trailer, counted as 4 GiB", kNone, End::kNothing, kAll, 0, false, true, true},
-    {"no trailer, counted into an APE tag", kNone, End::kApeTag, 100, 0, false, true, true},
-    {"no trailer, counted into an ID3v1 tag", kNone, End::kId3v1, 200, 0, false, true, true},
-    {"no trailer, counted over both tags", kNone, End::kApeTagAndId3v1, kAll, 0, false, true, true},
-    {"chunk counted exactly", kChunk, End::kNothing, 28, kChunkBytes, false, true, true},
-    {"chunk counted one byte more", kChunk, End::kNothing, 29, kChunkBytes, false, true, true},
-    {"chunk counted as 4 GiB", kChunk, End::kNothing, kAll, kChunkBytes, false, true, true},
-    {"chunk counted into an APE tag", kChunk, End::kApeTag, 29, kChunkBytes, false, true, true},
+    {"no trailer, counted as none", kNone, End::kNothing, 0, 0, false, true, true, false},
+    {"no trailer, counted as one byte", kNone, End::kNothing, 1, 0, false, true, true, false},
+    {"no trailer, counted as 4 GiB", kNone, End::kNothing, kAll, 0, false, true, true, false},
+    {"no trailer, counted into an APE tag", kNone, End::kApeTag, 100, 0, false, true, true, false},
+    {"no trailer, counted into an ID3v1 tag", kNone, End::kId3v1, 200, 0, false, true, true, false},
+    {"no trailer, counted over both tags", kNone, End::kApeTagAndId3v1, kAll, 0, false, true, true,
+     false},
+    {"chunk counted exactly", kChunk, End::kNothing, 28, kChunkBytes, false, true, true, false},
+    {"chunk counted one byte more", kChunk, End::kNothing, 29, kChunkBytes, false, true, true,
+     false},
+    {"chunk counted as 4 GiB", kChunk, End::kNothing, kAll, kChunkBytes, false, true, true, false},
+    {"chunk counted into an APE tag", kChunk, End::kApeTag, 29, kChunkBytes, false, true, true,
+     false},
     {"chunk counted as 2 GiB before an APE tag", kChunk, End::kApeTag, 0x7FFFFFFF, kChunkBytes,
-     false, true, true},
-    {"chunk counted into an ID3v1 tag", kChunk, End::kId3v1, 1000, kChunkBytes, false, true, true},
+     false, true, true, false},
+    {"chunk counted into an ID3v1 tag", kChunk, End::kId3v1, 1000, kChunkBytes, false, true, true,
+     false},
     {"chunk counted with an ID3v1 tag after it", kChunk, End::kId3v1, 28 + 128, kChunkBytes, false,
-     true, true},
+     true, true, false},
     // A WAV file's own ID3v1 tag is kept as its 128 terminating bytes; so a count of 128 takes
     // an ID3v1 tag at the end for that data.
     {"the WAV file's own ID3v1 tag, counted exactly", Trailer::kId3v1, End::kNothing, 128,
-     kId3v1Bytes, true, true, true},
+     kId3v1Bytes, true, true, true, false},
     {"no trailer, an ID3v1 tag counted as 128 bytes", kNone, End::kId3v1, 128, kId3v1Bytes, true,
-     false, false},
+     false, false, false},
     {"no trailer, both tags counted as 128 bytes", kNone, End::kApeTagAndId3v1, 128, kId3v1Bytes,
-     true, false, false},
+     true, false, false, false},
     // Counted short: the decoded file ends with the last bytes counted, and the MD5 of the whole
     // no longer matches.
-    {"chunk counted one byte short", kChunk, End::kNothing, 27, 27, false, false, false},
-    {"chunk counted as none", kChunk, End::kNothing, 0, 0, false, false, false},
-    {"chunk counted as one byte before an APE tag", kChunk, End::kApeTag, 1, 1, false, false,
+    {"chunk counted one byte short", kChunk, End::kNothing, 27, 27, false, false, false, false},
+    {"chunk counted as none", kChunk, End::kNothing, 0, 0, false, false, false, false},
+    {"chunk counted as one byte before an APE tag", kChunk, End::kApeTag, 1, 1, false, false, false,
      false},
     // Bytes that were never hashed stand after the frames: both decoders give them back, but
     // the reference checks no MD5 when the count passes the file's end, and ours tells them.
     {"junk after the frames, counted past it", kNone, End::kJunk, 200, kJunkBytes, false, true,
-     false},
-    {"junk after the frames, counted as none", kNone, End::kJunk, 0, 0, false, true, true},
+     false, false},
+    {"junk after the frames, counted as none", kNone, End::kJunk, 0, 0, false, true, true, false},
+    // A WAV file's own ID3v1 tag after a chunk, counted whole: the reference takes the tag for
+    // one of the file's and cuts it; ours takes it whole, as the MD5 confirms.
+    {"the WAV file's own chunk and ID3v1 tag, counted exactly", Trailer::kChunkAndId3v1,
+     End::kNothing, 28 + 128, kChunkBytes, false, true, true, true},
 };
 
+bool HasChunk(Trailer trailer) {
+    return trailer == Trailer::kChunk || trailer == Trailer::kChunkAndId3v1;
+}
+bool HasId3v1(Trailer trailer) {
+    return trailer == Trailer::kId3v1 || trailer == Trailer::kChunkAndId3v1;
+}
 std::size_t TrailerBytes(Trailer trailer) {
-    return trailer == Trailer::kChunk ? kChunkBytes : trailer == Trailer::kId3v1 ? kId3v1Bytes : 0;
+    return (HasChunk(trailer) ? kChunkBytes : 0) + (HasId3v1(trailer) ? kId3v1Bytes : 0);
 }
 
 std::vector<std::uint8_t> Id3v1Tag() {
@@ -102,12 +119,13 @@ std::vector<std::uint8_t> Id3v1Tag() {
 std::vector<std::uint8_t> SourceWav(Trailer trailer) {
     std::vector<std::uint8_t> wav =
         ape_test::ReadBytes(fs::path(MURAVEL_APE_REPO_VECTORS) / "tiny16.wav");
-    if (trailer == Trailer::kChunk) {
+    if (HasChunk(trailer)) {
         const std::string chunk = std::string("LIST") + char(20) + std::string(3, '\0') +
                                   "INFOISFT" + char(8) + std::string(3, '\0') + "muravel!";
         wav.insert(wav.end(), chunk.begin(), chunk.end());
         ape::PutLe32(wav.data() + 4, std::uint32_t(wav.size() - 8));
-    } else if (trailer == Trailer::kId3v1) {
+    }
+    if (HasId3v1(trailer)) {
         const std::vector<std::uint8_t> tag = Id3v1Tag();
         wav.insert(wav.end(), tag.begin(), tag.end());
     }
@@ -130,7 +148,7 @@ std::size_t Append(std::vector<std::uint8_t>& file, End end) {
 struct TPatched {
     std::vector<std::uint8_t> file;
     std::size_t framesEnd = 0;  // where the bytes after the frames start
-    std::size_t tagsAt = 0;     // where the tags start (the file's end without tags)
+    std::size_t tagsAt = 0;     // where the tags start, the WAV file's own ID3v1 tag among them
 };
 
 // The file as a case makes it.
@@ -143,7 +161,8 @@ TPatched PatchedFile(const TClaim& claim) {
     const std::size_t trailer = TrailerBytes(claim.trailer);
     EXPECT_EQ(ape::Le32(patched.file.data() + kTerminatingCountAt), trailer);
     patched.framesEnd = patched.file.size() - trailer;
-    patched.tagsAt = patched.file.size() + Append(patched.file, claim.end);
+    patched.tagsAt = patched.file.size() - (HasId3v1(claim.trailer) ? kId3v1Bytes : 0) +
+                     Append(patched.file, claim.end);
     ape::PutLe32(patched.file.data() + kTerminatingCountAt, claim.claim);
     return patched;
 }
@@ -205,8 +224,10 @@ TEST(TerminatingDataTest, EveryCountTheReferenceDecodesDecodesToItsBytes) {
         std::vector<std::uint8_t> decoded;
         ape::MemorySink sink(decoded);
         EXPECT_EQ(ape::DecodeTo(decoder, sink, nullptr), ape::Error::kNone);
-        EXPECT_TRUE(decoded == expected)
-            << "decoded " << decoded.size() << " bytes, not " << expected.size() << " or not these";
+        const std::vector<std::uint8_t> ours =
+            claim.oursAreTheSource ? SourceWav(claim.trailer) : expected;
+        EXPECT_TRUE(decoded == ours)
+            << "decoded " << decoded.size() << " bytes, not " << ours.size() << " or not these";
         EXPECT_EQ(decoder.CheckMd5(),
                   claim.oursVerifies ? ape::Error::kNone : ape::Error::kMd5Mismatch);
     }

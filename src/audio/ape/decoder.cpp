@@ -175,7 +175,24 @@ Error Decoder::OpenStore(std::unique_ptr<ByteStore> store) {
     const std::size_t tail = std::size_t(std::min<std::uint64_t>(size, kTagSearchBytes));
     if (const Error error = store_->View(size - tail, tail, view); error != Error::kNone)
         return error;
-    return ParseFileInfo(head_, view, size, info_);
+    if (const Error error = ParseFileInfo(head_, view, size, info_); error != Error::kNone)
+        return error;
+    TakeWholeCountIfHashed();
+    return Error::kNone;
+}
+
+void Decoder::TakeWholeCountIfHashed() {
+    // Bytes that look like tags may be the WAV file's own (an ID3v1 tag after a chunk): a count
+    // that reaches the file's end exactly takes them all when the MD5 says so.
+    const std::uint64_t whole = store_->Size() - info_.FrameDataEnd();
+    if (info_.terminatingCount != whole || info_.terminatingBytes == whole) return;
+    const std::uint32_t cutBytes = info_.terminatingBytes;
+    const std::uint64_t cutAt = info_.terminatingAt;
+    info_.terminatingBytes = info_.terminatingCount;
+    info_.terminatingAt = info_.FrameDataEnd();
+    if (CheckMd5() == Error::kNone) return;
+    info_.terminatingBytes = cutBytes;
+    info_.terminatingAt = cutAt;
 }
 
 std::span<const std::uint8_t> Decoder::WavHeader() const {

@@ -71,7 +71,8 @@ Error ParseFileInfo(std::span<const std::uint8_t> head, std::span<const std::uin
     info.seekTableBytes = Le32(p + 16);
     info.wavHeaderBytes = Le32(p + 20);
     info.frameDataBytes = Le32(p + 24) | std::uint64_t(Le32(p + 28)) << 32;
-    info.terminatingBytes = Le32(p + 32);
+    info.terminatingCount = Le32(p + 32);
+    info.terminatingBytes = info.terminatingCount;
     for (int i = 0; i < 16; ++i) info.md5[i] = p[36 + i];
     if (info.descriptorBytes < kDescriptorBytes || info.headerBytes < kHeaderBytes ||
         info.seekTableBytes % 4 != 0) {
