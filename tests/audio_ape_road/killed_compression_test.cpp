@@ -2,45 +2,16 @@
 // to the same output sweeps away.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "conversion_road/conversion_fixture.h"
-#include "platform/process.h"
+#include "killed_child.h"
 
 namespace {
 
 using namespace conversion_test;
-
-std::set<std::string> FilesIn(const fs::path& directory) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory))
-        if (entry.is_regular_file()) names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Runs the held compression child into `output` and kills it once it says it is in the middle;
-// its id, or 0 when it never got there.
-int KilledInTheMiddle(const fs::path& input, const fs::path& output) {
-    auto child =
-        platform::ChildProcess::Start(HELD_COMPRESSION_CHILD, {input.string(), output.string()});
-    if (!child) return 0;
-    std::string said;
-    char c = 0;
-    while (said.size() < 6) {
-        const platform::OutputChunk chunk = child->ReadOutput(&c, 1);
-        if (chunk.ended) break;
-        if (chunk.bytes == 1)
-            said += c;
-        else
-            child->AwaitOutput(std::chrono::milliseconds(100));
-    }
-    child->Kill();
-    child->Wait();
-    return said == "ready\n" ? child->Id() : 0;
-}
 
 class KilledCompressionTest : public ConversionTest {};
 
@@ -50,11 +21,12 @@ TEST_F(KilledCompressionTest, TheNextConversionSweepsWhatAKilledOneLeft) {
         "-f lavfi -i anoisesrc=color=pink:seed=11:sample_rate=44100:amplitude=0.3:duration=20 "
         "-ac 2 -c:a pcm_s16le");
     const fs::path output = Output("killed.ape");
-    const int child = KilledInTheMiddle(input, output);
+    const int child =
+        fixtures::KilledOnceReady(HELD_COMPRESSION_CHILD, {input.string(), output.string()});
     ASSERT_GT(child, 0) << "the compression was not killed in the middle";
 
     // One file, under the staged name that tells its dead owner; nothing of the codec's own.
-    const std::set<std::string> left = FilesIn(m_dir);
+    const std::set<std::string> left = fixtures::FilesIn(m_dir);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(
         std::regex_match(*left.begin(), std::regex("\\.killed\\.part-" + std::to_string(child) +
@@ -68,7 +40,7 @@ TEST_F(KilledCompressionTest, TheNextConversionSweepsWhatAKilledOneLeft) {
     const TPollResult result = PollToEnd();
     EXPECT_TRUE(result.ended);
     EXPECT_TRUE(result.codes.empty());
-    EXPECT_EQ(FilesIn(m_dir), std::set<std::string>{"killed.ape"});
+    EXPECT_EQ(fixtures::FilesIn(m_dir), std::set<std::string>{"killed.ape"});
     const std::vector<nlohmann::json> audio = StreamsOf(Probe(output), "audio");
     ASSERT_EQ(audio.size(), 1u);
     EXPECT_EQ(audio[0]["codec_name"], "ape");
