@@ -179,10 +179,12 @@ std::vector<std::uint8_t> ReferenceWav(const TClaim& claim, const TPatched& patc
     return wav;
 }
 
+#ifdef MURAVEL_APE_REFERENCE_ENCODER
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
+#endif
 
 // Where the reference program is beside the project, its columns are checked on the same file.
 void ExpectReferenceAnswers(const TClaim& claim, const std::vector<std::uint8_t>& file,

@@ -20,7 +20,8 @@ inline int KilledOnceReady(const std::filesystem::path& program,
     if (!child) return 0;
     std::string said;
     char c = 0;
-    while (said.size() < 6) {
+    // A line of text: "\r\n" ends it on Windows.
+    while (said.size() < 7 && (said.empty() || said.back() != '\n')) {
         const platform::OutputChunk chunk = child->ReadOutput(&c, 1);
         if (chunk.ended) break;
         if (chunk.bytes == 1)
@@ -30,7 +31,7 @@ inline int KilledOnceReady(const std::filesystem::path& program,
     }
     child->Kill();
     child->Wait();
-    return said == "ready\n" ? child->Id() : 0;
+    return said == "ready\n" || said == "ready\r\n" ? child->Id() : 0;
 }
 
 // The names of the files in `directory`.
