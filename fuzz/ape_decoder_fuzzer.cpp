@@ -20,11 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(info.FrameDataEnd() + info.terminatingBytes <= size);
     FUZZ_CHECK(info.seekTable.size() == info.totalFrames);
     FUZZ_CHECK(decoder.WavHeader().size() == info.wavHeaderBytes);
-    // The data after the samples is the file's own last bytes.
+    // The data after the samples is the file's own bytes, after the frames.
+    FUZZ_CHECK(info.terminatingAt >= info.FrameDataEnd());
+    FUZZ_CHECK(info.terminatingAt + info.terminatingBytes <= size);
     std::vector<std::uint8_t> terminating(info.terminatingBytes);
     FUZZ_CHECK(decoder.ReadTerminatingData(0, terminating) == ape::Error::kNone);
     FUZZ_CHECK(std::equal(terminating.begin(), terminating.end(),
-                          file.begin() + std::ptrdiff_t(info.FrameDataEnd())));
+                          file.begin() + std::ptrdiff_t(info.terminatingAt)));
     const ape::Error md5 = decoder.CheckMd5();
     FUZZ_CHECK(md5 == ape::Error::kNone || md5 == ape::Error::kMd5Mismatch);
 

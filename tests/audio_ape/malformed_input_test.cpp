@@ -73,7 +73,6 @@ TEST(MalformedInputTest, SizesBeyondTheFileAreRefusedEvenWhenTheirSumWraps) {
         {"frame data ending 2 bytes before the wrap, 16 bytes after it", first + 2, true, 16},
         {"frame data ending exactly at the wrap", first, true, 0},
         {"frame data one byte longer than the file", original.size() - first + 1, false, 0},
-        {"terminating data of 4 GiB", probe.Info().frameDataBytes, false, 0xFFFFFFFFu},
     };
     for (const SizeClaim& c : cases) {
         auto file = original;

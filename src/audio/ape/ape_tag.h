@@ -1,6 +1,7 @@
 // The APE tag (version 2.000) that follows the Monkey's Audio data: a 32-byte header, the items
-// (UTF-8 text values) and a 32-byte footer. Readers find it from the file's last 32 bytes; the
-// decoder ignores anything after the frames and their terminating data.
+// (UTF-8 text values) and a 32-byte footer. Readers find it from the file's last 32 bytes (or
+// the 32 before an ID3v1 tag); the decoder reads the frames and their terminating data, which
+// end where the tags begin (ParseFileInfo), whatever the descriptor counts.
 #pragma once
 
 #include <cstdint>

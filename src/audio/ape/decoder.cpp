@@ -172,7 +172,27 @@ Error Decoder::OpenStore(std::unique_ptr<ByteStore> store) {
     if (const Error error = store_->View(0, std::size_t(headBytes), view); error != Error::kNone)
         return error;
     head_.assign(view.begin(), view.end());
-    return ParseFileInfo(head_, size, info_);
+    const std::size_t tail = std::size_t(std::min<std::uint64_t>(size, kTagSearchBytes));
+    if (const Error error = store_->View(size - tail, tail, view); error != Error::kNone)
+        return error;
+    if (const Error error = ParseFileInfo(head_, view, size, info_); error != Error::kNone)
+        return error;
+    TakeWholeCountIfHashed();
+    return Error::kNone;
+}
+
+void Decoder::TakeWholeCountIfHashed() {
+    // Bytes that look like tags may be the WAV file's own (an ID3v1 tag after a chunk): a count
+    // that reaches the file's end exactly takes them all when the MD5 says so.
+    const std::uint64_t whole = store_->Size() - info_.FrameDataEnd();
+    if (info_.terminatingCount != whole || info_.terminatingBytes == whole) return;
+    const std::uint32_t cutBytes = info_.terminatingBytes;
+    const std::uint64_t cutAt = info_.terminatingAt;
+    info_.terminatingBytes = info_.terminatingCount;
+    info_.terminatingAt = info_.FrameDataEnd();
+    if (CheckMd5() == Error::kNone) return;
+    info_.terminatingBytes = cutBytes;
+    info_.terminatingAt = cutAt;
 }
 
 std::span<const std::uint8_t> Decoder::WavHeader() const {
@@ -184,27 +204,37 @@ Error Decoder::ReadTerminatingData(std::uint64_t from, std::span<std::uint8_t> i
     if (from > info_.terminatingBytes || into.size() > info_.terminatingBytes - from)
         return Error::kTruncated;
     std::span<const std::uint8_t> view;
-    if (const Error error = store_->View(info_.FrameDataEnd() + from, into.size(), view);
+    if (const Error error = store_->View(info_.terminatingAt + from, into.size(), view);
         error != Error::kNone)
         return error;
     std::copy(view.begin(), view.end(), into.begin());
     return Error::kNone;
 }
 
-Error Decoder::CheckMd5() {
-    // The stored MD5 covers the WAV header, the frame data and the terminating data, then the
-    // header and the seek table.
+Error Decoder::HashRange(std::uint64_t begin, std::uint64_t end, Md5& md5) {
     constexpr std::uint64_t kPiece = 1 << 20;
-    Md5 md5;
-    md5.Update(WavHeader());
-    const std::uint64_t end = info_.FrameDataEnd() + info_.terminatingBytes;
-    for (std::uint64_t at = info_.FirstFrameOffset(); at < end;) {
+    for (std::uint64_t at = begin; at < end;) {
         std::span<const std::uint8_t> view;
         const std::size_t bytes = std::size_t(std::min(end - at, kPiece));
         if (const Error error = store_->View(at, bytes, view); error != Error::kNone) return error;
         md5.Update(view);
         at += bytes;
     }
+    return Error::kNone;
+}
+
+Error Decoder::CheckMd5() {
+    // The stored MD5 covers the WAV header, the frame data and the terminating data, then the
+    // header and the seek table.
+    Md5 md5;
+    md5.Update(WavHeader());
+    if (const Error error = HashRange(info_.FirstFrameOffset(), info_.FrameDataEnd(), md5);
+        error != Error::kNone)
+        return error;
+    if (const Error error =
+            HashRange(info_.terminatingAt, info_.terminatingAt + info_.terminatingBytes, md5);
+        error != Error::kNone)
+        return error;
     md5.Update(std::span(head_).subspan(info_.descriptorBytes, info_.headerBytes));
     md5.Update(
         std::span(head_).subspan(info_.descriptorBytes + info_.headerBytes, info_.seekTableBytes));

@@ -14,6 +14,8 @@
 
 namespace ape {
 
+class Md5;
+
 class Decoder {
   public:
     // Reads the structure of `file`, which must outlive the decoder.
@@ -37,6 +39,10 @@ class Decoder {
   private:
     enum class Width { kNarrow, kWide };
     Error OpenStore(std::unique_ptr<ByteStore> store);
+    // Reads the whole count of terminating data where the tags it cut are the WAV file's own.
+    void TakeWholeCountIfHashed();
+    // Adds the file's bytes [begin, end) to `md5`.
+    Error HashRange(std::uint64_t begin, std::uint64_t end, Md5& md5);
     Error DecodeFrameAs(std::uint32_t frame, Width width, std::vector<std::uint8_t>& pcm);
 
     std::unique_ptr<ByteStore> store_;

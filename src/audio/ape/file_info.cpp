@@ -17,6 +17,30 @@ bool LevelSupported(std::uint16_t level) {
     return level >= 1000 && level <= 5000 && level % 1000 == 0;
 }
 
+// The bytes the tags at the end take, from the file's last bytes. An ID3v1 tag counted as the
+// whole of the data after the samples is that data: encoders keep a WAV file's own ID3v1 tag
+// as its 128 terminating bytes.
+std::uint64_t TrailingTagBytes(std::span<const std::uint8_t> tail, std::uint32_t counted) {
+    constexpr std::size_t kId3v1Bytes = 128;
+    constexpr std::size_t kApeFooterBytes = 32;
+    constexpr std::uint32_t kApeHasHeader = 0x80000000u;
+    std::uint64_t bytes = 0;
+    if (tail.size() >= kId3v1Bytes &&
+        std::equal(tail.end() - kId3v1Bytes, tail.end() - kId3v1Bytes + 3, "TAG")) {
+        if (counted == kId3v1Bytes) return 0;
+        bytes = kId3v1Bytes;
+        tail = tail.first(tail.size() - kId3v1Bytes);
+    }
+    if (tail.size() >= kApeFooterBytes) {
+        const std::uint8_t* footer = tail.data() + tail.size() - kApeFooterBytes;
+        // The size counts the items and the footer; a header before them is flagged.
+        if (std::equal(footer, footer + 8, "APETAGEX"))
+            bytes += std::uint64_t(Le32(footer + 12)) +
+                     ((Le32(footer + 20) & kApeHasHeader) != 0 ? kApeFooterBytes : 0);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::uint64_t HeadBytes(std::span<const std::uint8_t> first) {
@@ -26,10 +50,12 @@ std::uint64_t HeadBytes(std::span<const std::uint8_t> first) {
 }
 
 Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info) {
-    return ParseFileInfo(file, file.size(), info);
+    return ParseFileInfo(file, file.last(std::min(file.size(), kTagSearchBytes)), file.size(),
+                         info);
 }
 
-Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes, FileInfo& info) {
+Error ParseFileInfo(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                    std::uint64_t fileBytes, FileInfo& info) {
     info = FileInfo{};
     if (fileBytes < 6) return Error::kTruncated;
     if (head.size() < std::min<std::uint64_t>(fileBytes, kDescriptorBytes))
@@ -45,7 +71,8 @@ Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes,
     info.seekTableBytes = Le32(p + 16);
     info.wavHeaderBytes = Le32(p + 20);
     info.frameDataBytes = Le32(p + 24) | std::uint64_t(Le32(p + 28)) << 32;
-    info.terminatingBytes = Le32(p + 32);
+    info.terminatingCount = Le32(p + 32);
+    info.terminatingBytes = info.terminatingCount;
     for (int i = 0; i < 16; ++i) info.md5[i] = p[36 + i];
     if (info.descriptorBytes < kDescriptorBytes || info.headerBytes < kHeaderBytes ||
         info.seekTableBytes % 4 != 0) {
@@ -77,10 +104,14 @@ Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes,
     if (info.totalFrames > 0 && info.finalFrameBlocks == 0) return Error::kBadHeader;
     if (info.totalFrames > info.seekTableBytes / 4) return Error::kBadSeekTable;
     // The frame data size is 64 bits wide: bound it first, so that the sums of sizes cannot wrap.
-    if (info.frameDataBytes > fileBytes ||
-        fileBytes < info.FrameDataEnd() + info.terminatingBytes) {
+    if (info.frameDataBytes > fileBytes || fileBytes < info.FrameDataEnd())
         return Error::kTruncated;
-    }
+    const std::uint64_t tagBytes = TrailingTagBytes(tail, info.terminatingBytes);
+    const std::uint64_t tagsAt =
+        std::max(info.FrameDataEnd(), fileBytes - std::min(tagBytes, fileBytes));
+    info.terminatingBytes =
+        std::uint32_t(std::min<std::uint64_t>(info.terminatingBytes, tagsAt - info.FrameDataEnd()));
+    info.terminatingAt = tagsAt - info.terminatingBytes;
 
     const std::uint8_t* seek = h + info.headerBytes;
     info.seekTable.resize(info.totalFrames);

@@ -32,7 +32,9 @@ struct FileInfo {
     std::uint32_t seekTableBytes = 0;
     std::uint32_t wavHeaderBytes = 0;
     std::uint64_t frameDataBytes = 0;
-    std::uint32_t terminatingBytes = 0;
+    std::uint32_t terminatingCount = 0;  // the descriptor's count of the data after the samples
+    std::uint32_t terminatingBytes = 0;  // as far as the file holds them (ParseFileInfo)
+    std::uint64_t terminatingAt = 0;     // where they start: they end where the tags start
     std::array<std::uint8_t, 16> md5{};
 
     std::vector<std::uint32_t> seekTable;  // file offset of each frame
@@ -52,10 +54,18 @@ struct FileInfo {
     std::uint32_t BlockAlign() const { return channels * (bitsPerSample / 8u); }
 };
 
-// Reads and checks the structure of a file of `fileBytes` bytes from `head`, its first bytes:
-// the descriptor's sizes say how many are needed (HeadBytes), and a head shorter than that (or
-// than the file) is Error::kTruncated.
-Error ParseFileInfo(std::span<const std::uint8_t> head, std::uint64_t fileBytes, FileInfo& info);
+// The file's last bytes in which its tags are found: an ID3v1 tag and the footer of an APE tag.
+inline constexpr std::size_t kTagSearchBytes = 128 + 32;
+
+// Reads and checks the structure of a file of `fileBytes` bytes from `head`, its first bytes,
+// and `tail`, its last kTagSearchBytes (or all of a shorter file): the descriptor's sizes say how
+// many of the first are needed (HeadBytes), and a head shorter than that (or than the file) is
+// Error::kTruncated. The data after the samples is the last bytes before the file's tags (an
+// ID3v1 tag, an APE tag before it or alone), as many as the descriptor counts and the file holds
+// after the frames: encoders count more than they wrote, and decoders read what is there. (The
+// decoder takes a count that reaches the file's end whole when the MD5 confirms it.)
+Error ParseFileInfo(std::span<const std::uint8_t> head, std::span<const std::uint8_t> tail,
+                    std::uint64_t fileBytes, FileInfo& info);
 // The same for a whole file held in memory.
 Error ParseFileInfo(std::span<const std::uint8_t> file, FileInfo& info);
 

@@ -38,6 +38,15 @@ std::FILE* CreateNewFile(const std::filesystem::path& path) {
 #endif
 }
 
+// The caller's own file, emptied.
+std::FILE* OpenInPlace(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
 }  // namespace
 
 std::filesystem::path FilePath(const char* utf8) {
@@ -115,6 +124,11 @@ Error FileStore::View(std::uint64_t offset, std::size_t bytes,
 StagedFile::~StagedFile() { Drop(); }
 
 bool StagedFile::Create() {
+    if (placement_ == Placement::kInPlace) {
+        file_ = OpenInPlace(path_);
+        if (file_ != nullptr) staged_ = path_;
+        return file_ != nullptr;
+    }
     std::random_device random;
     for (int attempt = 0; attempt < 8 && file_ == nullptr; ++attempt) {
         staged_ = StagedName(path_, std::uint32_t(random()));
@@ -148,10 +162,11 @@ Error StagedFile::Commit() {
     const bool written = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    const bool beside = placement_ == Placement::kBeside;
     std::error_code error;
-    if (written && closed) std::filesystem::rename(staged_, path_, error);
+    if (written && closed && beside) std::filesystem::rename(staged_, path_, error);
     if (!written || !closed || error) {
-        std::filesystem::remove(staged_, error);
+        if (beside) std::filesystem::remove(staged_, error);
         staged_.clear();
         return Error::kWriteFailed;
     }
@@ -164,11 +179,11 @@ void StagedFile::Drop() {
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (!staged_.empty()) {
+    if (!staged_.empty() && placement_ == Placement::kBeside) {
         std::error_code ignored;
         std::filesystem::remove(staged_, ignored);
-        staged_.clear();
     }
+    staged_.clear();
 }
 
 }  // namespace ape

@@ -54,19 +54,30 @@ class FileStore final : public ByteStore {
     std::uint64_t bufferOffset_ = 0;  // where the buffer's bytes came from
 };
 
-// The output of one piece of work: written under a temporary name beside `path`, made at the
-// first write, and put at `path` by Commit, so that a failed or stopped run leaves whatever was
-// at the path as it was. Dropped, with nothing left behind, unless committed.
+// Where the output of one piece of work is written.
+enum class Placement {
+    // Under a temporary name beside the path, put at the path by Commit: a failed or stopped run
+    // leaves whatever was at the path as it was.
+    kBeside,
+    // At the path itself: a file the caller made under a name of its own and puts in place once
+    // it has judged it. What was written stays there on failure, for the caller to remove, and a
+    // killed process leaves no name but the caller's.
+    kInPlace,
+};
+
+// The output of one piece of work, made at the first write and finished by Commit, placed as
+// `placement` says. Unless committed, a file beside the path is removed with nothing left behind.
 class StagedFile final : public ByteSink {
   public:
-    explicit StagedFile(const char* path) : path_(FilePath(path)) {}
+    explicit StagedFile(const char* path, Placement placement = Placement::kBeside)
+        : path_(FilePath(path)), placement_(placement) {}
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     ~StagedFile() override;
 
     Error Write(std::span<const std::uint8_t> bytes) override;
     Error Overwrite(std::uint64_t offset, std::span<const std::uint8_t> bytes) override;
-    // Finishes the file and moves it to its path, replacing what was there.
+    // Finishes the file and, beside its path, moves it there, replacing what was there.
     Error Commit();
 
   private:
@@ -74,7 +85,8 @@ class StagedFile final : public ByteSink {
     void Drop();
 
     std::filesystem::path path_;
-    std::filesystem::path staged_;
+    Placement placement_;
+    std::filesystem::path staged_;  // where the bytes go: beside `path_`, or `path_` itself
     std::FILE* file_ = nullptr;
     bool failed_ = false;
 };

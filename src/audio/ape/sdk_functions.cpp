@@ -129,20 +129,22 @@ int CheckFrames(ape::Decoder& decoder, Reporter& reporter, int from, int to) {
 }
 
 // The output is written under a temporary name beside its path and put in place at the end, so
-// that a failure or a stop leaves what was at the path as it was.
+// that a failure or a stop leaves what was at the path as it was; or, for a caller that stages
+// it itself, written at the path.
 int Finish(ape::StagedFile& output, Reporter& reporter) {
     if (output.Commit() != ape::Error::kNone) return kApeErrorIoWrite;
     reporter.Report(kWhole);
     return kApeSuccess;
 }
 
-int Compress(const char* input, const char* output, int level, Reporter reporter) {
+int Compress(const char* input, const char* output, int level, Reporter reporter,
+             ape::Placement placement = ape::Placement::kBeside) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (!ValidLevel(level)) return kApeErrorBadParameter;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
     ape::FileSource wav;
     if (wav.Open(input) != ape::Error::kNone) return kApeErrorIoRead;
-    ape::StagedFile ape(output);
+    ape::StagedFile ape(output, placement);
     // Reading is quick next to encoding: the frames take the progress up to just before the end,
     // which the written file completes.
     ape::EncodeOptions options;
@@ -170,7 +172,8 @@ int Decompress(const char* input, const char* output, Reporter reporter) {
     return Finish(wav, reporter);
 }
 
-int Convert(const char* input, const char* output, int level, Reporter reporter) {
+int Convert(const char* input, const char* output, int level, Reporter reporter,
+            ape::Placement placement = ape::Placement::kBeside) {
     if (input == nullptr || output == nullptr) return kApeErrorInvalidFunctionParameters;
     if (!ValidLevel(level)) return kApeErrorBadParameter;
     if (reporter.Report(0)) return kApeErrorUserStoppedProcessing;
@@ -195,7 +198,7 @@ int Convert(const char* input, const char* output, int level, Reporter reporter)
         decoded = frames;
         return report();
     });
-    ape::StagedFile ape(output);
+    ape::StagedFile ape(output, placement);
     ape::EncodeOptions options;
     options.progress = [&](std::uint32_t frames, std::uint32_t) {
         encoded = frames;
@@ -361,3 +364,23 @@ int MURAVEL_APE_CALL FillWaveHeader(ApeWaveHeader* header, std::intptr_t audioBy
     return kApeSuccess;
 }
 }
+
+namespace ape {
+
+int CompressFileInPlace(const char16_t* input, const char16_t* output, int level,
+                        ApeProgress* progress) {
+    return Guarded([&] {
+        return Compress(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress),
+                        Placement::kInPlace);
+    });
+}
+
+int ConvertFileInPlace(const char16_t* input, const char16_t* output, int level,
+                       ApeProgress* progress) {
+    return Guarded([&] {
+        return Convert(WidePath(input).get(), WidePath(output).get(), level, Reporter(progress),
+                       Placement::kInPlace);
+    });
+}
+
+}  // namespace ape

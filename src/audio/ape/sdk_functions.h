@@ -133,3 +133,16 @@ MURAVEL_APE_EXPORT int MURAVEL_APE_CALL FillWaveHeader(ApeWaveHeader* header,
                                                        const ApeWaveFormatEx* format,
                                                        std::intptr_t terminatingBytes);
 }
+
+namespace ape {
+
+// CompressFileW2 and ConvertFileW2 for a caller that writes its outputs under names of its own
+// and puts them in place itself: `output` (a file it made) is written in place. On failure or a
+// stop it holds what was written, for the caller to remove; a killed process leaves no name but
+// the caller's. Not exported.
+int CompressFileInPlace(const char16_t* input, const char16_t* output, int level,
+                        ApeProgress* progress);
+int ConvertFileInPlace(const char16_t* input, const char16_t* output, int level,
+                       ApeProgress* progress);
+
+}  // namespace ape

@@ -66,7 +66,8 @@ ape::Error WriteIntervalWav(const char* apePath, const char* wavPath, double sta
     const std::uint32_t blockAlign = info.BlockAlign();
     if (blockAlign == 0 || info.blocksPerFrame == 0) return ape::Error::kUnsupportedFormat;
 
-    ape::StagedFile wav(wavPath);
+    // The caller's own temporary file: a name of the codec's own beside it would name no owner.
+    ape::StagedFile wav(wavPath, ape::Placement::kInPlace);
     const auto header = PlainWavHeader(info.channels, info.sampleRate, info.bitsPerSample,
                                        range.count * blockAlign);
     if (const ape::Error error = wav.Write(header); error != ape::Error::kNone) return error;

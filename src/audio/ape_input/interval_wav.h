@@ -36,8 +36,9 @@ struct TIntervalWav {
 };
 
 // Writes the interval's samples of the APE file at `apePath` into a WAV file at `wavPath`, a frame
-// at a time. `stopping` is asked after each frame; true ends the work with Error::kCancelled. On
-// failure nothing is written there and a file already there is left as it was.
+// at a time. `stopping` is asked after each frame; true ends the work with Error::kCancelled.
+// `wavPath` is a file the caller made (a temporary file of its own, which names its owner): it is
+// written in place, and on failure holds what was written, for the caller to remove.
 ape::Error WriteIntervalWav(const char* apePath, const char* wavPath, double start, double duration,
                             const std::function<bool()>& stopping, TIntervalWav* written);
 

@@ -44,11 +44,11 @@ int CMonkey::Start(TOperation operation, std::u16string_view input, std::u16stri
 
 void CMonkey::Work(TOperation operation) {
     CProgress progress(*this);
+    const char16_t* input = m_parameters.input.c_str();
+    const char16_t* output = m_parameters.output.c_str();
     const int result = operation == TOperation::Compress
-                           ? CompressFileW2(m_parameters.input.c_str(), m_parameters.output.c_str(),
-                                            m_parameters.level, &progress)
-                           : ConvertFileW2(m_parameters.input.c_str(), m_parameters.output.c_str(),
-                                           m_parameters.level, &progress);
+                           ? ape::CompressFileInPlace(input, output, m_parameters.level, &progress)
+                           : ape::ConvertFileInPlace(input, output, m_parameters.level, &progress);
     m_parameters.input.clear();
     m_parameters.output.clear();
     std::lock_guard lock(m_workerLock);

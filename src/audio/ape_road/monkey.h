@@ -30,8 +30,9 @@ class CMonkey {
     CMonkey& operator=(const CMonkey&) = delete;
 
     // Start a worker that compresses the WAV file `input` (Compress) or re-compresses the
-    // Monkey's Audio file `input` (Convert) into `output` at `level`. 0 when the worker was
-    // started, -1 otherwise (the result then says kNotStarted).
+    // Monkey's Audio file `input` (Convert) into `output` at `level`. `output` is the road's
+    // staged output, written in place: the road puts it in place or removes it. 0 when the
+    // worker was started, -1 otherwise (the result then says kNotStarted).
     int Compress(std::u16string_view input, std::u16string_view output, int level);
     int Convert(std::u16string_view input, std::u16string_view output, int level);
 
@@ -39,7 +40,7 @@ class CMonkey {
     int GetProgress();
     int Result() const { return m_nFinished.load(); }
 
-    // Asks a running worker to stop and waits for it; the library writes no output then.
+    // Asks a running worker to stop and waits for it; what it wrote stays for the road to drop.
     void Stop();
 
     // The worker's lock, for tests that need a busy worker.
