@@ -19,11 +19,11 @@ namespace {
 
 // `count` characters of `piece`, repeated.
 std::string Repeated(const std::string& piece, std::size_t count) {
+    const std::size_t pieceCharacters = conversion::CharacterCount(piece);
     std::string text;
-    while (conversion::CharacterCount(text) + conversion::CharacterCount(piece) <= count)
-        text += piece;
-    return text + std::string(conversion::CharactersPrefix(
-                      piece, count - conversion::CharacterCount(text)));
+    std::size_t characters = 0;
+    for (; characters + pieceCharacters <= count; characters += pieceCharacters) text += piece;
+    return text + std::string(conversion::CharactersPrefix(piece, count - characters));
 }
 
 // Runs the encoder on `args` as the road does (UTF-8 arguments in a UTF-8 locale); its status.

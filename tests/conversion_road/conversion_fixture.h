@@ -101,7 +101,13 @@ class ConversionTest : public ConverterTest {
     HRESULT OpenFile(const fs::path& file) { return m_object->Open(Name(file).Get()); }
     HRESULT Save(const fs::path& output) { return m_object->Save(Name(output).Get()); }
     fs::path Output(const std::string& name) const { return m_dir / name; }
-    bool TempDirectoryEmpty() const { return fs::is_empty(m_dir / "tmp"); }
+    // ThreadSanitizer's runtime in a stand-in tool killed as it starts leaves its own scratch
+    // file ("tsan.rodata.PID") in the temporary directory: that one is not the component's.
+    bool TempDirectoryEmpty() const {
+        for (const auto& entry : fs::directory_iterator(m_dir / "tmp"))
+            if (!entry.path().filename().string().starts_with("tsan.")) return false;
+        return true;
+    }
 
     TORVConverterErrorCode LastError() {
         TORVConverterErrorCode code = ORV_CONVERTER_ERROR_INTERNAL;

@@ -16,9 +16,9 @@ namespace {
 std::string LongText(const std::string& start) {
     const std::string piece = "Lông 日本 ";  // 9 characters
     std::string text = start;
-    while (conversion::CharacterCount(text) + 9 <= 200000) text += piece;
-    while (conversion::CharacterCount(text) < 200000) text += 'x';
-    return text;
+    std::size_t characters = conversion::CharacterCount(text);
+    for (; characters + 9 <= 200000; characters += 9) text += piece;
+    return text + std::string(200000 - characters, 'x');
 }
 
 std::string Lower(std::string text) {
