@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "converter/flv_tag_ends.h"
 #include "media/av_libs.h"
 #include "platform/path_text.h"
 
@@ -14,8 +15,6 @@ namespace {
 // The most of a WAV file's head read for its chunks: the format chunk and the odd list or
 // padding chunk before the data.
 constexpr std::size_t kWavHeadBytes = 65536;
-// A claim this much longer than the data's reach is no rounding of the container's.
-constexpr double kReachSlackSeconds = 0.1;
 
 std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
@@ -119,6 +118,7 @@ std::optional<TCutInput> CheckCutInput(const CMediaInputFile& input, std::int64_
     const AVFormatContext& context = *input.Context();
     const char* format = context.iformat && context.iformat->name ? context.iformat->name : "";
     if (std::strcmp(format, "wav") == 0) return CheckWavHeader(input, fileSize, properties);
+    if (std::strcmp(format, "flv") == 0) return CheckFlvTagEnds(input, fileSize, properties);
     return CheckIndex(*input.Context(), fileSize, properties);
 }
 

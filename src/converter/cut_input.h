@@ -8,14 +8,9 @@
 #include <span>
 #include <string>
 
+#include "converter/cut_reach.h"
 #include "converter/media_input_file.h"
 #include "road_seam/input_properties.h"
-
-// What a cut input's container claims and what its data reaches, in seconds.
-struct TCutInput {
-    double claimed = 0.0;
-    double reached = 0.0;
-};
 
 // The data chunk of a WAV file as its header declares it.
 struct TWavDataChunk {

@@ -172,6 +172,45 @@ TEST_P(IntervalLengthTest, AnIntervalOfAnHonestInputSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Roads, IntervalLengthTest, ::testing::ValuesIn(kIntervals),
                          [](const auto& road) { return std::string(road.param.name); });
 
+// An FLV whose audio ends a second before its video: each kind is judged by the end of its own
+// last tag, not by the container's one length.
+struct TKindEndsCase {
+    const char* name;
+    TRoad road;
+};
+
+const TKindEndsCase kKindEnds[] = {
+    {"mp3", kRoads[2]},
+    {"process_mp4", kRoads[0]},
+};
+
+class FlvKindEndsTest : public ConversionTest,
+                        public ::testing::WithParamInterface<TKindEndsCase> {};
+
+TEST_P(FlvKindEndsTest, AnFlvWhoseAudioEndsFirstConverts) {
+    const TRoad& road = GetParam().road;
+    const fs::path input =
+        fixtures::Media("kind_ends.flv",
+                        "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
+                        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2.5 "
+                        "-c:v flv1 -c:a libmp3lame -ar 44100");
+    ASSERT_EQ(OpenFile(input), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(road.video, 160, 120, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(road.audio, 128000, 0, road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + road.extension);
+    ASSERT_EQ(Save(output), S_OK);
+    const TPollResult result = PollToEnd();
+    ASSERT_TRUE(result.ended);
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    const double seconds = FormatDuration(output);
+    EXPECT_GE(seconds, road.video == ORV_VIDEO_FORMAT_UNKNOWN ? 2.45 : 3.95);
+    EXPECT_LE(seconds, road.video == ORV_VIDEO_FORMAT_UNKNOWN ? 2.7 : 4.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FlvKindEndsTest, ::testing::ValuesIn(kKindEnds),
+                         [](const auto& road) { return std::string(road.param.name); });
+
 using CutDuringRunTest = ConversionTest;
 
 // The conversion has just started when its input loses two thirds of its bytes: the tool reads
