@@ -91,13 +91,6 @@ class CutInputTest : public ConversionTest, public ::testing::WithParamInterface
     }
 };
 
-// The compressor reads a WAV input itself and tells its early end as damage.
-TORVConverterErrorCode CutCode(const TContainer& container, const TRoad& road) {
-    return std::string(container.extension) == "wav" && road.audio == ORV_AUDIO_FORMAT_APE
-               ? ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE
-               : ORV_CONVERTER_ERROR_DECODE_FAILED;
-}
-
 TEST_P(CutInputTest, ACutInputFailsAndLeavesNoOutput) {
     const auto& [container, road] = GetParam();
     const fs::path input = Output(std::string("input.") + container.extension);
@@ -105,9 +98,8 @@ TEST_P(CutInputTest, ACutInputFailsAndLeavesNoOutput) {
     const fs::path output = Output(std::string("converted.") + road.extension);
     const TPollResult result = Convert(input, road, output);
     ASSERT_TRUE(result.ended);
-    const TORVConverterErrorCode code = CutCode(container, road);
-    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{code});
-    EXPECT_EQ(LastError(), code);
+    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     ExpectNothingLeft(output);
 }
 
