@@ -203,27 +203,63 @@ TEST_P(FlvKindEndsTest, AnFlvWhoseAudioEndsFirstConverts) {
 INSTANTIATE_TEST_SUITE_P(Roads, FlvKindEndsTest, ::testing::ValuesIn(kKindEnds),
                          [](const auto& road) { return std::string(road.param.name); });
 
-using CutDuringRunTest = ConversionTest;
+// What happens to the input once the conversion has started: the tool reads what is there and
+// stops short of what Open found, or finds no media at all.
+enum class TChange { kTruncated, kEmptied, kOverwrittenShorter };
 
-// The conversion has just started when its input loses two thirds of its bytes: the tool reads
-// to the new end and stops, short of what Open found.
-TEST_F(CutDuringRunTest, AnInputTruncatedWhileItConvertsFails) {
-    const fs::path source = Clip("cut_long_front.mp4",
-                                 "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart", "640x480", 20);
+struct TDuringRunCase {
+    const char* name;
+    TChange change;
+    TRoad road;
+};
+
+const TDuringRunCase kDuringRun[] = {
+    {"truncated_process", TChange::kTruncated, kRoads[0]},
+    {"emptied_process", TChange::kEmptied, kRoads[0]},
+    {"overwritten_process", TChange::kOverwrittenShorter, kRoads[0]},
+    {"truncated_mp3", TChange::kTruncated, kRoads[2]},
+    {"emptied_mp3", TChange::kEmptied, kRoads[2]},
+    {"overwritten_mp3", TChange::kOverwrittenShorter, kRoads[2]},
+};
+
+class CutDuringRunTest : public ConversionTest,
+                         public ::testing::WithParamInterface<TDuringRunCase> {};
+
+// The conversion has just started when its input changes under it.
+TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
+    const TDuringRunCase& c = GetParam();
+    const std::string encoding = "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart";
+    const fs::path source = Clip("cut_long_front.mp4", encoding, "640x480", 20);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
-    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000),
-              S_OK);
-    const fs::path output = Output("converted.mp4");
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.road.video, 320, 240, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.road.audio, 128000, 0, c.road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + c.road.extension);
     ASSERT_EQ(Save(output), S_OK);
-    fs::resize_file(input, fs::file_size(input) / 3);
+    switch (c.change) {
+        case TChange::kTruncated:
+            fs::resize_file(input, fs::file_size(input) / 3);
+            break;
+        case TChange::kEmptied:
+            fs::resize_file(input, 0);
+            break;
+        case TChange::kOverwrittenShorter:
+            // In place, as a program that rewrites the file does: the tool's open file changes.
+            fs::copy_file(Clip("cut_short_front.mp4", encoding, "640x480", 2), input,
+                          fs::copy_options::overwrite_existing);
+            break;
+    }
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_FALSE(fs::exists(output));
     ExpectNothingLeft(output);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, CutDuringRunTest, ::testing::ValuesIn(kDuringRun),
+                         [](const auto& change) { return std::string(change.param.name); });
 
 using CutOpenTest = ConversionTest;
 
