@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "converter/flv_tag_ends.h"
+#include "converter/matroska_reach.h"
 #include "media/av_libs.h"
 #include "media/wav_data_chunk.h"
 #include "platform/path_text.h"
@@ -85,6 +86,8 @@ std::optional<TCutInput> CheckCutInput(const CMediaInputFile& input, std::int64_
     const char* format = context.iformat && context.iformat->name ? context.iformat->name : "";
     if (std::strcmp(format, "wav") == 0) return CheckWavHeader(input, fileSize, properties);
     if (std::strcmp(format, "flv") == 0) return CheckFlvTagEnds(input, fileSize, properties);
+    if (std::strcmp(format, "matroska,webm") == 0)
+        return CheckMatroskaSegment(input, fileSize, properties);
     return CheckIndex(*input.Context(), fileSize, properties);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kHeadBytes = 4096;
 // Several clusters of a small picture, one of a large one.
-constexpr std::size_t kTailBytes = 512 * 1024;
+constexpr std::size_t kTailBytes = std::size_t{512} * 1024;
 constexpr std::uint32_t kEbmlId = 0x1A45DFA3;
 constexpr std::uint32_t kSegmentId = 0x18538067;
 constexpr std::uint32_t kClusterId = 0x1F43B675;
@@ -21,7 +21,7 @@ constexpr std::uint32_t kBlockId = 0xA1;
 
 struct TElement {
     std::uint32_t id = 0;
-    std::size_t dataAt = 0;  // the first byte of its data
+    std::size_t dataAt = 0;             // the first byte of its data
     std::optional<std::uint64_t> size;  // nullopt: unknown
 };
 
@@ -86,7 +86,8 @@ std::optional<std::int64_t> ClusterTime(std::span<const std::uint8_t> tail, std:
         } else if (child->id == kClusterId) {
             break;  // the next cluster of one whose size is unknown
         }
-        if (relative && timecode) latest = std::max(latest.value_or(*timecode), *timecode + *relative);
+        if (relative && timecode)
+            latest = std::max(latest.value_or(*timecode), *timecode + *relative);
         at = child->dataAt + *child->size;
     }
     if (!timecode) return std::nullopt;
@@ -112,8 +113,9 @@ std::optional<std::int64_t> LastMatroskaBlockTime(std::span<const std::uint8_t> 
         const auto offset = static_cast<std::size_t>(found - tail.begin());
         if (const std::optional<TElement> cluster = ReadElement(tail, offset)) {
             const std::size_t end =
-                cluster->size ? std::min<std::uint64_t>(tail.size(), cluster->dataAt + *cluster->size)
-                              : tail.size();
+                cluster->size
+                    ? std::min<std::uint64_t>(tail.size(), cluster->dataAt + *cluster->size)
+                    : tail.size();
             if (const std::optional<std::int64_t> time = ClusterTime(tail, cluster->dataAt, end))
                 return time;
         }

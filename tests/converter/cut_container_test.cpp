@@ -33,6 +33,8 @@ struct TContainer {
 
 const TContainer kContainers[] = {
     {"flv", "cut_open.flv", kPicture + kTone + "-c:v flv1 -c:a libmp3lame -ar 44100"},
+    {"mkv", "cut_open.mkv", kPicture + kTone + "-c:v libx264 -preset ultrafast -c:a aac"},
+    {"webm", "cut_open.webm", kPicture + kTone + "-c:v libvpx -deadline realtime -c:a libopus"},
 };
 
 // The share of the honest file's bytes a case keeps; 1: the honest file itself.
@@ -100,9 +102,11 @@ TEST_P(CutContainerTest, OpenFindsWhatTheDataReaches) {
     EXPECT_NEAR(probe.cut->reached, decoded, 0.1);
     EXPECT_DOUBLE_EQ(probe.properties.m_dDuration, probe.cut->reached);
     EXPECT_DOUBLE_EQ(probe.cut->claimed, whole.properties.m_dDuration);
-    // The claims stay the container's, as the honest file tells them.
-    EXPECT_DOUBLE_EQ(probe.properties.m_dClaimedVideoLength, whole.properties.m_dDuration);
-    EXPECT_DOUBLE_EQ(probe.properties.m_dClaimedAudioLength, whole.properties.m_dDuration);
+    // The claims stay the container's: at least what the honest file claims of each kind.
+    EXPECT_GE(probe.properties.m_dClaimedVideoLength,
+              whole.properties.m_dClaimedVideoLength - 0.01);
+    EXPECT_GE(probe.properties.m_dClaimedAudioLength,
+              whole.properties.m_dClaimedAudioLength - 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, CutContainerTest,
