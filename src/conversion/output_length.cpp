@@ -78,4 +78,26 @@ TORVConverterErrorCode JudgeOutputLength(const std::filesystem::path& output,
     return held ? JudgeHeldLength(*held, promised, log) : ORV_CONVERTER_ERROR_SUCCESS;
 }
 
+TORVConverterErrorCode JudgeChangedInput(TORVConverterErrorCode failure,
+                                         const std::filesystem::path& input,
+                                         const TPromisedLengths& promised,
+                                         const logs::CTaggedLog& log) {
+    if (failure != ORV_CONVERTER_ERROR_UNKNOWN) return failure;
+    const std::optional<media::TKindLengths> held = media::MeasureFileLengths(input);
+    if (!held) {
+        MURAVEL_LOG(log, kLevelFailure)
+            << L"The input holds no media any more: it changed while the conversion read it";
+        return ORV_CONVERTER_ERROR_DECODE_FAILED;
+    }
+    const std::optional<TShortfall> shortfall = FindShortfall(*held, promised);
+    if (!shortfall) return failure;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The input holds %.2f s of the %.2f s it promised: it changed while the "
+                  "conversion read it",
+                  shortfall->held, shortfall->promised);
+    MURAVEL_LOG(log, kLevelFailure) << text;
+    return ORV_CONVERTER_ERROR_DECODE_FAILED;
+}
+
 }  // namespace conversion

@@ -52,4 +52,13 @@ TORVConverterErrorCode JudgeHeldLength(const media::TKindLengths& held,
                                        const TPromisedLengths& promised,
                                        const logs::CTaggedLog& log);
 
+// For a tool's run that failed with no code its text told (`failure`, UNKNOWN): DECODE_FAILED,
+// with its line in `log` at the failure level, when the input at `input` no longer holds media
+// or falls short of `promised`, for it was emptied, cut or replaced by a shorter file while the
+// run read it. `failure` as it is otherwise.
+TORVConverterErrorCode JudgeChangedInput(TORVConverterErrorCode failure,
+                                         const std::filesystem::path& input,
+                                         const TPromisedLengths& promised,
+                                         const logs::CTaggedLog& log);
+
 }  // namespace conversion

@@ -370,7 +370,9 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput(bool whole) {
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
-        return failure;
+        return conversion::JudgeChangedInput(failure, platform::Utf8Path(m_job.inputFileName),
+                                             conversion::PromisedLengths(m_job, false),
+                                             m_context.log);
     }
     failure =
         conversion::JudgeOutputMedia(m_end.StagedPath(), m_job.WantsVideo(), m_job.WantsAudio());

@@ -3,24 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <vector>
 
+#include "converter/flv_tag_ends.h"
+#include "converter/matroska_reach.h"
 #include "media/av_libs.h"
+#include "media/wav_data_chunk.h"
 #include "platform/path_text.h"
 
 namespace {
-
-// The most of a WAV file's head read for its chunks: the format chunk and the odd list or
-// padding chunk before the data.
-constexpr std::size_t kWavHeadBytes = 65536;
-// A claim this much longer than the data's reach is no rounding of the container's.
-constexpr double kReachSlackSeconds = 0.1;
-
-std::uint32_t LittleEndian32(const std::uint8_t* bytes) {
-    return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-           std::uint32_t(bytes[3]) << 24;
-}
 
 double Seconds(std::int64_t value, AVRational base) {
     return static_cast<double>(value) * base.num / base.den;
@@ -74,14 +64,10 @@ std::optional<TCutInput> CheckWavHeader(const CMediaInputFile& input, std::int64
     const std::int64_t bitRate =
         context.streams[properties.m_nInputAudioStreamIndex]->codecpar->bit_rate;
     if (bitRate <= 0) return std::nullopt;
-    std::ifstream file(platform::Utf8Path(input.Utf8Name()), std::ios::binary);
-    std::vector<std::uint8_t> head(kWavHeadBytes);
-    file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    const std::optional<TWavDataChunk> chunk = FindWavDataChunk(head);
+    const std::optional<media::TWavDataChunk> chunk =
+        media::CutWavDataChunk(platform::Utf8Path(input.Utf8Name()));
     const auto size = static_cast<std::uint64_t>(fileSize);
-    if (!chunk || chunk->offset >= size || chunk->offset + chunk->bytes <= size)
-        return std::nullopt;
+    if (!chunk || chunk->offset >= size) return std::nullopt;
     const double bytesPerSecond = static_cast<double>(bitRate) / 8.0;
     const TCutInput found{static_cast<double>(chunk->bytes) / bytesPerSecond,
                           static_cast<double>(size - chunk->offset) / bytesPerSecond};
@@ -93,32 +79,15 @@ std::optional<TCutInput> CheckWavHeader(const CMediaInputFile& input, std::int64
 
 }  // namespace
 
-std::optional<TWavDataChunk> FindWavDataChunk(std::span<const std::uint8_t> head) {
-    constexpr std::size_t kRiffHeaderBytes = 12;
-    constexpr std::size_t kChunkHeaderBytes = 8;
-    constexpr std::uint32_t kStreamingSize = 0xFFFFFFFFu;
-    if (head.size() < kRiffHeaderBytes || std::memcmp(head.data(), "RIFF", 4) != 0 ||
-        std::memcmp(head.data() + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    std::size_t at = kRiffHeaderBytes;
-    while (at + kChunkHeaderBytes <= head.size()) {
-        const std::uint32_t bytes = LittleEndian32(head.data() + at + 4);
-        if (std::memcmp(head.data() + at, "data", 4) == 0) {
-            if (bytes == 0 || bytes == kStreamingSize) return std::nullopt;
-            return TWavDataChunk{at + kChunkHeaderBytes, bytes};
-        }
-        // Chunks are padded to an even length.
-        at += kChunkHeaderBytes + bytes + (bytes & 1u);
-    }
-    return std::nullopt;
-}
-
 std::optional<TCutInput> CheckCutInput(const CMediaInputFile& input, std::int64_t fileSize,
                                        TInputProperties& properties) {
     if (fileSize <= 0 || !input.Context()) return std::nullopt;
     const AVFormatContext& context = *input.Context();
     const char* format = context.iformat && context.iformat->name ? context.iformat->name : "";
     if (std::strcmp(format, "wav") == 0) return CheckWavHeader(input, fileSize, properties);
+    if (std::strcmp(format, "flv") == 0) return CheckFlvTagEnds(input, fileSize, properties);
+    if (std::strcmp(format, "matroska,webm") == 0)
+        return CheckMatroskaSegment(input, fileSize, properties);
     return CheckIndex(*input.Context(), fileSize, properties);
 }
 

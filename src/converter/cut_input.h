@@ -5,27 +5,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
+#include "converter/cut_reach.h"
 #include "converter/media_input_file.h"
 #include "road_seam/input_properties.h"
-
-// What a cut input's container claims and what its data reaches, in seconds.
-struct TCutInput {
-    double claimed = 0.0;
-    double reached = 0.0;
-};
-
-// The data chunk of a WAV file as its header declares it.
-struct TWavDataChunk {
-    std::uint64_t offset = 0;  // of the first sample byte
-    std::uint64_t bytes = 0;
-};
-
-// The data chunk declared in `head`, the first bytes of a RIFF WAVE file; nullopt when the head
-// is no such file, ends before the chunk, or declares no size (0, or the streaming value).
-std::optional<TWavDataChunk> FindWavDataChunk(std::span<const std::uint8_t> head);
 
 // Looks whether the opened `input` of `fileSize` bytes ends before its container's claim:
 // through the last index entry whose bytes lie in the file (MP4 and MOV keep their index at the

@@ -2,6 +2,7 @@
 // stage, each decoded back by the installed converter tool.
 #include "audio/ape_road/ape_road.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -297,6 +298,20 @@ TEST_F(ApeRoadTest, FailuresAreReportedOnceWithACodeAndLeaveNoOutput) {
         std::ofstream(damaged, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    // A WAV file whose data chunk ends in half a sample: damaged, not cut, for it holds all that
+    // its header claims.
+    const fs::path halfSample = Output("half-sample.wav");
+    {
+        std::vector<std::uint8_t> bytes = ape_test::ReadBytes(PcmWav());
+        const auto data =
+            std::search(bytes.begin(), bytes.end(), std::begin("data"), std::end("data") - 1);
+        ASSERT_NE(data, bytes.end());
+        ++data[4];  // one byte more: the tone's size is whole samples, far from a carry
+        ++bytes[4];
+        bytes.push_back(0);
+        std::ofstream(halfSample, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
     std::ofstream(Output("plain-file")) << "x";
     fs::create_directory(Output("going"));
     const struct {
@@ -308,6 +323,8 @@ TEST_F(ApeRoadTest, FailuresAreReportedOnceWithACodeAndLeaveNoOutput) {
         bool directoryGoesAway;
     } cases[] = {
         {"damaged input", damaged, Output("from-damaged.ape"),
+         ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE, false},
+        {"damaged wav", halfSample, Output("from-half-sample.ape"),
          ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE, false},
         {"unwritable after the wav stage", AacAudio(), Output("going") / "out.ape",
          ORV_CONVERTER_ERROR_INVALID_OUTPUT_FILE_NAME, true},

@@ -169,28 +169,47 @@ TEST_F(CliPathsTest, TheDirectWayRefusesWhatItCannotTake) {
     }
 }
 
-// A copy of a clip cut in half, its index at the front still claiming the whole: both ways end
+// A copy of a clip cut in half, its index at the front still claiming the whole, and a WAV file
+// whose header claims twice the sound it holds, which the APE road reads itself: both ways end
 // with the component's failure and its words, and leave no output.
 TEST_F(CliPathsTest, ACutInputFailsBothWays) {
-    const fs::path clip =
-        fixtures::Media("cli_paths_front_index.mp4",
-                        "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i "
-                        "sine=sample_rate=44100:duration=4 -c:v libx264 -preset ultrafast -c:a aac "
-                        "-movflags +faststart");
-    std::ifstream in(clip, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    bytes.resize(bytes.size() / 2);
-    std::ofstream(m_dir / "cut.mp4", std::ios::binary) << bytes;
-    const std::string arguments = "convert " + Quoted(m_dir / "cut.mp4") + " {OUT}";
-    for (const char* way : {"", "--direct"}) {
-        SCOPED_TRACE(way);
-        const TRun run = Muravel(arguments, way);
-        EXPECT_EQ(run.status, 10 + 9) << run.err;
-        EXPECT_NE(run.err.find("ORV_CONVERTER_ERROR_DECODE_FAILED (9)"), std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find(" s the input promised: the input ended early"), std::string::npos)
-            << run.err;
-        EXPECT_EQ(Written(), "cut.mp4 ");
+    const struct {
+        const char* name;
+        fs::path source;
+        const char* output;
+    } cases[] = {
+        {"cut.mp4",
+         fixtures::Media("cli_paths_front_index.mp4",
+                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i "
+                         "sine=sample_rate=44100:duration=4 -c:v libx264 -preset ultrafast -c:a "
+                         "aac -movflags +faststart"),
+         "{OUT}"},
+        {"cut.wav",
+         fixtures::Media("cli_paths_tone.wav",
+                         "-f lavfi -i sine=sample_rate=44100:duration=4 "
+                         "-c:a pcm_s16le"),
+         "{XYZ} --video none --audio ape"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ifstream in(c.source, std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(in), {});
+        bytes.resize(bytes.size() / 2);
+        std::ofstream(m_dir / c.name, std::ios::binary) << bytes;
+        const std::string arguments =
+            "convert " + Quoted(m_dir / c.name) + " " + std::string(c.output);
+        for (const char* way : {"", "--direct"}) {
+            SCOPED_TRACE(way);
+            const TRun run = Muravel(arguments, way);
+            EXPECT_EQ(run.status, 10 + 9) << run.err;
+            EXPECT_NE(run.err.find("ORV_CONVERTER_ERROR_DECODE_FAILED (9)"), std::string::npos)
+                << run.err;
+            EXPECT_NE(run.err.find(" s the input promised: the input ended early"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_EQ(Written(), std::string(c.name) + " ");
+        }
+        fs::remove(m_dir / c.name);
     }
 }
 

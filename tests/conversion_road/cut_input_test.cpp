@@ -91,13 +91,6 @@ class CutInputTest : public ConversionTest, public ::testing::WithParamInterface
     }
 };
 
-// The compressor reads a WAV input itself and tells its early end as damage.
-TORVConverterErrorCode CutCode(const TContainer& container, const TRoad& road) {
-    return std::string(container.extension) == "wav" && road.audio == ORV_AUDIO_FORMAT_APE
-               ? ORV_CONVERTER_ERROR_DAMAGED_INPUT_FILE
-               : ORV_CONVERTER_ERROR_DECODE_FAILED;
-}
-
 TEST_P(CutInputTest, ACutInputFailsAndLeavesNoOutput) {
     const auto& [container, road] = GetParam();
     const fs::path input = Output(std::string("input.") + container.extension);
@@ -105,9 +98,8 @@ TEST_P(CutInputTest, ACutInputFailsAndLeavesNoOutput) {
     const fs::path output = Output(std::string("converted.") + road.extension);
     const TPollResult result = Convert(input, road, output);
     ASSERT_TRUE(result.ended);
-    const TORVConverterErrorCode code = CutCode(container, road);
-    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{code});
-    EXPECT_EQ(LastError(), code);
+    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     ExpectNothingLeft(output);
 }
 
@@ -172,27 +164,102 @@ TEST_P(IntervalLengthTest, AnIntervalOfAnHonestInputSucceeds) {
 INSTANTIATE_TEST_SUITE_P(Roads, IntervalLengthTest, ::testing::ValuesIn(kIntervals),
                          [](const auto& road) { return std::string(road.param.name); });
 
-using CutDuringRunTest = ConversionTest;
+// An FLV whose audio ends a second before its video: each kind is judged by the end of its own
+// last tag, not by the container's one length.
+struct TKindEndsCase {
+    const char* name;
+    TRoad road;
+};
 
-// The conversion has just started when its input loses two thirds of its bytes: the tool reads
-// to the new end and stops, short of what Open found.
-TEST_F(CutDuringRunTest, AnInputTruncatedWhileItConvertsFails) {
-    const fs::path source = Clip("cut_long_front.mp4",
-                                 "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart", "640x480", 20);
+const TKindEndsCase kKindEnds[] = {
+    {"mp3", kRoads[2]},
+    {"process_mp4", kRoads[0]},
+};
+
+class FlvKindEndsTest : public ConversionTest,
+                        public ::testing::WithParamInterface<TKindEndsCase> {};
+
+TEST_P(FlvKindEndsTest, AnFlvWhoseAudioEndsFirstConverts) {
+    const TRoad& road = GetParam().road;
+    const fs::path input =
+        fixtures::Media("kind_ends.flv",
+                        "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 "
+                        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2.5 "
+                        "-c:v flv1 -c:a libmp3lame -ar 44100");
+    ASSERT_EQ(OpenFile(input), S_OK);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(road.video, 160, 120, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(road.audio, 128000, 0, road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + road.extension);
+    ASSERT_EQ(Save(output), S_OK);
+    const TPollResult result = PollToEnd();
+    ASSERT_TRUE(result.ended);
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    const double seconds = FormatDuration(output);
+    EXPECT_GE(seconds, road.video == ORV_VIDEO_FORMAT_UNKNOWN ? 2.45 : 3.95);
+    EXPECT_LE(seconds, road.video == ORV_VIDEO_FORMAT_UNKNOWN ? 2.7 : 4.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FlvKindEndsTest, ::testing::ValuesIn(kKindEnds),
+                         [](const auto& road) { return std::string(road.param.name); });
+
+// What happens to the input once the conversion has started: the tool reads what is there and
+// stops short of what Open found, or finds no media at all.
+enum class TChange { kTruncated, kEmptied, kOverwrittenShorter };
+
+struct TDuringRunCase {
+    const char* name;
+    TChange change;
+    TRoad road;
+};
+
+const TDuringRunCase kDuringRun[] = {
+    {"truncated_process", TChange::kTruncated, kRoads[0]},
+    {"emptied_process", TChange::kEmptied, kRoads[0]},
+    {"overwritten_process", TChange::kOverwrittenShorter, kRoads[0]},
+    {"truncated_mp3", TChange::kTruncated, kRoads[2]},
+    {"emptied_mp3", TChange::kEmptied, kRoads[2]},
+    {"overwritten_mp3", TChange::kOverwrittenShorter, kRoads[2]},
+};
+
+class CutDuringRunTest : public ConversionTest,
+                         public ::testing::WithParamInterface<TDuringRunCase> {};
+
+// The conversion has just started when its input changes under it.
+TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
+    const TDuringRunCase& c = GetParam();
+    const std::string encoding = "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart";
+    const fs::path source = Clip("cut_long_front.mp4", encoding, "640x480", 20);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
-    ASSERT_EQ(m_object->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 320, 240, 25, 400000),
-              S_OK);
-    const fs::path output = Output("converted.mp4");
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.road.video, 320, 240, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.road.audio, 128000, 0, c.road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + c.road.extension);
     ASSERT_EQ(Save(output), S_OK);
-    fs::resize_file(input, fs::file_size(input) / 3);
+    switch (c.change) {
+        case TChange::kTruncated:
+            fs::resize_file(input, fs::file_size(input) / 3);
+            break;
+        case TChange::kEmptied:
+            fs::resize_file(input, 0);
+            break;
+        case TChange::kOverwrittenShorter:
+            // In place, as a program that rewrites the file does: the tool's open file changes.
+            fs::copy_file(Clip("cut_short_front.mp4", encoding, "640x480", 2), input,
+                          fs::copy_options::overwrite_existing);
+            break;
+    }
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
+    EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_FALSE(fs::exists(output));
     ExpectNothingLeft(output);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, CutDuringRunTest, ::testing::ValuesIn(kDuringRun),
+                         [](const auto& change) { return std::string(change.param.name); });
 
 using CutOpenTest = ConversionTest;
 

@@ -7,6 +7,7 @@
 #include "audio/ape_road/ape_rules.h"
 #include "audio/ape_road/ape_tag_items.h"
 #include "conversion/output_length.h"
+#include "media/wav_data_chunk.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "platform/text.h"
@@ -56,10 +57,16 @@ std::int32_t CApeRoad::SaveToApe(const com::CBstr& output) {
     if (!m_pMonkey) m_pMonkey = std::make_unique<CMonkey>();
 
     const int level = audio::GetApeCompressionLevel(m_job.output.m_nOutputAudioBitrate);
-    switch (audio::ClassifyApeInput(
+    audio::TApeInput input = audio::ClassifyApeInput(
         m_job.input.m_nOriginalAudioCodecId, m_job.input.m_bstrOriginalFileFormat.value_or(""),
         m_job.input.m_nOriginalAudioChannels, m_job.input.m_nOriginalAudioSampleRate,
-        m_job.output.m_nOutputAudioSampleRate, m_job.output.m_nOutputAudioChannels)) {
+        m_job.output.m_nOutputAudioSampleRate, m_job.output.m_nOutputAudioChannels);
+    // The compressor refuses a cut WAV as damaged: the WAV stage converts what its data holds,
+    // and the judgement of the output's length tells the early end as on every road.
+    if (input == audio::TApeInput::Wav &&
+        media::CutWavDataChunk(platform::Utf8Path(m_job.inputFileName)))
+        input = audio::TApeInput::Other;
+    switch (input) {
         case audio::TApeInput::Wav:
             MonkeyProgress1 = kCompressorStage;
             MonkeyProgress2 = 0;

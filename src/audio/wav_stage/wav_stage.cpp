@@ -11,6 +11,7 @@
 #include "conversion/converter_tool.h"
 #include "conversion/error_text.h"
 #include "conversion/output_judgement.h"
+#include "conversion/output_length.h"
 #include "platform/files.h"
 #include "platform/path_text.h"
 #include "process/console_text.h"
@@ -170,6 +171,9 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The WAV stage failed; exit status " << m_pExecute->ExitCode();
+            failure = conversion::JudgeChangedInput(
+                failure, platform::Utf8Path(m_job.inputFileName),
+                conversion::PromisedLengths(m_job, false), m_context.log);
         } else if (!m_bStreamed && (failure = conversion::JudgeOutputMedia(
                                         m_wavPath, false, true)) != ORV_CONVERTER_ERROR_SUCCESS) {
             // An input that yields no sound (damaged, or an interval past its end) stops here.
