@@ -18,9 +18,34 @@ bool Contains(const std::vector<Format>& list, Format format) {
     return std::find(list.begin(), list.end(), format) != list.end();
 }
 
+// The audio requests after the first (the first is in the output settings; a converter takes one
+// video request): each gets the first's checks, and its line names its input stream.
+TORVConverterErrorCode CheckFurtherAudioRequests(
+    const TStreamLists& requests, TORVVideoFormatType mainVideo, bool audioMapped,
+    const std::vector<TORVAudioFormatType>& supportedAudio, const logs::CTaggedLog& log) {
+    for (std::size_t i = 1; i < requests.audio.size(); ++i) {
+        const TORVAudioStreamOptions& o = requests.audio[i].options;
+        if (!Contains(supportedAudio, o.nFormatType)) {
+            MURAVEL_LOG(log, kLevelFailure)
+                << L"Unsupported audio format or codec " << static_cast<int>(o.nFormatType)
+                << L" requested for input stream " << o.nIndex;
+            return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+        }
+        if (audioMapped && !ContainerHoldsAudio(mainVideo, o.nFormatType)) {
+            MURAVEL_LOG(log, kLevelFailure)
+                << L"The container of video format " << static_cast<int>(mainVideo)
+                << L" cannot hold audio format " << static_cast<int>(o.nFormatType)
+                << L" requested for input stream " << o.nIndex;
+            return ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+        }
+    }
+    return ORV_CONVERTER_ERROR_SUCCESS;
+}
+
 }  // namespace
 
-TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool audioMapped,
+TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output,
+                                          const TStreamLists& requests, bool audioMapped,
                                           const std::vector<TORVVideoFormatType>& supportedVideo,
                                           const std::vector<TORVAudioFormatType>& supportedAudio,
                                           const logs::CTaggedLog& log) {
@@ -49,7 +74,7 @@ TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool au
                                         << L" cannot encode " << width << L"x" << height;
         return ORV_CONVERTER_ERROR_INVALID_PRESET;
     }
-    return ORV_CONVERTER_ERROR_SUCCESS;
+    return CheckFurtherAudioRequests(requests, video, audioMapped, supportedAudio, log);
 }
 
 TORVConverterErrorCode CheckSaveFiles(std::u16string_view input, std::u16string_view output,

@@ -8,13 +8,17 @@
 #include "logging/tagged_log.h"
 #include "muravel/enums.h"
 #include "road_seam/output_settings.h"
+#include "road_seam/stream_lists.h"
 
 // ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC when a format of `output` other than unknown (none of that
 // kind) is not among the supported ones, or, the input's audio being mapped, the video format's
 // container cannot hold the audio format; ORV_CONVERTER_ERROR_INVALID_PRESET when the video format
-// cannot encode the picture size asked for; ORV_CONVERTER_ERROR_SUCCESS otherwise. Each refusal
-// is logged at the failure level.
-TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output, bool audioMapped,
+// cannot encode the picture size asked for; then the same for each audio request of `requests`
+// after the first (the first is taken into `output`; a converter takes one video request), the
+// container being the one of `output`'s video format; ORV_CONVERTER_ERROR_SUCCESS otherwise. Each
+// refusal is logged at the failure level.
+TORVConverterErrorCode CheckOutputFormats(const TOutputSettings& output,
+                                          const TStreamLists& requests, bool audioMapped,
                                           const std::vector<TORVVideoFormatType>& supportedVideo,
                                           const std::vector<TORVAudioFormatType>& supportedAudio,
                                           const logs::CTaggedLog& log);

@@ -42,9 +42,9 @@ HRESULT CVideoConverter::Save(BSTR outFileName) {
             m_lastError.Set(refused);
             return E_FAIL;
         }
-        if (const TORVConverterErrorCode refused =
-                CheckOutputFormats(m_output, m_input.m_nInputAudioStreamIndex != -1,
-                                   m_supportedVideoFormats, m_supportedAudioFormats, m_log);
+        if (const TORVConverterErrorCode refused = CheckOutputFormats(
+                m_output, m_outputStreams, m_input.m_nInputAudioStreamIndex != -1,
+                m_supportedVideoFormats, m_supportedAudioFormats, m_log);
             refused != ORV_CONVERTER_ERROR_SUCCESS) {
             m_lastError.Set(refused);
             return E_FAIL;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/setting_bounds.h"
 #include "formats/output_formats.h"
@@ -116,23 +117,52 @@ TFinding IntervalRefusal(const TOutputInterval& interval, const TInputProperties
     return std::nullopt;
 }
 
+// A request must name a stream of its kind that the input holds: the tool would map whatever
+// stream has that number, or fail on none.
+template <typename Entry>
+TFinding StreamRefusal(std::wstring_view kind, std::size_t position, std::int32_t inputStream,
+                       const std::vector<Entry>& inputStreams) {
+    std::wstring streams;
+    for (const Entry& entry : inputStreams) {
+        if (entry.options.nIndex == inputStream) return std::nullopt;
+        streams += (streams.empty() ? L"" : L", ") + Text(entry.options.nIndex);
+    }
+    return TRefusal{std::wstring(kind) + L" request " + Text(position) + L"'s input stream",
+                    Text(inputStream),
+                    L"one of the input's " + std::wstring(kind) + L" streams (" +
+                        (streams.empty() ? std::wstring(L"it has none") : streams) + L")"};
+}
+
+TFinding RequestRefusal(const TStreamLists& requests, const TInputProperties& input, bool mp3Road) {
+    std::size_t position = 0;
+    for (const TVideoStreamEntry& request : requests.video) {
+        const TORVVideoStreamOptions& o = request.options;
+        if (TFinding found =
+                StreamRefusal(L"video", ++position, o.nIndex, input.m_inputStreams.video))
+            return found;
+        if (TFinding found =
+                VideoRefusal(CPlace(o.nIndex), o.nWidth, o.nHeight, o.dFrameRate, o.nBitRate))
+            return found;
+    }
+    position = 0;
+    for (const TAudioStreamEntry& request : requests.audio) {
+        const TORVAudioStreamOptions& o = request.options;
+        if (TFinding found =
+                StreamRefusal(L"audio", ++position, o.nIndex, input.m_inputStreams.audio))
+            return found;
+        if (TFinding found =
+                AudioRefusal(CPlace(o.nIndex), o.nBitRate, o.nSampleRate, o.nChannels, mp3Road))
+            return found;
+    }
+    return std::nullopt;
+}
+
 TFinding FirstRefusal(const TOutputSettings& output, const TStreamLists& requests,
                       const TInputProperties& input) {
     const bool video = output.m_nOutputVideoFormat != ORV_VIDEO_FORMAT_UNKNOWN;
     const bool mp3Road = !video && AudioFormatRow(output.m_nOutputAudioFormat).audioOnlyRoad ==
                                        EAudioOnlyRoad::kMp3Encoder;
-    for (const TVideoStreamEntry& request : requests.video) {
-        const TORVVideoStreamOptions& o = request.options;
-        if (TFinding found =
-                VideoRefusal(CPlace(o.nIndex), o.nWidth, o.nHeight, o.dFrameRate, o.nBitRate))
-            return found;
-    }
-    for (const TAudioStreamEntry& request : requests.audio) {
-        const TORVAudioStreamOptions& o = request.options;
-        if (TFinding found =
-                AudioRefusal(CPlace(o.nIndex), o.nBitRate, o.nSampleRate, o.nChannels, mp3Road))
-            return found;
-    }
+    if (TFinding found = RequestRefusal(requests, input, mp3Road)) return found;
     if (video) {
         if (TFinding found =
                 VideoRefusal(CPlace(), output.m_nOutputVideoWidth, output.m_nOutputVideoHeight,

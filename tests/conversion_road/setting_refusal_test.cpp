@@ -108,6 +108,21 @@ class SettingRefusalTest : public ConversionTest {
             if (line.rfind("2 CVT ", 0) == 0) lines.push_back(line.substr(6));
         return lines;
     }
+    // Save of `output` (an earlier file there) refused with `code` before anything ran; returns
+    // the one failure line it wrote.
+    std::string ExpectRefused(const fs::path& output, TORVConverterErrorCode code) {
+        const std::size_t linesBefore = FailureLines().size();
+        std::ofstream(output) << kEarlierBytes;
+        EXPECT_EQ(Save(output), E_FAIL);
+        EXPECT_EQ(LastError(), code);
+        EXPECT_EQ(m_object->Road(), nullptr);
+        EXPECT_FALSE(HasChildren());
+        EXPECT_TRUE(TempDirectoryEmpty());
+        EXPECT_EQ(Bytes(output), kEarlierBytes);
+        const std::vector<std::string> lines = FailureLines();
+        EXPECT_EQ(lines.size(), linesBefore + 1);
+        return lines.size() == linesBefore + 1 ? lines.back() : std::string();
+    }
     void Convert(const fs::path& output) {
         ASSERT_EQ(Save(output), S_OK);
         const TPollResult result = PollToEnd();
@@ -229,6 +244,39 @@ TEST_F(SettingRefusalTest, NonsenseIsRefusedBeforeAnythingRuns) {
              c.AddOutputAudioFormat(1, o);
          },
          "sample rate requested for input stream 1 -1"},
+        // The clip's stream 0 is its video, 1 its audio.
+        {"an audio request naming the video stream", TRoad::kProcess,
+         [](C& c) {
+             c.AddOutputVideoFormat(0, VideoRequest());
+             c.AddOutputAudioFormat(0, AudioRequest());
+         },
+         "audio request 1's input stream 0"},
+        {"an audio request naming no stream", TRoad::kProcess,
+         [](C& c) { c.AddOutputAudioFormat(7, AudioRequest()); },
+         "audio request 1's input stream 7"},
+        {"a second audio request naming no stream", TRoad::kProcess,
+         [](C& c) {
+             c.AddOutputVideoFormat(0, VideoRequest());
+             c.AddOutputAudioFormat(1, AudioRequest());
+             c.AddOutputAudioFormat(2, AudioRequest());
+         },
+         "audio request 2's input stream 2"},
+        {"a video request naming the audio stream", TRoad::kProcess,
+         [](C& c) {
+             c.AddOutputVideoFormat(1, VideoRequest());
+             c.AddOutputAudioFormat(1, AudioRequest());
+         },
+         "video request 1's input stream 1"},
+        {"a video request naming no stream", TRoad::kProcess,
+         [](C& c) { c.AddOutputVideoFormat(1000, VideoRequest()); },
+         "video request 1's input stream 1000"},
+        {"an audio request naming no stream, MP3 road", TRoad::kMp3,
+         [](C& c) {
+             TORVAudioStreamOptions o = AudioRequest();
+             o.nFormatType = ORV_AUDIO_FORMAT_MP3;
+             c.AddOutputAudioFormat(3, o);
+         },
+         "audio request 1's input stream 3"},
     };
     int n = 0;
     for (const TNonsense& c : cases) {
@@ -236,22 +284,103 @@ TEST_F(SettingRefusalTest, NonsenseIsRefusedBeforeAnythingRuns) {
         ASSERT_EQ(OpenFile(H264Clip()), S_OK);
         AskFor(c.road);
         c.set(*m_object);
-        const std::size_t linesBefore = FailureLines().size();
-        const fs::path output = Output("out" + std::to_string(++n) + Extension(c.road));
-        std::ofstream(output) << kEarlierBytes;
-
-        EXPECT_EQ(Save(output), E_FAIL);
-        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_INVALID_PRESET);
-        EXPECT_EQ(m_object->Road(), nullptr);
-        EXPECT_FALSE(HasChildren());
-        EXPECT_TRUE(TempDirectoryEmpty());
-        EXPECT_EQ(Bytes(output), kEarlierBytes);
-        const std::vector<std::string> lines = FailureLines();
-        ASSERT_EQ(lines.size(), linesBefore + 1);
-        const std::string& line = lines.back();
+        const std::string line =
+            ExpectRefused(Output("out" + std::to_string(++n) + Extension(c.road)),
+                          ORV_CONVERTER_ERROR_INVALID_PRESET);
         EXPECT_EQ(line.rfind(std::string("Save. The ") + c.logged + " is not ", 0), 0u) << line;
         EXPECT_EQ(line.substr(line.size() - 9), ": refused") << line;
     }
+}
+
+struct TFormatCase {
+    const char* name;
+    TORVAudioFormatType first;
+    TORVAudioFormatType second;
+    TORVConverterErrorCode code;
+    std::string line;  // the refusal's line
+};
+
+// Every audio request gets the first one's format checks, and the first one's code for a fault.
+TEST_F(SettingRefusalTest, EveryAudioRequestsFormatIsChecked) {
+    const auto unlisted = static_cast<TORVAudioFormatType>(999);
+    const auto negative = static_cast<TORVAudioFormatType>(-7);
+    const auto aac = ORV_AUDIO_FORMAT_AAC;
+    const auto ape = ORV_AUDIO_FORMAT_APE;
+    const auto unsupported = ORV_CONVERTER_ERROR_UNSUPPORTED_CODEC;
+    const std::string mkv = std::to_string(ORV_VIDEO_FORMAT_MKV);
+    const std::string holdsNoApe =
+        "The container of video format " + mkv + " cannot hold audio format " + std::to_string(ape);
+    const TFormatCase cases[] = {
+        {"an unlisted first format", unlisted, aac, unsupported,
+         "Unsupported audio format or codec 999"},
+        {"an unlisted second format", aac, unlisted, unsupported,
+         "Unsupported audio format or codec 999 requested for input stream 1"},
+        {"a negative second format", aac, negative, unsupported,
+         "Unsupported audio format or codec -7 requested for input stream 1"},
+        {"a first format the container cannot hold", ape, aac, unsupported, holdsNoApe},
+        {"a second format the container cannot hold", aac, ape, unsupported,
+         holdsNoApe + " requested for input stream 1"},
+    };
+    int n = 0;
+    for (const TFormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(OpenFile(H264Clip()), S_OK);
+        TORVVideoStreamOptions video = VideoRequest();
+        video.nFormatType = ORV_VIDEO_FORMAT_MKV;
+        ASSERT_EQ(m_object->AddOutputVideoFormat(0, video), S_OK);
+        for (const TORVAudioFormatType format : {c.first, c.second}) {
+            TORVAudioStreamOptions audio = AudioRequest();
+            audio.nFormatType = format;
+            ASSERT_EQ(m_object->AddOutputAudioFormat(1, audio), S_OK);
+        }
+        EXPECT_EQ(ExpectRefused(Output("format" + std::to_string(++n) + ".mkv"), c.code), c.line);
+    }
+}
+
+fs::path TwoAudioClip() {
+    return fixtures::Media("road_two_audio.mkv",
+                           "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
+                           "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+                           "-f lavfi -i sine=frequency=880:sample_rate=22050:duration=2 "
+                           "-map 0 -map 1 -map 2 -c:v mpeg4 -c:a aac");
+}
+
+TEST_F(SettingRefusalTest, HonestStreamRequestsConvert) {
+    // Streams 1 (44100 Hz) and 2 (22050 Hz) are the clip's audio, taken in the other order.
+    const auto request = [](TORVAudioFormatType format) {
+        TORVAudioStreamOptions o = AudioRequest();
+        o.nFormatType = format;
+        o.nSampleRate = 0;
+        return o;
+    };
+    ASSERT_EQ(OpenFile(TwoAudioClip()), S_OK);
+    TORVVideoStreamOptions video = VideoRequest();
+    video.nFormatType = ORV_VIDEO_FORMAT_MKV;
+    ASSERT_EQ(m_object->AddOutputVideoFormat(0, video), S_OK);
+    ASSERT_EQ(m_object->AddOutputAudioFormat(2, request(ORV_AUDIO_FORMAT_AAC)), S_OK);
+    ASSERT_EQ(m_object->AddOutputAudioFormat(1, request(ORV_AUDIO_FORMAT_MP3)), S_OK);
+    Convert(Output("both.mkv"));
+    const nlohmann::json both = Probe(Output("both.mkv"));
+    EXPECT_EQ(StreamsOf(both, "video").size(), 1u);
+    const std::vector<nlohmann::json> audio = StreamsOf(both, "audio");
+    ASSERT_EQ(audio.size(), 2u);
+    EXPECT_EQ(audio[0]["codec_name"], "aac");
+    EXPECT_EQ(audio[0]["sample_rate"], "22050");
+    EXPECT_EQ(audio[1]["codec_name"], "mp3");
+    EXPECT_EQ(audio[1]["sample_rate"], "44100");
+
+    ASSERT_EQ(OpenFile(TwoAudioClip()), S_OK);
+    for (const LONG stream : {1, 2, 1})
+        ASSERT_EQ(m_object->AddOutputAudioFormat(stream, request(ORV_AUDIO_FORMAT_AAC)), S_OK);
+    Convert(Output("audio.mka"));
+    const nlohmann::json sound = Probe(Output("audio.mka"));
+    EXPECT_TRUE(StreamsOf(sound, "video").empty());
+    const std::vector<nlohmann::json> tracks = StreamsOf(sound, "audio");
+    ASSERT_EQ(tracks.size(), 3u);
+    EXPECT_EQ(tracks[0]["sample_rate"], "44100");
+    EXPECT_EQ(tracks[1]["sample_rate"], "22050");
+    EXPECT_EQ(tracks[2]["sample_rate"], "44100");
+    EXPECT_TRUE(FailureLines().empty());
 }
 
 TEST_F(SettingRefusalTest, ValuesJustInsideTheBoundsConvert) {
