@@ -230,6 +230,8 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
     const TDuringRunCase& c = GetParam();
     const std::string encoding = "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart";
     const fs::path source = Clip("cut_long_front.mp4", encoding, "640x480", 20);
+    // Made before the run: making it once the tool runs would give the tool time to finish.
+    const fs::path shorter = Clip("cut_short_front.mp4", encoding, "640x480", 2);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
@@ -246,8 +248,7 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
             break;
         case TChange::kOverwrittenShorter:
             // In place, as a program that rewrites the file does: the tool's open file changes.
-            fs::copy_file(Clip("cut_short_front.mp4", encoding, "640x480", 2), input,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(shorter, input, fs::copy_options::overwrite_existing);
             break;
     }
     const TPollResult result = PollToEnd();
