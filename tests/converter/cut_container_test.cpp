@@ -34,7 +34,7 @@ struct TContainer {
 const TContainer kContainers[] = {
     {"flv", "cut_open.flv", kPicture + kTone + "-c:v flv1 -c:a libmp3lame -ar 44100"},
     {"mkv", "cut_open.mkv", kPicture + kTone + "-c:v libx264 -preset ultrafast -c:a aac"},
-    {"webm", "cut_open.webm", kPicture + kTone + "-c:v libvpx -deadline realtime -c:a libopus"},
+    {"webm", "cut_open.webm", kPicture + kTone + "-c:v libvpx -deadline realtime -c:a libvorbis"},
 };
 
 // The share of the honest file's bytes a case keeps; 1: the honest file itself.
