@@ -225,11 +225,16 @@ const TDuringRunCase kDuringRun[] = {
 class CutDuringRunTest : public ConversionTest,
                          public ::testing::WithParamInterface<TDuringRunCase> {};
 
-// The conversion has just started when its input changes under it.
+// The conversion has just started when its input changes under it. The tool may have read the
+// whole input before the change (the audio of a file is quickly read): then the output holds all
+// that Open promised. Any other ending (the tool read a half-written file, another file's media,
+// or stopped short) is DECODE_FAILED, with nothing left.
 TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
     const TDuringRunCase& c = GetParam();
     const std::string encoding = "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart";
     const fs::path source = Clip("cut_long_front.mp4", encoding, "640x480", 20);
+    // Made before the run, so that the change follows the start at once.
+    const fs::path replacement = Clip("cut_short_front.mp4", encoding, "640x480", 2);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
@@ -246,12 +251,16 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
             break;
         case TChange::kOverwrittenShorter:
             // In place, as a program that rewrites the file does: the tool's open file changes.
-            fs::copy_file(Clip("cut_short_front.mp4", encoding, "640x480", 2), input,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(replacement, input, fs::copy_options::overwrite_existing);
             break;
     }
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
+    if (result.codes.empty() && fs::exists(output)) {
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+        EXPECT_GE(FormatDuration(output), 20.0 - 0.5) << "a success holds what Open promised";
+        return;
+    }
     EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_FALSE(fs::exists(output));
