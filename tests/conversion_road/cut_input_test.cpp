@@ -270,6 +270,67 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
 INSTANTIATE_TEST_SUITE_P(Changes, CutDuringRunTest, ::testing::ValuesIn(kDuringRun),
                          [](const auto& change) { return std::string(change.param.name); });
 
+// An input still being written while it converts: a recording's MPEG-TS, which tells no length
+// but its data's, and a WAV whose samples are appended past the data its header counts. The run
+// succeeds with at least what Open promised, whether the tool reads what was appended or stops
+// at what was there.
+struct TGrowingCase {
+    const char* name;
+    const char* extension;
+    const char* encoding;
+    TRoad road;
+};
+
+const TGrowingCase kGrowing[] = {
+    {"ts_process", "ts", "-c:v mpeg2video -q:v 4 -c:a mp2 -f mpegts", kRoads[0]},
+    {"ts_mp3", "ts", "-c:v mpeg2video -q:v 4 -c:a mp2 -f mpegts", kRoads[2]},
+    {"wav_mp3", "wav", "-vn -c:a pcm_s16le", kRoads[2]},
+    {"wav_flac", "wav", "-vn -c:a pcm_s16le", kRoads[4]},
+};
+
+class GrowingInputTest : public ConversionTest,
+                         public ::testing::WithParamInterface<TGrowingCase> {};
+
+TEST_P(GrowingInputTest, AnInputWrittenWhileItConvertsSucceeds) {
+    const TGrowingCase& c = GetParam();
+    const fs::path whole =
+        Clip(std::string("growing_whole.") + c.extension, c.encoding, "320x240", 6);
+    const fs::path first =
+        Clip(std::string("growing_first.") + c.extension, c.encoding, "320x240", 2);
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path input = Output(std::string("input.") + c.extension);
+    // The first two seconds as a whole file (a WAV's header counts them alone), then the rest of
+    // the longer file the same encoder made.
+    fs::copy_file(first, input);
+    std::size_t appended = fs::file_size(input);
+    ASSERT_LT(appended, bytes.size());
+    ASSERT_EQ(OpenFile(input), S_OK);
+    double promised = 0.0;
+    ASSERT_EQ(m_object->get_Duration(&promised), S_OK);
+    ASSERT_GT(promised, 1.5);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.road.video, 160, 120, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.road.audio, 128000, 0, c.road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + c.road.extension);
+    ASSERT_EQ(Save(output), S_OK);
+    // A chunk at each poll, as a writer keeps adding to the file.
+    std::ofstream writer(input, std::ios::binary | std::ios::app);
+    const TPollResult result = PollUntil([&](const TPollResult&) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - appended, 188 * 64);
+        writer.write(bytes.data() + appended, static_cast<std::streamsize>(chunk));
+        writer.flush();
+        appended += chunk;
+        return false;
+    });
+    ASSERT_TRUE(result.ended);
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    EXPECT_GE(FormatDuration(output), promised - 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, GrowingInputTest, ::testing::ValuesIn(kGrowing),
+                         [](const auto& growing) { return std::string(growing.param.name); });
+
 using CutOpenTest = ConversionTest;
 
 // An MP4 keeps its index at the front: Open reports the time its remaining data reaches.
