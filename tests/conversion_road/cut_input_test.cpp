@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, FlvKindEndsTest, ::testing::ValuesIn(kKindEnds),
 
 // What happens to the input once the conversion has started: the tool reads what is there and
 // stops short of what Open found, or finds no media at all.
-enum class TChange { kTruncated, kEmptied, kOverwrittenShorter };
+enum class TChange { kTruncated, kEmptied, kOverwrittenShorter, kOverwrittenWithNoMedia, kRemoved };
 
 struct TDuringRunCase {
     const char* name;
@@ -220,6 +220,10 @@ const TDuringRunCase kDuringRun[] = {
     {"truncated_mp3", TChange::kTruncated, kRoads[2]},
     {"emptied_mp3", TChange::kEmptied, kRoads[2]},
     {"overwritten_mp3", TChange::kOverwrittenShorter, kRoads[2]},
+    {"garbled_process", TChange::kOverwrittenWithNoMedia, kRoads[0]},
+    {"garbled_mp3", TChange::kOverwrittenWithNoMedia, kRoads[2]},
+    {"removed_process", TChange::kRemoved, kRoads[0]},
+    {"removed_mp3", TChange::kRemoved, kRoads[2]},
 };
 
 class CutDuringRunTest : public ConversionTest,
@@ -252,6 +256,14 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
         case TChange::kOverwrittenShorter:
             // In place, as a program that rewrites the file does: the tool's open file changes.
             fs::copy_file(replacement, input, fs::copy_options::overwrite_existing);
+            break;
+        case TChange::kOverwrittenWithNoMedia:
+            // What a tool that opens it now reads is no media: its text tells another code.
+            std::ofstream(input, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+            break;
+        case TChange::kRemoved:
+            // A tool that has not opened it yet finds no file: its text tells another code.
+            fs::remove(input);
             break;
     }
     const TPollResult result = PollToEnd();
