@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t kHeadBytes = 64 * 1024;
+constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
 // Many frames of any block size the format allows.
 constexpr std::size_t kTailBytes = std::size_t{256} * 1024;
 constexpr std::size_t kStreamInfoBytes = 34;

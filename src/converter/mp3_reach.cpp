@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr std::size_t kHeadBytes = 64 * 1024;
-constexpr std::size_t kTailBytes = 64 * 1024;
+constexpr std::size_t kHeadBytes = std::size_t{64} * 1024;
+constexpr std::size_t kTailBytes = std::size_t{64} * 1024;
 constexpr std::size_t kId3v1Bytes = 128;
 constexpr std::size_t kApeFooterBytes = 32;
 constexpr std::size_t kVbriOffset = 4 + 32;
