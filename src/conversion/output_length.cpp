@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/path_text.h"
+
 namespace conversion {
 
 namespace {
@@ -78,25 +80,47 @@ TORVConverterErrorCode JudgeOutputLength(const std::filesystem::path& output,
     return held ? JudgeHeldLength(*held, promised, log) : ORV_CONVERTER_ERROR_SUCCESS;
 }
 
-TORVConverterErrorCode JudgeChangedInput(TORVConverterErrorCode failure,
-                                         const std::filesystem::path& input,
-                                         const TPromisedLengths& promised,
-                                         const logs::CTaggedLog& log) {
-    if (failure != ORV_CONVERTER_ERROR_UNKNOWN) return failure;
+namespace {
+
+// The line for an input that no longer holds its media or falls short of `promised`; nullopt
+// when it holds them.
+std::optional<std::string> ChangedInputText(const std::filesystem::path& input,
+                                            const TPromisedLengths& promised) {
     const std::optional<media::TKindLengths> held = media::MeasureFileLengths(input);
-    if (!held) {
-        MURAVEL_LOG(log, kLevelFailure)
-            << L"The input holds no media any more: it changed while the conversion read it";
-        return ORV_CONVERTER_ERROR_DECODE_FAILED;
-    }
+    if (!held) return "The input holds no media any more: it changed while the conversion read it";
     const std::optional<TShortfall> shortfall = FindShortfall(*held, promised);
-    if (!shortfall) return failure;
+    if (!shortfall) return std::nullopt;
     char text[160];
     std::snprintf(text, sizeof text,
                   "The input holds %.2f s of the %.2f s it promised: it changed while the "
                   "conversion read it",
                   shortfall->held, shortfall->promised);
-    MURAVEL_LOG(log, kLevelFailure) << text;
+    return text;
+}
+
+}  // namespace
+
+TORVConverterErrorCode JudgeChangedInput(TORVConverterErrorCode failure,
+                                         const std::filesystem::path& input,
+                                         const TPromisedLengths& promised,
+                                         const logs::CTaggedLog& log) {
+    if (failure != ORV_CONVERTER_ERROR_UNKNOWN) return failure;
+    const std::optional<std::string> text = ChangedInputText(input, promised);
+    if (!text) return failure;
+    MURAVEL_LOG(log, kLevelFailure) << *text;
+    return ORV_CONVERTER_ERROR_DECODE_FAILED;
+}
+
+TORVConverterErrorCode JudgeInputOfFailedRun(TORVConverterErrorCode failure,
+                                             const TConversionJob& job,
+                                             const logs::CTaggedLog& log) {
+    if (failure == ORV_CONVERTER_ERROR_SUCCESS || !job.inputStamp) return failure;
+    const std::filesystem::path input = platform::Utf8Path(job.inputFileName);
+    if (StampOf(input) == job.inputStamp) return failure;
+    const std::optional<std::string> text = ChangedInputText(input, PromisedLengths(job, false));
+    MURAVEL_LOG(log, kLevelFailure) << text.value_or(
+        "The input is not the file Open read any more: it changed while the "
+        "conversion read it");
     return ORV_CONVERTER_ERROR_DECODE_FAILED;
 }
 

@@ -61,4 +61,12 @@ TORVConverterErrorCode JudgeChangedInput(TORVConverterErrorCode failure,
                                          const TPromisedLengths& promised,
                                          const logs::CTaggedLog& log);
 
+// For a run of `job` that failed with `failure` or came out short (DECODE_FAILED): when its input
+// is no longer the file Open saw (its size or the time it was last written differ), whatever the
+// tool made of the change (a half-written file, another file's media), DECODE_FAILED with the
+// line that says so in `log`. `failure` as it is otherwise.
+TORVConverterErrorCode JudgeInputOfFailedRun(TORVConverterErrorCode failure,
+                                             const TConversionJob& job,
+                                             const logs::CTaggedLog& log);
+
 }  // namespace conversion

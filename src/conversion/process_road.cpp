@@ -41,7 +41,11 @@ unsigned ThreadCount() {
 }  // namespace
 
 CProcessRoad::CProcessRoad(TConversionJob job, TRoadContext context)
-    : m_job(std::move(job)), m_context(context), m_errors(&m_context.lastError) {}
+    : m_job(std::move(job)), m_context(context), m_errors(&m_context.lastError) {
+    m_errors.JudgeReportsBy([this](TORVConverterErrorCode code) {
+        return conversion::JudgeInputOfFailedRun(code, m_job, m_context.log);
+    });
+}
 
 CProcessRoad::~CProcessRoad() {
     // A road let go without Close leaves nothing running and no WAV file either.
@@ -370,6 +374,7 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput(bool whole) {
     if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The converter tool failed; exit status " << m_pExecute->ExitCode();
+        failure = conversion::JudgeInputOfFailedRun(failure, m_job, m_context.log);
         return conversion::JudgeChangedInput(failure, platform::Utf8Path(m_job.inputFileName),
                                              conversion::PromisedLengths(m_job, false),
                                              m_context.log);
@@ -380,12 +385,13 @@ TORVConverterErrorCode CProcessRoad::JudgeAndPlaceOutput(bool whole) {
         MURAVEL_LOG(m_context.log, kLevelFailure)
             << L"The converter tool wrote no media: the output holds no packet of a stream asked "
                L"for";
-        return failure;
+        return conversion::JudgeInputOfFailedRun(failure, m_job, m_context.log);
     }
     if (whole) {
         failure = conversion::JudgeOutputLength(
             m_end.StagedPath(), conversion::PromisedLengths(m_job, true), m_context.log);
-        if (failure != ORV_CONVERTER_ERROR_SUCCESS) return failure;
+        if (failure != ORV_CONVERTER_ERROR_SUCCESS)
+            return conversion::JudgeInputOfFailedRun(failure, m_job, m_context.log);
     }
     std::error_code error;
     if (!m_end.Commit(&error)) {

@@ -34,6 +34,10 @@ bool CErrorTextCounter::Count(TORVConverterErrorCode code, TORVConverterErrorCod
         // The tool repeats a failure (while it runs and in its closing words): one report.
         if (code == m_reported) return false;
     }
+    if (m_judge && code != ORV_CONVERTER_ERROR_DECODE_FAILED &&
+        m_reported != ORV_CONVERTER_ERROR_DECODE_FAILED)
+        code = m_judge(code);
+    if (code == m_reported) return code == ORV_CONVERTER_ERROR_DECODE_FAILED;
     m_reported = code;
     *pnCode = code;
     if (m_pLastError) m_pLastError->Set(code);

@@ -52,11 +52,17 @@ class CErrorTextCounter {
     // Counts `code`; when it is reported, it goes to *pnCode and the last error. True when it
     // ends the conversion.
     bool Count(TORVConverterErrorCode code, TORVConverterErrorCode* pnCode);
+    // What a failure becomes before it is reported: a road's judgement of an input that changed
+    // under the tool.
+    void JudgeReportsBy(std::function<TORVConverterErrorCode(TORVConverterErrorCode)> judge) {
+        m_judge = std::move(judge);
+    }
     // A text that is no error breaks a run of decoding errors.
     void Forgive() { m_nDecodeErrorCount = 0; }
 
   private:
     CSafeValue<TORVConverterErrorCode>* m_pLastError;
+    std::function<TORVConverterErrorCode(TORVConverterErrorCode)> m_judge;
     std::int32_t m_nDecodeErrorCount = 0;
     TORVConverterErrorCode m_reported = ORV_CONVERTER_ERROR_SUCCESS;
 };

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "converter/flac_reach.h"
 #include "converter/flv_tag_ends.h"
 #include "converter/matroska_reach.h"
+#include "converter/mp3_reach.h"
 #include "media/av_libs.h"
 #include "media/wav_data_chunk.h"
 #include "platform/path_text.h"
@@ -86,6 +88,8 @@ std::optional<TCutInput> CheckCutInput(const CMediaInputFile& input, std::int64_
     const char* format = context.iformat && context.iformat->name ? context.iformat->name : "";
     if (std::strcmp(format, "wav") == 0) return CheckWavHeader(input, fileSize, properties);
     if (std::strcmp(format, "flv") == 0) return CheckFlvTagEnds(input, fileSize, properties);
+    if (std::strcmp(format, "flac") == 0) return CheckFlacFrames(input, fileSize, properties);
+    if (std::strcmp(format, "mp3") == 0) return CheckMp3StreamBytes(input, fileSize, properties);
     if (std::strcmp(format, "matroska,webm") == 0)
         return CheckMatroskaSegment(input, fileSize, properties);
     return CheckIndex(*input.Context(), fileSize, properties);

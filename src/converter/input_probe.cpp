@@ -298,6 +298,7 @@ TInputProbe ProbeInputFile(std::u16string_view name) {
             probe.refusal = *problem;
             return probe;
         }
+        probe.stamp = StampOf(platform::Utf8Path(*utf8));
     }
     // The probe reads the first bytes through the file protocol alone: a refused demuxer is named,
     // never run.

@@ -9,6 +9,7 @@
 #include "converter/cut_input.h"
 #include "muravel/enums.h"
 #include "road_seam/input_properties.h"
+#include "road_seam/input_stamp.h"
 
 enum class TInputProbeOutcome {
     kProbed,
@@ -35,6 +36,8 @@ struct TInputProbe {
     bool durationFixed = false;
     // The file ends before the length its container claims (a cut input), in seconds.
     std::optional<TCutInput> cut;
+    // The file as the probe found it, before it opened it.
+    std::optional<TInputStamp> stamp;
     // The best video stream's turn in degrees (StreamDisplayRotation); 0 without one.
     int videoRotation = 0;
 };

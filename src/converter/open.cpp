@@ -34,6 +34,7 @@ HRESULT CVideoConverter::OpenInput(BSTR inFileName) {
     m_lastError.Set(ORV_CONVERTER_ERROR_SUCCESS);
     m_output.Interval() = TOutputInterval{};
     m_tags = TInputTags{};
+    m_inputStamp.reset();
 
     if (!inFileName) {
         MURAVEL_LOG(m_log, kLevelStep) << L"inFileName == NULL\r\n";
@@ -89,6 +90,7 @@ void CVideoConverter::ApplyInputProbe(std::u16string_view name, TInputProbe prob
     m_bstrInputFileName = com::CBstr(name);
     ReplaceInputProperties(std::move(probe.properties));
     m_tags = std::move(probe.tags);
+    m_inputStamp = probe.stamp;
 }
 
 void CVideoConverter::ReplaceInputProperties(TInputProperties properties) {

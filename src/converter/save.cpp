@@ -123,6 +123,7 @@ TConversionJob CVideoConverter::MakeJob() const {
     job.tags = m_tags;
     // Open has refused a name that is no valid text; the options were taken in lossily.
     job.inputFileName = platform::Utf16ToUtf8Lossy(m_bstrInputFileName.View());
+    job.inputStamp = m_inputStamp;
     job.outputStreams = m_outputStreams;
     job.sameQuality = IsOptionTrue(OptionValue(m_videoOptions, kSameVideoQualityOption));
     job.additionalCommandLine =

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "muravel/interfaces.h"
 #include "road_seam/conversion_road.h"
 #include "road_seam/input_properties.h"
+#include "road_seam/input_stamp.h"
 #include "road_seam/output_settings.h"
 #include "road_seam/safe_value.h"
 #include "road_seam/stream_lists.h"
@@ -249,6 +251,7 @@ class CVideoConverter : public CVideoConverterFace,
     TOutputSettings m_output;
     // The tags a conversion writes: the last Open's, or the host's.
     TInputTags m_tags;
+    std::optional<TInputStamp> m_inputStamp;  // the input file as Open saw it
     // Progress state of the plain factory entry.
     IMediaTranscoderCallback* m_pTranscoderListener = nullptr;
     CSafeValue<bool> m_bTranscoderStop{false};

@@ -241,8 +241,10 @@ TORVConverterErrorCode CGpuRoad::JudgeAndPlaceOutput() {
                 << L"The muxed output holds no packet of a stream asked for";
         else
             // The GPU library converts the whole input, whatever the interval.
-            failure = conversion::JudgeOutputLength(
-                m_end.StagedPath(), conversion::PromisedLengths(m_job, false), m_context.log);
+            failure = conversion::JudgeInputOfFailedRun(
+                conversion::JudgeOutputLength(
+                    m_end.StagedPath(), conversion::PromisedLengths(m_job, false), m_context.log),
+                m_job, m_context.log);
     }
     std::error_code placeError;
     if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&placeError)) {

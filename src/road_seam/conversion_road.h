@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "com/types.h"
@@ -12,6 +13,7 @@
 #include "muravel/enums.h"
 #include "platform/timed_mutex.h"
 #include "road_seam/input_properties.h"
+#include "road_seam/input_stamp.h"
 #include "road_seam/input_tags.h"
 #include "road_seam/output_settings.h"
 #include "road_seam/safe_value.h"
@@ -43,6 +45,8 @@ struct TConversionJob {
     // Text is UTF-8 here as in the records (record_text.h).
     std::string inputFileName;
     std::string outputFileName;
+    // The input file as Open saw it; nullopt when it could not be looked at.
+    std::optional<TInputStamp> inputStamp;
     TStreamLists outputStreams;  // the extended requests; empty outside extended mode
     // The extended video options that concern a road.
     bool sameQuality = false;

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, FlvKindEndsTest, ::testing::ValuesIn(kKindEnds),
 
 // What happens to the input once the conversion has started: the tool reads what is there and
 // stops short of what Open found, or finds no media at all.
-enum class TChange { kTruncated, kEmptied, kOverwrittenShorter };
+enum class TChange { kTruncated, kEmptied, kOverwrittenShorter, kOverwrittenWithNoMedia, kRemoved };
 
 struct TDuringRunCase {
     const char* name;
@@ -220,18 +220,25 @@ const TDuringRunCase kDuringRun[] = {
     {"truncated_mp3", TChange::kTruncated, kRoads[2]},
     {"emptied_mp3", TChange::kEmptied, kRoads[2]},
     {"overwritten_mp3", TChange::kOverwrittenShorter, kRoads[2]},
+    {"garbled_process", TChange::kOverwrittenWithNoMedia, kRoads[0]},
+    {"garbled_mp3", TChange::kOverwrittenWithNoMedia, kRoads[2]},
+    {"removed_process", TChange::kRemoved, kRoads[0]},
+    {"removed_mp3", TChange::kRemoved, kRoads[2]},
 };
 
 class CutDuringRunTest : public ConversionTest,
                          public ::testing::WithParamInterface<TDuringRunCase> {};
 
-// The conversion has just started when its input changes under it.
+// The conversion has just started when its input changes under it. The tool may have read the
+// whole input before the change (the audio of a file is quickly read): then the output holds all
+// that Open promised. Any other ending (the tool read a half-written file, another file's media,
+// or stopped short) is DECODE_FAILED, with nothing left.
 TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
     const TDuringRunCase& c = GetParam();
     const std::string encoding = "-c:v mpeg4 -q:v 2 -c:a aac -movflags +faststart";
     const fs::path source = Clip("cut_long_front.mp4", encoding, "640x480", 20);
-    // Made before the run: making it once the tool runs would give the tool time to finish.
-    const fs::path shorter = Clip("cut_short_front.mp4", encoding, "640x480", 2);
+    // Made before the run, so that the change follows the start at once.
+    const fs::path replacement = Clip("cut_short_front.mp4", encoding, "640x480", 2);
     const fs::path input = Output("input.mp4");
     fs::copy_file(source, input);
     ASSERT_EQ(OpenFile(input), S_OK);
@@ -248,11 +255,24 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
             break;
         case TChange::kOverwrittenShorter:
             // In place, as a program that rewrites the file does: the tool's open file changes.
-            fs::copy_file(shorter, input, fs::copy_options::overwrite_existing);
+            fs::copy_file(replacement, input, fs::copy_options::overwrite_existing);
+            break;
+        case TChange::kOverwrittenWithNoMedia:
+            // What a tool that opens it now reads is no media: its text tells another code.
+            std::ofstream(input, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+            break;
+        case TChange::kRemoved:
+            // A tool that has not opened it yet finds no file: its text tells another code.
+            fs::remove(input);
             break;
     }
     const TPollResult result = PollToEnd();
     ASSERT_TRUE(result.ended);
+    if (result.codes.empty() && fs::exists(output)) {
+        EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+        EXPECT_GE(FormatDuration(output), 20.0 - 0.5) << "a success holds what Open promised";
+        return;
+    }
     EXPECT_EQ(result.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
     EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_DECODE_FAILED);
     EXPECT_FALSE(fs::exists(output));
@@ -261,6 +281,67 @@ TEST_P(CutDuringRunTest, AnInputChangedWhileItConvertsFails) {
 
 INSTANTIATE_TEST_SUITE_P(Changes, CutDuringRunTest, ::testing::ValuesIn(kDuringRun),
                          [](const auto& change) { return std::string(change.param.name); });
+
+// An input still being written while it converts: a recording's MPEG-TS, which tells no length
+// but its data's, and a WAV whose samples are appended past the data its header counts. The run
+// succeeds with at least what Open promised, whether the tool reads what was appended or stops
+// at what was there.
+struct TGrowingCase {
+    const char* name;
+    const char* extension;
+    const char* encoding;
+    TRoad road;
+};
+
+const TGrowingCase kGrowing[] = {
+    {"ts_process", "ts", "-c:v mpeg2video -q:v 4 -c:a mp2 -f mpegts", kRoads[0]},
+    {"ts_mp3", "ts", "-c:v mpeg2video -q:v 4 -c:a mp2 -f mpegts", kRoads[2]},
+    {"wav_mp3", "wav", "-vn -c:a pcm_s16le", kRoads[2]},
+    {"wav_flac", "wav", "-vn -c:a pcm_s16le", kRoads[4]},
+};
+
+class GrowingInputTest : public ConversionTest,
+                         public ::testing::WithParamInterface<TGrowingCase> {};
+
+TEST_P(GrowingInputTest, AnInputWrittenWhileItConvertsSucceeds) {
+    const TGrowingCase& c = GetParam();
+    const fs::path whole =
+        Clip(std::string("growing_whole.") + c.extension, c.encoding, "320x240", 6);
+    const fs::path first =
+        Clip(std::string("growing_first.") + c.extension, c.encoding, "320x240", 2);
+    std::ifstream in(whole, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const fs::path input = Output(std::string("input.") + c.extension);
+    // The first two seconds as a whole file (a WAV's header counts them alone), then the rest of
+    // the longer file the same encoder made.
+    fs::copy_file(first, input);
+    std::size_t appended = fs::file_size(input);
+    ASSERT_LT(appended, bytes.size());
+    ASSERT_EQ(OpenFile(input), S_OK);
+    double promised = 0.0;
+    ASSERT_EQ(m_object->get_Duration(&promised), S_OK);
+    ASSERT_GT(promised, 1.5);
+    ASSERT_EQ(m_object->SetOutputVideoFormat(c.road.video, 160, 120, 25, 400000), S_OK);
+    ASSERT_EQ(m_object->SetOutputAudioFormat(c.road.audio, 128000, 0, c.road.channels), S_OK);
+    const fs::path output = Output(std::string("converted.") + c.road.extension);
+    ASSERT_EQ(Save(output), S_OK);
+    // A chunk at each poll, as a writer keeps adding to the file.
+    std::ofstream writer(input, std::ios::binary | std::ios::app);
+    const TPollResult result = PollUntil([&](const TPollResult&) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - appended, 188 * 64);
+        writer.write(bytes.data() + appended, static_cast<std::streamsize>(chunk));
+        writer.flush();
+        appended += chunk;
+        return false;
+    });
+    ASSERT_TRUE(result.ended);
+    EXPECT_TRUE(result.codes.empty());
+    EXPECT_EQ(LastError(), ORV_CONVERTER_ERROR_SUCCESS);
+    EXPECT_GE(FormatDuration(output), promised - 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, GrowingInputTest, ::testing::ValuesIn(kGrowing),
+                         [](const auto& growing) { return std::string(growing.param.name); });
 
 using CutOpenTest = ConversionTest;
 

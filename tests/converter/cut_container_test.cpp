@@ -29,13 +29,37 @@ struct TContainer {
     const char* name;
     const char* file;  // the honest file's name, by which the fixture is kept
     std::string arguments;
+    const char* lame = nullptr;  // the encoder's options: it makes the file of ffmpeg's WAV
 };
 
 const TContainer kContainers[] = {
     {"flv", "cut_open.flv", kPicture + kTone + "-c:v flv1 -c:a libmp3lame -ar 44100"},
     {"mkv", "cut_open.mkv", kPicture + kTone + "-c:v libx264 -preset ultrafast -c:a aac"},
     {"webm", "cut_open.webm", kPicture + kTone + "-c:v libvpx -deadline realtime -c:a libvorbis"},
+    {"flac", "cut_open.flac", kTone + "-c:a flac"},
+    {"mp3", "cut_open.mp3", kTone + "-c:a libmp3lame"},
+    {"mp3_vbr", "cut_open_vbr.mp3", kTone + "-c:a libmp3lame -q:a 4"},
+    {"mp3_lame", "cut_open_lame.mp3", kTone + "-c:a pcm_s16le -f wav", "--quiet -b 128"},
+    {"mp3_lame_vbr", "cut_open_lame_vbr.mp3", kTone + "-c:a pcm_s16le -f wav",
+     "--quiet -V 2 --add-id3v2 --tt title"},
 };
+
+// The honest file of `container`: ffmpeg's, or the MP3 encoder's of ffmpeg's WAV.
+fs::path Honest(const TContainer& container) {
+    if (!container.lame) return fixtures::Media(container.file, container.arguments);
+    const fs::path wav = fixtures::Media(std::string(container.file) + ".wav", container.arguments);
+    const fs::path file = wav.parent_path() / container.file;
+    if (!fs::exists(file)) {
+        // Made aside and renamed, for other test programs may make it at the same time.
+        const fs::path made = fixtures::OwnTestDirectory("muravel-cut-lame") / container.file;
+        fixtures::Run(fixtures::Tool("lame") + " " + container.lame + " " + fixtures::Quoted(wav) +
+                      " " + fixtures::Quoted(made));
+        std::error_code error;
+        fs::rename(made, file, error);
+        if (error) fs::copy_file(made, file, fs::copy_options::overwrite_existing);
+    }
+    return file;
+}
 
 // The share of the honest file's bytes a case keeps; 1: the honest file itself.
 const double kShares[] = {1.0, 0.3, 0.55, 0.9};
@@ -84,7 +108,7 @@ class CutContainerTest : public ::testing::TestWithParam<TCase> {};
 
 TEST_P(CutContainerTest, OpenFindsWhatTheDataReaches) {
     const auto& [container, share] = GetParam();
-    const fs::path honest = fixtures::Media(container.file, container.arguments);
+    const fs::path honest = Honest(container);
     fs::path input = honest;
     if (share < 1.0) {
         input = fixtures::OwnTestDirectory("muravel-cut-open") / container.file;
@@ -118,6 +142,19 @@ INSTANTIATE_TEST_SUITE_P(Containers, CutContainerTest,
                                     (share == 1.0 ? std::string("_honest")
                                                   : "_cut_at_" + std::to_string(int(share * 100)));
                          });
+
+// An MP3 with no Xing, Info or VBRI header tells no byte count: Open cannot tell it is cut, and
+// reports what the libraries estimate.
+TEST(CutMp3Test, AnMp3WithNoStreamHeaderTellsNothing) {
+    const TContainer plain{"mp3_plain", "cut_open_plain.mp3", kTone + "-c:a pcm_s16le -f wav",
+                           "--quiet -t -b 128"};
+    const fs::path input = fixtures::OwnTestDirectory("muravel-cut-open") / plain.file;
+    CopyShare(Honest(plain), input, 0.5);
+    const TInputProbe probe = Probe(input);
+    ASSERT_EQ(probe.outcome, TInputProbeOutcome::kProbed);
+    EXPECT_FALSE(probe.cut);
+    EXPECT_NEAR(probe.properties.m_dDuration, LatestEnd(DecodedEnds(input)), 0.1);
+}
 
 // An FLV's container tells one length for both kinds; its last tags tell each kind's, which a
 // conversion of the audio alone is judged by.

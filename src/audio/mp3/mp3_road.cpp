@@ -288,9 +288,11 @@ TORVConverterErrorCode CMp3Road::JudgeAndPlaceOutput() {
         if (failure != ORV_CONVERTER_ERROR_SUCCESS)
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"The MP3 encoder wrote no sound";
         else
-            failure = conversion::JudgeOutputLength(
-                m_end.StagedPath(), conversion::PromisedLengths(m_job, !EncodesInputFile()),
-                m_context.log);
+            failure = conversion::JudgeInputOfFailedRun(
+                conversion::JudgeOutputLength(
+                    m_end.StagedPath(), conversion::PromisedLengths(m_job, !EncodesInputFile()),
+                    m_context.log),
+                m_job, m_context.log);
         std::error_code error;
         if (failure == ORV_CONVERTER_ERROR_SUCCESS && !m_end.Commit(&error)) {
             MURAVEL_LOG(m_context.log, kLevelFailure)

@@ -171,6 +171,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             MURAVEL_LOG(m_context.log, kLevelFailure)
                 << L"The WAV stage failed; exit status " << m_pExecute->ExitCode();
+            failure = conversion::JudgeInputOfFailedRun(failure, m_job, m_context.log);
             failure = conversion::JudgeChangedInput(
                 failure, platform::Utf8Path(m_job.inputFileName),
                 conversion::PromisedLengths(m_job, false), m_context.log);
@@ -178,6 +179,7 @@ TWavProgress CWavStage::GetWavProgress(double* pdTimeProcessed, TORVConverterErr
                                         m_wavPath, false, true)) != ORV_CONVERTER_ERROR_SUCCESS) {
             // An input that yields no sound (damaged, or an interval past its end) stops here.
             MURAVEL_LOG(m_context.log, kLevelFailure) << L"The WAV stage wrote no samples";
+            failure = conversion::JudgeInputOfFailedRun(failure, m_job, m_context.log);
         }
         if (failure != ORV_CONVERTER_ERROR_SUCCESS) {
             *pnCode = failure;

@@ -6,6 +6,7 @@
 
 #include "audio/wav_stage/wav_stage.h"
 #include "com/bstr.h"
+#include "conversion/output_length.h"
 #include "conversion/tool_run.h"
 #include "road_seam/conversion_road.h"
 
@@ -22,7 +23,11 @@ class CWavStageRoad : public IConversionRoad {
         : m_job(std::move(job)),
           m_context(context),
           m_errors(&m_context.lastError),
-          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat) {}
+          m_wavStage(m_job, m_context, m_errors, m_dTimeProcessed, wavFormat) {
+        m_errors.JudgeReportsBy([this](TORVConverterErrorCode code) {
+            return conversion::JudgeInputOfFailedRun(code, m_job, m_context.log);
+        });
+    }
 
     TConversionJob m_job;
     TRoadContext m_context;
