@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <array>
@@ -150,7 +151,12 @@ fs::path Media(const std::string& name, const std::string& arguments) {
     if (_wrename(partial.c_str(), target.c_str()) != 0)
         error = std::error_code(errno, std::generic_category());
 #else
-    fs::rename(partial, target, error);
+    // Never over a fixture already there either: a test beside this one may have it open, and
+    // a file replaced under a conversion is an input that changed while it was read.
+    if (::link(partial.c_str(), target.c_str()) != 0)
+        error = std::error_code(errno, std::generic_category());
+    else
+        fs::remove(partial);
 #endif
     if (error && fs::exists(target)) {
         // A program beside this one made the same fixture first.
