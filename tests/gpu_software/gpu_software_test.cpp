@@ -237,12 +237,32 @@ struct TRunEnd {
     std::vector<TORVConverterErrorCode> codes;  // every non-zero code a poll gave
     TORVConverterErrorCode lastError = ORV_CONVERTER_ERROR_INTERNAL;
     HRESULT lastPoll = S_OK;  // the road fails every poll from its failure on
+    std::ptrdiff_t temporariesLeft = 0;
 };
 
 void PrintTo(const TCutCase& c, std::ostream* out) { *out << c.extension; }
 
 class GpuCutInputTest : public GpuSoftwareTest, public ::testing::WithParamInterface<TCutCase> {
   protected:
+    void SetUp() override {
+        GpuSoftwareTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The road's temporary files (the GPU library's video among them) go here, so that a
+        // test sees every one of them.
+        const char* saved = std::getenv(fixtures::TempDirectoryVariable());
+        m_savedTmp = saved ? std::optional<std::string>(saved) : std::nullopt;
+        fs::create_directories(m_dir / "tmp");
+        ::setenv(fixtures::TempDirectoryVariable(), (m_dir / "tmp").c_str(), 1);
+        m_tmpRedirected = true;
+    }
+    void TearDown() override {
+        if (m_tmpRedirected && m_savedTmp)
+            ::setenv(fixtures::TempDirectoryVariable(), m_savedTmp->c_str(), 1);
+        else if (m_tmpRedirected)
+            ::unsetenv(fixtures::TempDirectoryVariable());
+        GpuSoftwareTest::TearDown();
+    }
+
     TRunEnd ConvertToH264(const fs::path& input, const fs::path& output) {
         TRunEnd end;
         EXPECT_EQ(m_converter->Open(com::CBstr(input.u16string()).Get()), S_OK);
@@ -265,9 +285,14 @@ class GpuCutInputTest : public GpuSoftwareTest, public ::testing::WithParamInter
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         EXPECT_EQ(m_converter->GetConverterLastError(&end.lastError), S_OK);
+        // Before Close, which would remove them: the end itself leaves none.
+        end.temporariesLeft = std::distance(fs::directory_iterator(m_dir / "tmp"), {});
         m_converter->Close();
         return end;
     }
+
+    bool m_tmpRedirected = false;
+    std::optional<std::string> m_savedTmp;
 };
 
 // The GPU library converts what data there is: the road judges the output by what the container
@@ -284,6 +309,8 @@ TEST_P(GpuCutInputTest, ACutInputFailsAndLeavesNoOutput) {
     for (const auto& entry : fs::directory_iterator(m_dir))
         EXPECT_EQ(entry.path().filename().string().find("converted"), std::string::npos)
             << entry.path() << " is left";
+    EXPECT_EQ(end.temporariesLeft, 0);
+    EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
 }
 
 TEST_P(GpuCutInputTest, TheHonestTwinConvertsWhole) {
@@ -291,6 +318,7 @@ TEST_P(GpuCutInputTest, TheHonestTwinConvertsWhole) {
     const TRunEnd end = ConvertToH264(CutSource(GetParam()), output);
     ASSERT_TRUE(end.ended);
     EXPECT_EQ(end.lastPoll, S_OK);
+    EXPECT_EQ(end.temporariesLeft, 0);
     EXPECT_TRUE(end.codes.empty());
     EXPECT_EQ(end.lastError, ORV_CONVERTER_ERROR_SUCCESS);
     const nlohmann::json probe = Probe(output);
