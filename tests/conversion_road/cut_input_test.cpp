@@ -1,6 +1,7 @@
 // Inputs whose data ends before their container's claim (a download that stopped, a copy cut
 // short, a file cut while the conversion reads it): every road ends with DECODE_FAILED and
-// leaves nothing at the output's name, while the honest twin of each converts whole.
+// leaves nothing at the output's name, while the honest twin of each converts whole; a picture
+// is taken only where the remaining data reaches.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -342,6 +343,55 @@ TEST_P(GrowingInputTest, AnInputWrittenWhileItConvertsSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, GrowingInputTest, ::testing::ValuesIn(kGrowing),
                          [](const auto& growing) { return std::string(growing.param.name); });
+
+// A picture of a cut input: inside the data that remains it is taken; past the data's end, though
+// inside what the container claims, it fails as a time past an honest file's end does, and leaves
+// no JPEG.
+struct TFrameCase {
+    const char* name;
+    TContainer container;
+    bool cut;
+    double seconds;
+    bool taken;
+};
+
+const TFrameCase kFrames[] = {
+    {"mp4_cut_inside", kContainers[0], true, 0.5, true},
+    {"mp4_cut_past_data", kContainers[0], true, 3.0, false},
+    {"mp4_honest", kContainers[0], false, 3.0, true},
+    {"mp4_honest_past_end", kContainers[0], false, kSeconds + 0.5, false},
+    {"mkv_cut_inside", kContainers[1], true, 0.5, true},
+    {"mkv_cut_past_data", kContainers[1], true, 3.0, false},
+    {"mkv_honest", kContainers[1], false, 3.0, true},
+};
+
+class CutFrameTest : public ConversionTest, public ::testing::WithParamInterface<TFrameCase> {};
+
+TEST_P(CutFrameTest, SaveFrameTakesOnlyWhatTheDataHolds) {
+    const TFrameCase& c = GetParam();
+    fs::path input = Source(c.container);
+    if (c.cut) {
+        const fs::path source = input;
+        input = Output(std::string("input.") + c.container.extension);
+        CopyShare(source, input, 0.5);
+    }
+    ASSERT_EQ(OpenFile(input), S_OK);
+    const fs::path jpeg = Output("frame.jpg");
+    EXPECT_EQ(m_object->SaveFrame(Name(jpeg).Get(), c.seconds), c.taken ? S_OK : E_FAIL);
+    if (!c.taken) {
+        EXPECT_FALSE(fs::exists(jpeg));
+        ExpectNothingLeft(jpeg);
+        return;
+    }
+    const std::vector<nlohmann::json> video = StreamsOf(Probe(jpeg), "video");
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_EQ(video[0]["codec_name"], "mjpeg");
+    EXPECT_EQ(video[0]["width"], 160);
+    EXPECT_EQ(video[0]["height"], 120);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CutFrameTest, ::testing::ValuesIn(kFrames),
+                         [](const auto& frame) { return std::string(frame.param.name); });
 
 using CutOpenTest = ConversionTest;
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
@@ -203,6 +205,133 @@ TEST_F(GpuSoftwareTest, EachH264FormatIsEncodedAsItsSettingsSay) {
         EXPECT_EQ((*audio)["channels"], 2);
     }
 }
+
+// Four seconds of small picture and tone in `extension`'s container, the index at the front of
+// an MP4; and a copy of its first half, whose container still claims four seconds.
+struct TCutCase {
+    const char* extension;
+    const char* encoding;
+};
+
+const TCutCase kCutCases[] = {
+    {"mp4", "-c:v libx264 -preset ultrafast -c:a aac -movflags +faststart"},
+    {"mkv", "-c:v libx264 -preset ultrafast -c:a aac"},
+};
+
+fs::path CutSource(const TCutCase& c) {
+    return fixtures::Media(std::string("gpu_cut_source.") + c.extension,
+                           "-f lavfi -i testsrc=size=160x120:rate=25:duration=4 -f lavfi -i "
+                           "sine=frequency=440:sample_rate=44100:duration=4 " +
+                               std::string(c.encoding));
+}
+
+void CopyHalf(const fs::path& source, const fs::path& target) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(target, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+struct TRunEnd {
+    bool ended = false;
+    std::vector<TORVConverterErrorCode> codes;  // every non-zero code a poll gave
+    TORVConverterErrorCode lastError = ORV_CONVERTER_ERROR_INTERNAL;
+    HRESULT lastPoll = S_OK;  // the road fails every poll from its failure on
+    std::ptrdiff_t temporariesLeft = 0;
+};
+
+void PrintTo(const TCutCase& c, std::ostream* out) { *out << c.extension; }
+
+class GpuCutInputTest : public GpuSoftwareTest, public ::testing::WithParamInterface<TCutCase> {
+  protected:
+    void SetUp() override {
+        GpuSoftwareTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The road's temporary files (the GPU library's video among them) go here, so that a
+        // test sees every one of them.
+        const char* saved = std::getenv(fixtures::TempDirectoryVariable());
+        m_savedTmp = saved ? std::optional<std::string>(saved) : std::nullopt;
+        fs::create_directories(m_dir / "tmp");
+        ::setenv(fixtures::TempDirectoryVariable(), (m_dir / "tmp").c_str(), 1);
+        m_tmpRedirected = true;
+    }
+    void TearDown() override {
+        if (m_tmpRedirected && m_savedTmp)
+            ::setenv(fixtures::TempDirectoryVariable(), m_savedTmp->c_str(), 1);
+        else if (m_tmpRedirected)
+            ::unsetenv(fixtures::TempDirectoryVariable());
+        GpuSoftwareTest::TearDown();
+    }
+
+    TRunEnd ConvertToH264(const fs::path& input, const fs::path& output) {
+        TRunEnd end;
+        EXPECT_EQ(m_converter->Open(com::CBstr(input.u16string()).Get()), S_OK);
+        BSTR response = nullptr;
+        EXPECT_EQ(m_integrator->Initialize(com::CBstr(u"gpu report").Get(), &response), S_OK);
+        SysFreeString(response);
+        EXPECT_EQ(m_integrator->SetProperty(1, 1), S_OK);
+        EXPECT_EQ(
+            m_converter->SetOutputVideoFormat(ORV_VIDEO_FORMAT_H264_MAIN, 160, 120, 25, 300000),
+            S_OK);
+        EXPECT_EQ(m_converter->SetOutputAudioFormat(ORV_AUDIO_FORMAT_AAC, 96000, 44100, 2), S_OK);
+        EXPECT_EQ(m_converter->Save(com::CBstr(output.u16string()).Get()), S_OK);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!end.ended && std::chrono::steady_clock::now() < deadline) {
+            double time = 0;
+            TORVConverterErrorCode code = ORV_CONVERTER_ERROR_SUCCESS;
+            end.lastPoll = m_converter->GetTimeProcessedEx(&time, &code);
+            if (code != ORV_CONVERTER_ERROR_SUCCESS) end.codes.push_back(code);
+            end.ended = time == -1.0 || end.lastPoll != S_OK;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(m_converter->GetConverterLastError(&end.lastError), S_OK);
+        // Before Close, which would remove them: the end itself leaves none.
+        end.temporariesLeft = std::distance(fs::directory_iterator(m_dir / "tmp"), {});
+        m_converter->Close();
+        return end;
+    }
+
+    bool m_tmpRedirected = false;
+    std::optional<std::string> m_savedTmp;
+};
+
+// The GPU library converts what data there is: the road judges the output by what the container
+// claimed, and leaves nothing under the output's name or beside it.
+TEST_P(GpuCutInputTest, ACutInputFailsAndLeavesNoOutput) {
+    const fs::path input = m_dir / (std::string("input.") + GetParam().extension);
+    CopyHalf(CutSource(GetParam()), input);
+    const fs::path output = m_dir / "converted.mp4";
+    const TRunEnd end = ConvertToH264(input, output);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.lastPoll, E_FAIL);
+    EXPECT_EQ(end.codes, std::vector<TORVConverterErrorCode>{ORV_CONVERTER_ERROR_DECODE_FAILED});
+    EXPECT_EQ(end.lastError, ORV_CONVERTER_ERROR_DECODE_FAILED);
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        EXPECT_EQ(entry.path().filename().string().find("converted"), std::string::npos)
+            << entry.path() << " is left";
+    EXPECT_EQ(end.temporariesLeft, 0);
+    EXPECT_TRUE(fs::is_empty(m_dir / "tmp"));
+}
+
+TEST_P(GpuCutInputTest, TheHonestTwinConvertsWhole) {
+    const fs::path output = m_dir / "converted.mp4";
+    const TRunEnd end = ConvertToH264(CutSource(GetParam()), output);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.lastPoll, S_OK);
+    EXPECT_EQ(end.temporariesLeft, 0);
+    EXPECT_TRUE(end.codes.empty());
+    EXPECT_EQ(end.lastError, ORV_CONVERTER_ERROR_SUCCESS);
+    const nlohmann::json probe = Probe(output);
+    ASSERT_FALSE(probe.empty());
+    const double seconds = std::stod(probe["format"]["duration"].get<std::string>());
+    EXPECT_GE(seconds, 4.0 - 0.05);
+    EXPECT_LE(seconds, 4.0 + 0.2);
+    ASSERT_NE(StreamOf(probe, "video"), nullptr);
+    EXPECT_EQ((*StreamOf(probe, "video"))["codec_name"], "h264");
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, GpuCutInputTest, ::testing::ValuesIn(kCutCases),
+                         [](const auto& c) { return std::string(c.param.extension); });
 
 #if !defined(_WIN32)
 // POSIX only: the listener that counts connections is.
