@@ -4,17 +4,15 @@
 
 namespace {
 
-wchar_t UpperCase(wchar_t c) {
-    // The default (global) locale, as the host process has set it.
-    static thread_local const std::locale locale;
-    return std::use_facet<std::ctype<wchar_t>>(locale).toupper(c);
-}
-
 int CompareNames(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    // The default (global) locale, as the host process has set it; one per call, never per
+    // thread: the 32-bit Windows build corrupted its heap freeing threads' copies as they ended.
+    const std::locale locale;
+    const std::ctype<wchar_t>& ctype = std::use_facet<std::ctype<wchar_t>>(locale);
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const wchar_t ua = UpperCase(a[i]);
-        const wchar_t ub = UpperCase(b[i]);
+        const wchar_t ua = ctype.toupper(a[i]);
+        const wchar_t ub = ctype.toupper(b[i]);
         if (ua != ub) return ua < ub ? -1 : 1;
     }
     return 0;
