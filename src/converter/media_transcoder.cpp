@@ -182,11 +182,12 @@ void CMediaTranscoder::RunMonitor(IMediaTranscoderCallback* callback) {
             m_bTranscoderStop.Set(true);
             if (callback) callback->OnError(code);
         }
-        m_dTranscoderProgress.Set(transcoder::ProgressFraction(processed, duration));
-        if (processed < 0) {
+        // One store: a reader between two would see the end's -1 as a fraction (-0.5 of 2 s).
+        const bool ended = processed < 0;
+        m_dTranscoderProgress.Set(ended ? -1.0 : transcoder::ProgressFraction(processed, duration));
+        if (ended) {
             sawEnd = true;
             m_bTranscoderStop.Set(true);
-            m_dTranscoderProgress.Set(-1.0);
         }
         if (!sawEnd) WaitForNextCycle();
     }
